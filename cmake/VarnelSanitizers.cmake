@@ -1,0 +1,12 @@
+# Applies VARNEL_SANITIZE (a comma-separated list such as "address,undefined") to everything.
+if(VARNEL_SANITIZE)
+  add_compile_options(-fsanitize=${VARNEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VARNEL_SANITIZE})
+endif()
+if(VARNEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VARNEL_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
