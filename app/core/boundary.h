@@ -3,23 +3,14 @@
 
 #include <cstdint>
 
+#include "varnel/core.h"
+
 namespace varnel::app::core {
 
-struct ByteBuffer {
-  uint64_t capacity;
-  uint64_t len;
-  uint8_t* data;
-};
-
-struct ByteView {
-  int32_t len;
-  const uint8_t* data;
-};
-
-struct CallStatus {
-  int8_t code;
-  ByteBuffer errorBuf;
-};
+using ByteBuffer = ::ByteBuffer;
+using ByteView = ::ByteView;
+using CallStatus = ::CallStatus;
+using FfiWsListenerVtable = ::FfiWsListenerVtable;
 
 inline constexpr int8_t kCallSuccess = 0;
 inline constexpr int8_t kCallError = 1;

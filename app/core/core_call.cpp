@@ -15,14 +15,14 @@ void checkCallStatus(CoreLibrary& library, ErrorHandler handler, CallStatus& sta
       return;
     case kCallError:
       if (handler != nullptr) {
-        handler(library, status.errorBuf);
+        handler(library, status.error_buf);
         // A handler always throws; reaching here is a broken handler.
         fatalError("the declared-error handler returned without an error");
       }
-      bufferFree(library, status.errorBuf);
+      bufferFree(library, status.error_buf);
       throw BindingError::unexpectedCallError();
     case kCallUnexpectedError: {
-      const ByteBuffer buf = status.errorBuf;
+      const ByteBuffer buf = status.error_buf;
       if (buf.len == 0) {
         if (buf.data != nullptr) bufferFree(library, buf);
         throw BindingError::coreFault(QStringLiteral("The core failed without a message"));

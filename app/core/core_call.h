@@ -14,7 +14,7 @@
 namespace varnel::app::core {
 
 // Turns the error buffer of a code-1 status into the declared error and throws it.
-using ErrorHandler = void (*)(CoreLibrary& library, ByteBuffer errorBuf);
+using ErrorHandler = void (*)(CoreLibrary& library, ByteBuffer error_buf);
 
 // Acts on the status after the entry returned: nothing for success, else throws (or ends the
 // process for a cancelled call).

@@ -20,7 +20,10 @@ InitializationResult runLoadCheck(const CoreEntries& entries, CoreLibrary* regis
     return InitializationResult::contractVersionMismatch;
   }
   for (const ChecksumCheck& check : entries.checksums) {
-    if (check.entry() != check.expected) return InitializationResult::checksumMismatch;
+    // A core without the entry at all does not match either.
+    if (check.entry == nullptr || check.entry() != check.expected) {
+      return InitializationResult::checksumMismatch;
+    }
   }
   registered.store(registrant, std::memory_order_release);
   entries.initListenerVtable(&listenerVtable());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "boundary.h"
 #include "core_entries.h"
@@ -62,6 +63,9 @@ class CoreLibrary {
   std::once_flag once_;
   InitializationResult result_ = InitializationResult::ok;
 };
+
+// The checksum entries of the linked core in the order the load check compares them.
+const std::vector<ChecksumCheck>& linkedChecksumOrder();
 
 // The core that registered the listener table last; the table's entries use its buffers.
 CoreLibrary* registeredLibrary();

@@ -139,8 +139,8 @@ void FfiConverter<FfiApiError>::write(const FfiApiError& value, ByteWriter& writ
   FfiConverter<QString>::write(value.detail(), writer);
 }
 
-void throwFfiApiError(CoreLibrary& library, ByteBuffer errorBuf) {
-  throw FfiConverter<FfiApiError>::lift(library, errorBuf);
+void throwFfiApiError(CoreLibrary& library, ByteBuffer error_buf) {
+  throw FfiConverter<FfiApiError>::lift(library, error_buf);
 }
 
 }  // namespace varnel::app::core

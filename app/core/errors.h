@@ -131,6 +131,6 @@ using FfiConverterTypeFfiApiError = FfiConverter<FfiApiError>;
 
 // The error handler of every operation that declares FfiApiError: lifts the error buffer and
 // throws the error, or the BindingError of a malformed buffer (which then stays unreleased).
-[[noreturn]] void throwFfiApiError(CoreLibrary& library, ByteBuffer errorBuf);
+[[noreturn]] void throwFfiApiError(CoreLibrary& library, ByteBuffer error_buf);
 
 }  // namespace varnel::app::core

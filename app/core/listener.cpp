@@ -113,7 +113,7 @@ class EventArguments {
 void reportFailure(CoreLibrary& library, CallStatus* status, const QString& text) {
   status->code = kCallUnexpectedError;
   const QByteArray utf8 = text.toUtf8();
-  status->errorBuf = bufferFromBytes(library, utf8.constData(), static_cast<size_t>(utf8.size()));
+  status->error_buf = bufferFromBytes(library, utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
 // Runs one event entry: looks the listener up, lets `deliver` lift the arguments and call it,

@@ -22,10 +22,10 @@ class CoreCall : public ::testing::Test {
 
   // A call whose entry fails with `code` and the given error buffer.
   template <typename Handler>
-  void failWith(int8_t code, ByteBuffer errorBuf, Handler handler) {
+  void failWith(int8_t code, ByteBuffer error_buf, Handler handler) {
     makeCoreCall(library, handler, [&](CallStatus* status) {
       status->code = code;
-      status->errorBuf = errorBuf;
+      status->error_buf = error_buf;
     });
   }
 };
@@ -38,8 +38,8 @@ TEST_F(CoreCall, SuccessReturnsTheRawResultAndLeavesTheStatus) {
   });
   EXPECT_EQ(result, 41);
   EXPECT_EQ(seen.code, 0);
-  EXPECT_EQ(seen.errorBuf.data, nullptr);
-  EXPECT_EQ(seen.errorBuf.len, 0u);
+  EXPECT_EQ(seen.error_buf.data, nullptr);
+  EXPECT_EQ(seen.error_buf.len, 0u);
 }
 
 TEST_F(CoreCall, DeclaredErrorIsRaisedAndItsBufferFreedOnce) {

@@ -36,8 +36,8 @@ class ListenerBridge : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(library.initializationResult(), InitializationResult::ok); }
 
   QString errorText(const CallStatus& status) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(status.errorBuf.data),
-                             static_cast<qsizetype>(status.errorBuf.len));
+    return QString::fromUtf8(reinterpret_cast<const char*>(status.error_buf.data),
+                             static_cast<qsizetype>(status.error_buf.len));
   }
 
   FakeCore fake;
@@ -61,31 +61,31 @@ TEST_F(ListenerBridge, EventsReachTheListenerInOrder) {
   auto recorder = std::make_shared<Recorder>();
   const uint64_t handle = map.insert(recorder);
   CallStatus status{};
-  vt.onConnected(handle, nullptr, &status);
-  vt.onSessionQueued(handle, 5, nullptr, &status);
+  vt.on_connected(handle, nullptr, &status);
+  vt.on_session_queued(handle, 5, nullptr, &status);
   const ByteBuffer agent = fake.makeBuffer({1, 0, 0, 0, 0, 0, 0, 0, 9});
-  vt.onSessionAssigned(handle, 5, agent, nullptr, &status);
+  vt.on_session_assigned(handle, 5, agent, nullptr, &status);
   const ByteBuffer message = fake.makeBuffer(bytesOf(sampleMessage()));
-  vt.onMessage(handle, 42, message, nullptr, &status);
-  vt.onSessionClosed(handle, 5, nullptr, &status);
-  vt.onDisconnected(handle, nullptr, &status);
+  vt.on_message(handle, 42, message, nullptr, &status);
+  vt.on_session_closed(handle, 5, nullptr, &status);
+  vt.on_disconnected(handle, nullptr, &status);
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(recorder->events,
             (std::vector<std::string>{"connected", "queued 5", "assigned 5 9", "message 42 Anbei",
                                       "closed 5", "disconnected"}));
   EXPECT_EQ(fake.freeCount(agent.data), 1);
   EXPECT_EQ(fake.freeCount(message.data), 1);
-  vt.releaseListener(handle);
+  vt.release(handle);
   EXPECT_FALSE(map.contains(handle));
 }
 
 TEST_F(ListenerBridge, StaleHandleIsReportedAndNoListenerRuns) {
   auto recorder = std::make_shared<Recorder>();
   const uint64_t handle = map.insert(recorder);
-  vt.releaseListener(handle);
+  vt.release(handle);
   CallStatus status{};
   const ByteBuffer message = fake.makeBuffer(bytesOf(sampleMessage()));
-  vt.onMessage(handle, 1, message, nullptr, &status);
+  vt.on_message(handle, 1, message, nullptr, &status);
   EXPECT_EQ(status.code, 2);
   EXPECT_EQ(errorText(status), QStringLiteral("unexpectedStaleHandle"));
   EXPECT_TRUE(recorder->events.empty());
@@ -97,20 +97,20 @@ TEST_F(ListenerBridge, UnreadableArgumentIsReportedAndNoListenerRuns) {
   const uint64_t handle = map.insert(recorder);
   CallStatus status{};
   const ByteBuffer agent = fake.makeBuffer({2});
-  vt.onSessionAssigned(handle, 5, agent, nullptr, &status);
+  vt.on_session_assigned(handle, 5, agent, nullptr, &status);
   EXPECT_EQ(status.code, 2);
   EXPECT_EQ(errorText(status), QStringLiteral("unexpectedOptionalTag"));
   EXPECT_TRUE(recorder->events.empty());
   EXPECT_EQ(fake.freeCount(agent.data), 0);  // a malformed buffer stays unreleased
-  vt.releaseListener(handle);
+  vt.release(handle);
 }
 
 TEST_F(ListenerBridge, ReleasingTwiceLogsTheMissingHandle) {
   const uint64_t handle = map.insert(std::make_shared<Recorder>());
   const size_t before = map.size();
   ::testing::internal::CaptureStdout();
-  vt.releaseListener(handle);
-  vt.releaseListener(handle);
+  vt.release(handle);
+  vt.release(handle);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("FfiWsListener"), std::string::npos);
   EXPECT_NE(out.find("missing on release"), std::string::npos);
@@ -124,15 +124,15 @@ TEST_F(ListenerBridge, BridgeForwardsToItsClosures) {
   bridge->onSessionChange = [&](int64_t id) { seen.push_back("session " + std::to_string(id)); };
   const uint64_t handle = map.insert(bridge);
   CallStatus status{};
-  vt.onConnected(handle, nullptr, &status);
-  vt.onSessionTransferred(handle, 8, fake.makeBuffer({0}), fake.makeBuffer({0}), nullptr, &status);
+  vt.on_connected(handle, nullptr, &status);
+  vt.on_session_transferred(handle, 8, fake.makeBuffer({0}), fake.makeBuffer({0}), nullptr, &status);
   // No message closure: the event is dropped and the entry still succeeds.
-  vt.onMessage(handle, 8, fake.makeBuffer(bytesOf(sampleMessage())), nullptr, &status);
-  vt.onDisconnected(handle, nullptr, &status);
+  vt.on_message(handle, 8, fake.makeBuffer(bytesOf(sampleMessage())), nullptr, &status);
+  vt.on_disconnected(handle, nullptr, &status);
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"up", "session 8", "down"}));
   EXPECT_EQ(fake.liveBuffers(), 0u);
-  vt.releaseListener(handle);
+  vt.release(handle);
 }
 
 TEST_F(ListenerBridge, ExceptionsInsideAListenerStayOnThisSide) {
@@ -141,10 +141,10 @@ TEST_F(ListenerBridge, ExceptionsInsideAListenerStayOnThisSide) {
   const uint64_t handle = map.insert(bridge);
   CallStatus status{};
   ::testing::internal::CaptureStderr();
-  vt.onSessionQueued(handle, 1, nullptr, &status);
+  vt.on_session_queued(handle, 1, nullptr, &status);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status.code, 0);
-  vt.releaseListener(handle);
+  vt.release(handle);
 }
 
 }  // namespace
