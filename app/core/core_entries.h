@@ -17,14 +17,14 @@ struct OperationEntries {
 #define VARNEL_APP_FUNCTION_(name, args, result, error) \
   VARNEL_CTYPE_##result (*fn_##name)(args CallStatus*);
 #define VARNEL_APP_LISTENER_(object_lc, Object, name, args, result, error)
-  VARNEL_INTERFACE(VARNEL_APP_CTOR_, VARNEL_APP_METHOD_, VARNEL_APP_FUNCTION_,
-                   VARNEL_APP_LISTENER_, VARNEL_C_PARAM)
+  VARNEL_INTERFACE(VARNEL_APP_CTOR_, VARNEL_APP_METHOD_, VARNEL_APP_FUNCTION_, VARNEL_APP_LISTENER_,
+                   VARNEL_C_PARAM)
 #undef VARNEL_APP_CTOR_
 #undef VARNEL_APP_METHOD_
 #undef VARNEL_APP_FUNCTION_
 #undef VARNEL_APP_LISTENER_
 
-#define VARNEL_APP_OBJECT_(object_lc, Object)                                           \
+#define VARNEL_APP_OBJECT_(object_lc, Object)                         \
   Varnel##Object* (*clone_##object_lc)(Varnel##Object*, CallStatus*); \
   void (*free_##object_lc)(Varnel##Object*, CallStatus*);
   VARNEL_INTERFACE_OBJECTS(VARNEL_APP_OBJECT_)

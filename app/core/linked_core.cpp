@@ -64,8 +64,8 @@ struct OrderedCheck {
 // then the constructors, then the listener operations in table order.
 std::vector<ChecksumCheck> orderedChecks() {
   std::vector<OrderedCheck> all;
-  const auto add = [&](int group, std::string_view object, std::string_view name,
-                       const char* label, uint16_t (*entry)()) {
+  const auto add = [&](int group, std::string_view object, std::string_view name, const char* label,
+                       uint16_t (*entry)()) {
     std::string key = group == 5 ? std::string() : camelName(name);
     const uint16_t expected = varnel::iface::checksum_of(object, name);
     all.push_back({group, std::string(object), std::move(key), {label, entry, expected}});
@@ -76,7 +76,7 @@ std::vector<ChecksumCheck> orderedChecks() {
 #define VARNEL_APP_CHECK_CTOR_(object_lc, Object, name, args, result, error) \
   add(4, #Object, #name, #Object "." #name, VARNEL_SYM_CHECKSUM_CONSTRUCTOR(object_lc, name));
 #define VARNEL_APP_CHECK_METHOD_(object_lc, Object, name, args, result, error) \
-  add(methodGroup(#Object), #Object, #name, #Object "." #name,                  \
+  add(methodGroup(#Object), #Object, #name, #Object "." #name,                 \
       VARNEL_SYM_CHECKSUM_METHOD(object_lc, name));
 #define VARNEL_APP_CHECK_FUNCTION_(name, args, result, error) \
   add(0, "", #name, #name, VARNEL_SYM_CHECKSUM_FUNCTION(name));
@@ -100,11 +100,12 @@ OperationEntries linkedOperations() {
   ops.ctor_##object_lc##_##name = VARNEL_SYM_CONSTRUCTOR(object_lc, name);
 #define VARNEL_APP_OP_METHOD_(object_lc, Object, name, args, result, error) \
   ops.object_lc##_##name = VARNEL_SYM_METHOD(object_lc, name);
-#define VARNEL_APP_OP_FUNCTION_(name, args, result, error) ops.fn_##name = VARNEL_SYM_FUNCTION(name);
+#define VARNEL_APP_OP_FUNCTION_(name, args, result, error) \
+  ops.fn_##name = VARNEL_SYM_FUNCTION(name);
 #define VARNEL_APP_OP_LISTENER_(object_lc, Object, name, args, result, error)
   VARNEL_INTERFACE(VARNEL_APP_OP_CTOR_, VARNEL_APP_OP_METHOD_, VARNEL_APP_OP_FUNCTION_,
                    VARNEL_APP_OP_LISTENER_, VARNEL_APP_IGNORE_ARG_)
-#define VARNEL_APP_OP_OBJECT_(object_lc, Object)         \
+#define VARNEL_APP_OP_OBJECT_(object_lc, Object)       \
   ops.clone_##object_lc = VARNEL_SYM_CLONE(object_lc); \
   ops.free_##object_lc = VARNEL_SYM_FREE(object_lc);
   VARNEL_INTERFACE_OBJECTS(VARNEL_APP_OP_OBJECT_)

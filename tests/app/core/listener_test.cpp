@@ -125,7 +125,8 @@ TEST_F(ListenerBridge, BridgeForwardsToItsClosures) {
   const uint64_t handle = map.insert(bridge);
   CallStatus status{};
   vt.on_connected(handle, nullptr, &status);
-  vt.on_session_transferred(handle, 8, fake.makeBuffer({0}), fake.makeBuffer({0}), nullptr, &status);
+  vt.on_session_transferred(handle, 8, fake.makeBuffer({0}), fake.makeBuffer({0}), nullptr,
+                            &status);
   // No message closure: the event is dropped and the entry still succeeds.
   vt.on_message(handle, 8, fake.makeBuffer(bytesOf(sampleMessage())), nullptr, &status);
   vt.on_disconnected(handle, nullptr, &status);
