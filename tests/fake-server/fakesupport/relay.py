@@ -6,6 +6,8 @@ import time
 
 from aiohttp import WSMsgType, web
 
+from .checks import parse_json_strict
+from .errors import ApiFailure
 from .state import TOPICS
 
 RELAY_FAULT_KINDS = ("refuse", "stall", "close_after", "frames", "drop_after")
@@ -198,8 +200,8 @@ class Relay:
     @staticmethod
     def _read_subscribe(text):
         try:
-            obj = json.loads(text)
-        except ValueError:
+            obj = parse_json_strict(text.encode("utf-8"))
+        except ApiFailure:
             return None
         if not isinstance(obj, dict) or obj.get("type") != "subscribe" or set(obj) != {
                 "type", "topics"}:
