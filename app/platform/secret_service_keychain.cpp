@@ -9,8 +9,10 @@
 namespace varnel::app::platform {
 namespace {
 
+// An item is found by its service and account alone, like a generic password; the schema name is
+// neither stored nor matched.
 const SecretSchema kSchema = {"de.varnel.support.Token",
-                              SECRET_SCHEMA_NONE,
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
                               {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};

@@ -1,13 +1,13 @@
-// Keychain on the desktop's Secret Service (libsecret): one item per name in the default
-// collection.
+// Keychain on the desktop's Secret Service (libsecret), one item per name.
 #pragma once
 
 #include "platform/keychain.h"
 
 namespace varnel::app::platform {
 
-// Items carry exactly two attributes, "service" = kKeychainService and "account" = the item name
-// (unchanged), and hold the UTF-8 bytes of the text.
+// Items live in the default collection. They are found by two attributes, "service" =
+// kKeychainService and "account" = the item name (unchanged), and hold the UTF-8 bytes of the
+// text; libsecret adds only its record of the schema name.
 //
 // Each call is a blocking D-Bus exchange with the Secret Service on the calling thread (libsecret
 // runs it on a private main context, so any thread may call, and calls from several threads do not

@@ -16,7 +16,7 @@ using varnel::testing::MemoryKeychain;
 namespace {
 
 const SecretSchema kSchema = {"de.varnel.support.Token",
-                              SECRET_SCHEMA_NONE,
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
                               {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
@@ -128,6 +128,9 @@ class KeychainTest : public QObject {
     QVERIFY(keychain.set(QStringLiteral("neü"), name));
     const QList<StoredItem> items = storedItems(name);
     QCOMPARE(items.size(), 1);
+    // Besides the two, only libsecret's own record of the schema name.
+    QCOMPARE(items[0].attributes.size(), 3);
+    QVERIFY(items[0].attributes.contains(QStringLiteral("xdg:schema")));
     QCOMPARE(items[0].attributes.value(QStringLiteral("service")),
              QStringLiteral("de.varnel.support"));
     QCOMPARE(items[0].attributes.value(QStringLiteral("account")), name);
