@@ -12,6 +12,7 @@
 #include "json/result.h"
 #include "models/message.h"
 #include "net/api_error.h"
+#include "net/api_result.h"
 #include "net/responses.h"
 
 namespace varnel::net {

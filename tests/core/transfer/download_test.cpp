@@ -158,13 +158,14 @@ TEST_F(Download, StatusFailures) {
 }
 
 TEST_F(Download, RefusesTooLargeBeforeReadingAndChecksLength) {
-  serve({{"path", "/files/big.bin"}, {"size", 10}, {"length", 268435457}, {"send", 0}});
+  serve({{"path", "/files/big.bin"}, {"size", 10}, {"length", 268435457}, {"send", 0},
+         {"range", "ignore"}});
   auto result = client().download_file("files/big.bin", std::nullopt);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "Datei zu groß zum Öffnen (268435457 Bytes, höchstens 268435456)");
   EXPECT_EQ(server_->requests_for("download").size(), 1u);
 
-  serve({{"path", "/files/short.bin"}, {"size", 90}, {"length", "none"}});
+  serve({{"path", "/files/short.bin"}, {"size", 90}, {"length", "none"}, {"range", "ignore"}});
   result = client().download_file("files/short.bin", 100);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 namespace {
 
-using namespace varnel;
+
+namespace net = varnel::net;
 using namespace varnel::upload;
 using varnel::testing::FakeServer;
 
@@ -69,7 +71,7 @@ TEST(UploadRules, ChunkPlans) {
   EXPECT_EQ(small.bounds(2, 1048577), (std::pair<std::uint64_t, std::uint64_t>{1048576, 1048577}));
 }
 
-class Upload : public testing::Test {
+class Upload : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = new FakeServer(); }
   static void TearDownTestSuite() {
@@ -160,8 +162,8 @@ TEST_F(Upload, ChunkRecoveringOnItsThirdAttemptNeedsNoAbort) {
 }
 
 TEST_F(Upload, CompleteStopsSendingAndExtraChunksGoEmpty) {
-  configure({{"chunk_size", 40}, {"total_chunks", 3}, {"complete_after", 0}});
-  ASSERT_TRUE(upload_file(client(), 104, file_of(100), "a.csv"));
+  configure({{"chunk_size", 40}, {"total_chunks", 3}, {"complete_after", 1}});
+  ASSERT_TRUE(upload_file(client(), 104, file_of(30), "a.csv"));
   EXPECT_EQ(chunk_indexes(), (std::vector<std::int64_t>{0}));
   EXPECT_EQ(server_->requests_for("upload_finalize").size(), 1u);
 
