@@ -61,7 +61,9 @@ ByteBuffer convert_and_lower(varnel::models::SessionListResponse reply) {
   return varnel::ffi::lower_to_buffer(varnel::ffi::FfiSessionList::from(std::move(reply)));
 }
 
-void release(ByteBuffer buffer) { varnel::ffi::ByteArray::adopt(buffer); }
+void release(ByteBuffer buffer) {
+  varnel::ffi::ByteArray::adopt(buffer);
+}
 
 // The record decoding alone.
 void BM_DecodeSessionList(benchmark::State& state) {

@@ -1,12 +1,13 @@
+#include "ffi/accounts_object.h"
+
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ffi/accounts_object.h"
 #include "ffi/object_cell.h"
 #include "ffi/reader.h"
 #include "ffi_test_util.h"
@@ -51,10 +52,9 @@ class AccountsEntries : public ::testing::Test {
       varnel_core_fn_free_ffiaccounts(object_, &status);
     }
     CallStatus status = fresh_status();
-    object_ = json == nullptr
-                  ? varnel_core_fn_constructor_ffiaccounts_new(&status)
-                  : varnel_core_fn_constructor_ffiaccounts_from_json(to_buffer(std::string(json)),
-                                                                     &status);
+    object_ = json == nullptr ? varnel_core_fn_constructor_ffiaccounts_new(&status)
+                              : varnel_core_fn_constructor_ffiaccounts_from_json(
+                                    to_buffer(std::string(json)), &status);
     ASSERT_EQ(status.code, 0);
     ASSERT_NE(object_, nullptr);
   }
@@ -101,8 +101,8 @@ class AccountsEntries : public ::testing::Test {
   }
   void upsert(const std::string& url, std::optional<std::int64_t> id,
               std::optional<std::string> name, CallStatus* status) {
-    varnel_core_fn_method_ffiaccounts_upsert(ref(), to_buffer(url),
-                                             lower_to_buffer(id), lower_to_buffer(name), status);
+    varnel_core_fn_method_ffiaccounts_upsert(ref(), to_buffer(url), lower_to_buffer(id),
+                                             lower_to_buffer(name), status);
   }
   void upsert(const std::string& url, std::optional<std::int64_t> id) {
     CallStatus status = fresh_status();
@@ -142,12 +142,14 @@ TEST_F(AccountsEntries, UpsertUpgradesAnAccountWithoutUserId) {
   CallStatus status = fresh_status();
   varnel_core_fn_method_ffiaccounts_upsert_with_email(
       ref(), to_buffer(std::string("https://support.example.org")),
-      lower_to_buffer(std::optional<std::int64_t>(7)), lower_to_buffer(std::optional<std::string>()),
+      lower_to_buffer(std::optional<std::int64_t>(7)),
+      lower_to_buffer(std::optional<std::string>()),
       lower_to_buffer(std::optional<std::string>("a@example.org")), &status);
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(count(), 1u);
-  FfiAccount expected{"https://support.example.org", 7, "support.example.org", std::nullopt,
-                      "a@example.org", "https://support.example.org#7"};
+  FfiAccount expected{
+      "https://support.example.org",  7, "support.example.org", std::nullopt, "a@example.org",
+      "https://support.example.org#7"};
   EXPECT_EQ(active(), expected);
 }
 
@@ -166,7 +168,7 @@ TEST_F(AccountsEntries, ChoosingAndRemovingAccounts) {
   for (const auto& account : list()) keys.push_back(account.key);
   EXPECT_EQ(keys, all_keys());
   EXPECT_EQ(keys, (std::vector<std::string>{"https://a.example#1", "https://a.example#2",
-                                             "https://b.example#3"}));
+                                            "https://b.example#3"}));
 
   EXPECT_TRUE(remove("https://a.example#1"));
   EXPECT_EQ(active()->key, "https://a.example#2");
@@ -187,15 +189,17 @@ TEST_F(AccountsEntries, UnreadableArgumentLeavesTheStoreUntouched) {
   };
   const Case cases[] = {
       {{2}, {0}, "Failed to convert arg 'user_id': unexpected tag byte for Option"},
-      {{1, 0, 0, 0}, {0}, "Failed to convert arg 'user_id': not enough bytes remaining in buffer (3 < 8)"},
-      {{0}, {1, 0, 0, 0, 1, 'A', 'B'},
+      {{1, 0, 0, 0},
+       {0},
+       "Failed to convert arg 'user_id': not enough bytes remaining in buffer (3 < 8)"},
+      {{0},
+       {1, 0, 0, 0, 1, 'A', 'B'},
        "Failed to convert arg 'user_name': junk data left in buffer after lifting (count: 1)"},
   };
   for (const auto& c : cases) {
     CallStatus status = fresh_status();
     varnel_core_fn_method_ffiaccounts_upsert(ref(), to_buffer(std::string("https://z.example")),
-                                             to_buffer(c.user_id), to_buffer(c.user_name),
-                                             &status);
+                                             to_buffer(c.user_id), to_buffer(c.user_name), &status);
     ASSERT_EQ(status.code, VARNEL_CALL_UNEXPECTED_ERROR);
     EXPECT_EQ(take_text(status.error_buf), c.message);
     EXPECT_EQ(refs(), 1);
@@ -207,8 +211,9 @@ TEST_F(AccountsEntries, UnreadableArgumentLeavesTheStoreUntouched) {
 TEST_F(AccountsEntries, BrokenLockFailsEveryLaterCall) {
   upsert("https://a.example", 1);
   auto& self = cell_of<FfiAccounts>(object_)->value;
-  EXPECT_THROW(self.store_for_test().with([](accounts::Accounts&) -> int { throw std::bad_alloc(); }),
-               std::bad_alloc);
+  EXPECT_THROW(
+      self.store_for_test().with([](accounts::Accounts&) -> int { throw std::bad_alloc(); }),
+      std::bad_alloc);
 
   const std::string broken = "the object's lock is broken: an earlier call failed while holding it";
   auto expect_broken = [&](CallStatus& status) {
@@ -223,7 +228,8 @@ TEST_F(AccountsEntries, BrokenLockFailsEveryLaterCall) {
   EXPECT_EQ(varnel_core_fn_method_ffiaccounts_to_json(ref(), &status).data, nullptr);
   expect_broken(status);
   status = fresh_status();
-  EXPECT_EQ(varnel_core_fn_method_ffiaccounts_set_active(ref(), to_buffer(std::string("x")), &status), 0);
+  EXPECT_EQ(
+      varnel_core_fn_method_ffiaccounts_set_active(ref(), to_buffer(std::string("x")), &status), 0);
   expect_broken(status);
   status = fresh_status();
   upsert("https://b.example", 2, std::nullopt, &status);

@@ -38,8 +38,8 @@ TEST(ApiErrorConversion, KindAndDisplayText) {
 }
 
 TEST(ApiErrorConversion, TwoFactorCarriesItsState) {
-  FfiApiError required = FfiApiError::from(
-      ApiError::TwoFactor{login::TwoFactorState::required(true), std::nullopt});
+  FfiApiError required =
+      FfiApiError::from(ApiError::TwoFactor{login::TwoFactorState::required(true), std::nullopt});
   EXPECT_EQ(required.kind, Case::TwoFactor);
   EXPECT_EQ(required.state, (FfiTwoFactorState{FfiTwoFactorState::Case::Required, true, {}}));
   EXPECT_EQ(required.detail, login::texte::texts("de").code_required);
@@ -56,7 +56,7 @@ TEST(ApiErrorConversion, TwoFactorCarriesItsState) {
   EXPECT_EQ(needs.detail, login::texte::texts("de").number_hint);
 
   using Kind = login::TwoFactorState::Kind;
-  const Kind plain[] = {Kind::invalid, Kind::notSetUp, Kind::approvalPending,
+  const Kind plain[] = {Kind::invalid,        Kind::notSetUp,        Kind::approvalPending,
                         Kind::approvalDenied, Kind::approvalExpired, Kind::phoneSetupRequired,
                         Kind::totpNotAllowed, Kind::throttled};
   for (Kind kind : plain) {

@@ -142,7 +142,8 @@ TEST(KbConversion, CategoryTreeKeepsEveryLevel) {
   models::KBCategory leaf{3, "c", 2, std::nullopt};
   models::KBCategory mid{2, "b", 1, std::vector<models::KBCategory>{leaf}};
   models::KBCategory root{1, "a", std::nullopt, std::vector<models::KBCategory>{mid}};
-  FfiKbCategory expected{1, "a", std::nullopt, {FfiKbCategory{2, "b", 1, {FfiKbCategory{3, "c", 2, {}}}}}};
+  FfiKbCategory expected{
+      1, "a", std::nullopt, {FfiKbCategory{2, "b", 1, {FfiKbCategory{3, "c", 2, {}}}}}};
   EXPECT_EQ(FfiKbCategory::from(root), expected);
 }
 
@@ -160,7 +161,8 @@ TEST(ThemeConversion, PalettesAndBrandName) {
 
   theme.colors->light = models::ThemePalette{"#aaa", std::nullopt, "#ccc"};
   theme.colors->dark.reset();
-  EXPECT_EQ(FfiTheme::from(theme), (FfiTheme{"#aaa", std::nullopt, "#ccc", std::nullopt, "Varnel"}));
+  EXPECT_EQ(FfiTheme::from(theme),
+            (FfiTheme{"#aaa", std::nullopt, "#ccc", std::nullopt, "Varnel"}));
 
   theme.brand.reset();
   theme.theme_name.reset();

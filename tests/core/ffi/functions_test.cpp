@@ -1,9 +1,10 @@
+#include "ffi/functions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ffi/api_error.h"
-#include "ffi/functions.h"
 #include "ffi/reader.h"
 #include "ffi_test_util.h"
 #include "net/root_certs.h"
@@ -79,9 +80,9 @@ TEST(Functions, AddressAndPairingLink) {
   EXPECT_EQ(take_text(varnel_core_fn_func_normalize_base_url(to_buffer(std::string("example.org")),
                                                              &status)),
             "https://example.org");
-  EXPECT_EQ(take_bytes(varnel_core_fn_func_parse_pairing_uri(to_buffer(std::string("nope")),
-                                                             &status)),
-            (Bytes{0}));
+  EXPECT_EQ(
+      take_bytes(varnel_core_fn_func_parse_pairing_uri(to_buffer(std::string("nope")), &status)),
+      (Bytes{0}));
   const std::string id(64, 'a');
   const std::string link = "vrnpair-support://support.example.org/" + id + "/S0mEKey";
   Bytes parsed = take_bytes(varnel_core_fn_func_parse_pairing_uri(to_buffer(link), &status));
