@@ -208,6 +208,12 @@ class Server:
         return envelope({"token": rec["token"], "expires_at": rec["expires_at"],
                          "token_id": rec["id"], "user": self.state.agent_wire(agent)})
 
+    async def download(self, request):
+        return await files.serve(self, request)
+
+    async def pair(self, request):
+        return await pairing.handle(self, request)
+
     async def not_found(self, request):
         raise ApiFailure(404, "Nicht gefunden: %s" % request.path)
 
@@ -216,9 +222,8 @@ class Server:
         app = web.Application(middlewares=[self.middleware], client_max_size=MAX_BODY)
         app.router.add_route("*", "/api.php", self.api)
         app.router.add_get("/relay", self.relay.handle)
-        app.router.add_route("*", "/files/{tail:.*}", lambda r: files.serve(self, r))
-        app.router.add_route("*", "/mod-api/support-external/pair",
-                             lambda r: pairing.handle(self, r))
+        app.router.add_route("*", "/files/{tail:.*}", self.download)
+        app.router.add_route("*", "/mod-api/support-external/pair", self.pair)
         app.router.add_route("*", "/{tail:.*}", self.not_found)
         return app
 
