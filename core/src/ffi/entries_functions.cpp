@@ -1,7 +1,6 @@
 // Exported entries of the interface functions.
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "ffi/call.h"
 #include "ffi/functions.h"
@@ -53,27 +52,4 @@ VARNEL_EXPORT ByteBuffer VARNEL_SYM_FUNCTION(parse_pairing_uri)(ByteBuffer uri,
   return call_entry<ByteBuffer>("parse_pairing_uri", call_status, [&] {
     return lower_to_buffer(parse_pairing_uri(lift_string(uri_arg, "uri")));
   });
-}
-
-VARNEL_EXPORT ByteBuffer VARNEL_SYM_FUNCTION(redeem_pairing)(ByteBuffer host, ByteBuffer pairing_id,
-                                                             ByteBuffer server_public_key,
-                                                             ByteBuffer device_name,
-                                                             ByteBuffer platform,
-                                                             CallStatus* call_status) {
-  ArgBuffer host_arg(host);
-  ArgBuffer pairing_id_arg(pairing_id);
-  ArgBuffer key_arg(server_public_key);
-  ArgBuffer device_name_arg(device_name);
-  ArgBuffer platform_arg(platform);
-  return call_declared<ByteBuffer, FfiApiError>(
-      "redeem_pairing", call_status, [&]() -> std::variant<ByteBuffer, FfiApiError> {
-        std::string h = lift_string(host_arg, "host");
-        std::string id = lift_string(pairing_id_arg, "pairing_id");
-        std::string key = lift_string(key_arg, "server_public_key");
-        std::string device = lift_string(device_name_arg, "device_name");
-        std::string plat = lift_string(platform_arg, "platform");
-        auto outcome = redeem_pairing(h, id, key, device, plat);
-        if (auto* error = std::get_if<FfiApiError>(&outcome)) return std::move(*error);
-        return lower_to_buffer(std::get<FfiPairOutcome>(outcome));
-      });
 }

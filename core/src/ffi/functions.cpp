@@ -3,9 +3,7 @@
 #include <utility>
 
 #include "accounts/base_url.h"
-#include "net/api_error.h"
 #include "pairing/pairing_uri.h"
-#include "pairing/redeem.h"
 #include "varnel/login/attempt_id.h"
 #include "varnel/login/qr.h"
 #include "varnel/login/texts.h"
@@ -60,18 +58,6 @@ std::optional<FfiPairingUri> parse_pairing_uri(std::string_view uri) {
   if (!parsed) return std::nullopt;
   return FfiPairingUri{std::move(parsed->host), std::move(parsed->pairing_id),
                        std::move(parsed->server_public_key)};
-}
-
-std::variant<FfiPairOutcome, FfiApiError> redeem_pairing(std::string_view host,
-                                                         std::string_view pairing_id,
-                                                         std::string_view server_public_key,
-                                                         std::string_view device_name,
-                                                         std::string_view platform) {
-  auto result = pairing::redeem_pairing(host, pairing_id, server_public_key, device_name, platform);
-  if (!result) return FfiApiError::from(std::move(result).error());
-  pairing::PairOutcome& outcome = result.value();
-  return FfiPairOutcome{std::move(outcome.token), std::move(outcome.expires_at), outcome.token_id,
-                        std::move(outcome.user_name), std::move(outcome.base_url)};
 }
 
 }  // namespace varnel::ffi
