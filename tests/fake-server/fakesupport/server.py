@@ -6,7 +6,7 @@ import time
 
 from aiohttp import web
 
-from . import actions, faults, files, pairing, uploads
+from . import actions, faults, files, uploads
 from .checks import (check_members, media_type, parse_form_strict, parse_int_text,
                      parse_json_strict)
 from .errors import ApiFailure, bad_request
@@ -49,7 +49,7 @@ class Server:
         self.state_factory = state_factory
         self.state = state_factory()
         self.signin = SignIn(self.state, clock)
-        self.config = {"relay": relay}
+        self.config = {"relay": relay, "compress": False}
         self.tls = tls          # (ssl context, ca path) or None
         self.log = []
         self.faults = faults.FaultBook()
@@ -193,7 +193,10 @@ class Server:
             data = spec.handler(ctx, body)
         for topic, payload in ctx.events:
             await self.relay.publish(topic, payload)
-        return envelope(data)
+        resp = envelope(data)
+        if self.config["compress"] and "gzip" in request.headers.get("Accept-Encoding", ""):
+            resp.enable_compression(web.ContentCoding.gzip)
+        return resp
 
     async def auth_login(self, request, raw, ctype, extra):
         if extra:
@@ -212,6 +215,7 @@ class Server:
         return await files.serve(self, request)
 
     async def pair(self, request):
+        from . import pairing  # cryptography is loaded only when pairing is used
         return await pairing.handle(self, request)
 
     async def not_found(self, request):
@@ -234,18 +238,21 @@ class Server:
         self.runners.append(runner)
         for name, port in (("main", main_port), ("alt", 0)):
             site = web.TCPSite(runner, "127.0.0.1", port, ssl_context=ssl_ctx,
-                               reuse_address=True)
+                               reuse_address=True, shutdown_timeout=0.5)
             await site.start()
             self.ports[name] = site._server.sockets[0].getsockname()[1]
         if control_app is not None:
             crunner = web.AppRunner(control_app, access_log=None, handle_signals=False)
             await crunner.setup()
             self.runners.append(crunner)
-            site = web.TCPSite(crunner, "127.0.0.1", 0)
+            site = web.TCPSite(crunner, "127.0.0.1", 0, shutdown_timeout=0.5)
             await site.start()
             self.ports["control"] = site._server.sockets[0].getsockname()[1]
 
     async def stop(self):
-        await self.relay.close_all(code=1001)
+        try:
+            await asyncio.wait_for(self.relay.close_all(code=1001), 2)
+        except asyncio.TimeoutError:
+            await self.relay.close_all(drop=True)
         for r in reversed(self.runners):
             await r.cleanup()

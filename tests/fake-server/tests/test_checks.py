@@ -30,7 +30,13 @@ class StrictChecksTest(ServerTestCase):
             ("get_session", {"token": t, "raw": b'{"session_id":NaN}',
                              "headers": {"Content-Type": "application/json"}}, 400),
             ("get_session", {"token": t, "body": {"session_id": 999}}, 404),
+            ("poll_messages", {"token": t, "raw": b'{"session_id":104,"after_id":0}',
+                               "headers": {"Content-Type": "application/json"}}, 400),
+            ("get_session", {"token": t, "raw": b'{"session_id": 104}',
+                             "headers": {"Content-Type": "application/json"}}, 400),
             ("kb_vote", {"token": t, "body": {"id": 11, "helpful": 1}}, 400),
+            ("kb_list", {"token": t, "body": {"category_id": 0, "page": 1, "per_page": 5,
+                                              "status": ""}}, 400),
             ("save_department", {"token": t, "body": {"id": 0, "name": "X", "description": "",
                                                       "is_active": True, "sort_order": 0,
                                                       "auto_assign": 0}}, 400),
@@ -134,8 +140,15 @@ class StrictChecksTest(ServerTestCase):
         async with self.http.get(self.control + "/__control/requests?since=5") as r:
             entry = (await r.json())["requests"][0]
         self.assertEqual(entry["method"], "POST")
-        self.assertEqual(base64.b64decode(entry["body_b64"]), b'{"session_id": 104}')
+        self.assertEqual(base64.b64decode(entry["body_b64"]), b'{"session_id":104}')
         self.assertIn(["Authorization", "Bearer " + t], entry["headers"])
+
+    async def test_compressed_replies_on_request(self):
+        t = self.token()
+        await self.ctl("/__control/config", {"compress": True})
+        status, reply, resp = await self.call("me", token=t, headers={"Accept-Encoding": "gzip"})
+        self.assertEqual((status, resp.headers.get("Content-Encoding")), (200, "gzip"))
+        self.assertEqual(reply["data"]["user"]["id"], 1)
 
     async def test_redirect_to_the_alt_port_keeps_the_target(self):
         t = self.token()

@@ -16,6 +16,7 @@ from fakesupport import pairing, tls
 from fakesupport.control import make_control_app
 from fakesupport.fixture import build_test_state
 from fakesupport.server import Server
+from tests.harness import compact
 
 
 def client_key():
@@ -76,7 +77,9 @@ class PairingEndpointTest(unittest.IsolatedAsyncioTestCase):
                                               "device_name": "Laptop",
                                               "pairing_id": pairing_id, "platform": "linux"}
         async with self.http.post(self.server.base_url() + "/mod-api/support-external/pair",
-                                  json=body, headers=headers or {}) as r:
+                                  data=compact(body),
+                                  headers=dict(headers or {},
+                                               **{"Content-Type": "application/json"})) as r:
             return r.status, await r.json()
 
     async def test_token_is_sealed_for_the_client_and_signs_in(self):
