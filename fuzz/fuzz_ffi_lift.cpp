@@ -112,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5:
       drop(varnel_core_fn_func_parse_pairing_uri(buffer(parts[0]), &status));
       break;
+    case 6:
+      // An empty host is refused before anything is sent, so only the lifting runs.
+      drop(varnel_core_fn_func_redeem_pairing(buffer({}), buffer(parts[0]), buffer(parts[1]),
+                                              buffer(parts[2]), buffer(parts[3]), &status));
+      break;
     case 7: {
       ByteBuffer raw{parts[0].size(), parts[0].size(), nullptr};
       varnel_core_buffer_free(raw, &status);  // inconsistent unless empty: a fault, nothing freed
