@@ -18,11 +18,13 @@
 namespace varnel::app::core::testing {
 namespace {
 
-CoreLibrary& linked() { return CoreLibrary::linked(); }
+CoreLibrary& linked() {
+  return CoreLibrary::linked();
+}
 
-#define REQUIRE_CORE_ENTRY(entry)                                            \
-  if (linked().ops().entry == nullptr) {                                     \
-    GTEST_SKIP() << "the linked core does not offer " #entry " yet";         \
+#define REQUIRE_CORE_ENTRY(entry)                                    \
+  if (linked().ops().entry == nullptr) {                             \
+    GTEST_SKIP() << "the linked core does not offer " #entry " yet"; \
   }
 
 // Calls a real entry, keeps a copy of the bytes it wrote, lifts them with the app's converter and
@@ -41,22 +43,40 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
   EXPECT_EQ(registeredLibrary(), &linked());
   const auto& order = linkedChecksumOrder();
   ASSERT_EQ(order.size(), 76u);
-  const std::vector<std::string> expectedHead = {
-      "core_version",       "login_attempt_new",      "login_poll_interval_ms",
-      "login_qr",           "login_texts",            "normalize_base_url",
-      "parse_pairing_uri",  "redeem_pairing",         "FfiAccounts.active",
-      "FfiAccounts.all_keys", "FfiAccounts.count",    "FfiAccounts.list",
-      "FfiAccounts.remove", "FfiAccounts.set_active", "FfiAccounts.to_json",
-      "FfiAccounts.upsert", "FfiAccounts.upsert_with_email", "FfiClient.ai_suggest"};
+  const std::vector<std::string> expectedHead = {"core_version",
+                                                 "login_attempt_new",
+                                                 "login_poll_interval_ms",
+                                                 "login_qr",
+                                                 "login_texts",
+                                                 "normalize_base_url",
+                                                 "parse_pairing_uri",
+                                                 "redeem_pairing",
+                                                 "FfiAccounts.active",
+                                                 "FfiAccounts.all_keys",
+                                                 "FfiAccounts.count",
+                                                 "FfiAccounts.list",
+                                                 "FfiAccounts.remove",
+                                                 "FfiAccounts.set_active",
+                                                 "FfiAccounts.to_json",
+                                                 "FfiAccounts.upsert",
+                                                 "FfiAccounts.upsert_with_email",
+                                                 "FfiClient.ai_suggest"};
   for (size_t i = 0; i < expectedHead.size(); ++i) EXPECT_EQ(order[i].operation, expectedHead[i]);
   EXPECT_EQ(std::string(order[61].operation), "FfiClient.upload_attachment");
-  const std::vector<std::string> expectedTail = {
-      "FfiWebSocket.start",  "FfiWebSocket.stop", "FfiAccounts.from_json",
-      "FfiAccounts.new",     "FfiClient.new",     "FfiClient.with_token",
-      "FfiWebSocket.new",    "FfiWsListener.on_connected", "FfiWsListener.on_disconnected",
-      "FfiWsListener.on_session_queued", "FfiWsListener.on_session_assigned",
-      "FfiWsListener.on_session_transferred", "FfiWsListener.on_session_closed",
-      "FfiWsListener.on_message"};
+  const std::vector<std::string> expectedTail = {"FfiWebSocket.start",
+                                                 "FfiWebSocket.stop",
+                                                 "FfiAccounts.from_json",
+                                                 "FfiAccounts.new",
+                                                 "FfiClient.new",
+                                                 "FfiClient.with_token",
+                                                 "FfiWebSocket.new",
+                                                 "FfiWsListener.on_connected",
+                                                 "FfiWsListener.on_disconnected",
+                                                 "FfiWsListener.on_session_queued",
+                                                 "FfiWsListener.on_session_assigned",
+                                                 "FfiWsListener.on_session_transferred",
+                                                 "FfiWsListener.on_session_closed",
+                                                 "FfiWsListener.on_message"};
   for (size_t i = 0; i < expectedTail.size(); ++i) {
     EXPECT_EQ(order[62 + i].operation, expectedTail[i]);
   }
@@ -259,6 +279,36 @@ TEST_F(WithServer, ServerRecordsFromTheCoresOwnBuffers) {
   });
   const FfiStats stats = client->statsAll();
   EXPECT_GE(stats.queued, 2);
+}
+
+// The core hands over only valid UTF-8 and the app ends the process on anything else, so no
+// server text may arrive as invalid UTF-8: each of these must come back as a value or an
+// FfiApiError, never as bytes that end the process.
+TEST_F(WithServer, ServerBytesThatAreNotUtf8NeverReachTheApp) {
+  auto client = signedIn();
+  const auto base64 = [](const std::string& bytes) {
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
+  };
+  const std::string badName =
+      "{\"success\":true,\"data\":{\"user\":{\"id\":1,\"name\":\"A\xff\xfe B\"},"
+      "\"permissions\":{}}}";
+  const std::string badError = "{\"success\":false,\"error\":\"kaputt \xc3\x28\"}";
+  const std::vector<nlohmann::json> faults = {
+      {{"kind", "raw"}, {"status", 200}, {"body_b64", base64(badName)}},
+      {{"kind", "status"}, {"status", 422}, {"body_b64", base64("\xff\xfe kein JSON")}},
+      {{"kind", "status"}, {"status", 403}, {"body_b64", base64(badError)}},
+      {{"kind", "status"}, {"status", 400}, {"body_b64", base64(badError)}},
+  };
+  for (const nlohmann::json& fault : faults) {
+    server->script_fault("me", fault);
+    try {
+      const FfiMe me = client->me();
+      EXPECT_FALSE(me.user.name.isEmpty());
+    } catch (const FfiApiError& error) {
+      EXPECT_FALSE(error.detail().isEmpty());
+    }
+    server->clear_faults();
+  }
 }
 
 // Records what a WsBridge reports, from whichever thread.
