@@ -1,0 +1,33 @@
+// The attachment cache on disk: one owner-only folder per attachment, atomic stores, pruning.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace varnel::attachment {
+
+// Folders untouched for longer than this are removed by prune.
+inline constexpr std::chrono::seconds kMaxFolderAge{604800};
+
+// 16 lower-case hex digits: the first 8 bytes of SHA-256(base_url + "\n" + file_url).
+std::string folder_key(std::string_view base_url, std::string_view file_url);
+
+// True for a name that could be a folder key (exactly 16 of "0"-"9", "a"-"f").
+bool is_folder_key(std::string_view name);
+
+// Removes the key folders in `dir` (never `keep_key`, never symbolic links, never anything that
+// is not a key folder) whose newest entry is older than `max_age`. Returns how many it removed;
+// failures are skipped.
+std::size_t prune(const std::string& dir, std::chrono::seconds max_age, std::string_view keep_key);
+
+// Stores `bytes` as dir/key/name (folder mode 0700, file mode 0600) through an exclusively created
+// temporary file that is synced and renamed into place. A file of identical content is left as it
+// is and only gets a new modification time. Returns the path, or sets `error`.
+std::string store(const std::string& dir, std::string_view key, std::string_view name,
+                  std::span<const std::uint8_t> bytes, std::error_code& error);
+
+}  // namespace varnel::attachment

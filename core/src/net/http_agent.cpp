@@ -1,0 +1,347 @@
+#include "net/http_agent.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <mutex>
+
+#include "net/root_certs.h"
+
+namespace varnel::net {
+namespace {
+
+void init_curl_once() {
+  static const bool done = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  (void)done;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string lower_ascii(std::string text) {
+  for (auto& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// Scheme, host and port of an absolute http(s) URL, lower-cased; the port defaults by scheme.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const Origin&) const = default;
+};
+
+struct UrlHandle {
+  CURLU* url = curl_url();
+  ~UrlHandle() { curl_url_cleanup(url); }
+  std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const {
+    char* out = nullptr;
+    if (curl_url_get(url, which, &out, flags) != CURLUE_OK) return std::nullopt;
+    std::string text(out);
+    curl_free(out);
+    return text;
+  }
+};
+
+// Parses an absolute URL; the error text says why it cannot be used.
+std::variant<Origin, std::string> parse_origin(const std::string& text) {
+  UrlHandle handle;
+  if (!handle.url) return std::string("URL nicht lesbar");
+  const CURLUcode rc = curl_url_set(handle.url, CURLUPART_URL, text.c_str(), 0);
+  if (rc != CURLUE_OK) return std::string("URL nicht verwendbar: ") + curl_url_strerror(rc);
+  Origin origin;
+  origin.scheme = lower_ascii(handle.part(CURLUPART_SCHEME).value_or(""));
+  origin.host = lower_ascii(handle.part(CURLUPART_HOST).value_or(""));
+  origin.port = handle.part(CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("");
+  if (origin.scheme != "http" && origin.scheme != "https")
+    return "nicht unterstütztes Schema: " + origin.scheme;
+  if (origin.host.empty()) return std::string("URL ohne Host");
+  return origin;
+}
+
+// The state one exchange (one hop) writes into from curl's callbacks.
+struct Exchange {
+  HttpResponse response;
+  std::size_t limit = 0;
+  bool headers_complete = false;
+  bool over_limit = false;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t length = size * count;
+  try {
+    std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+      ex->response.headers.clear();
+      ex->response.status = 0;
+      ex->headers_complete = false;
+      const auto space = line.find(' ');
+      if (space != std::string_view::npos && line.size() >= space + 4) {
+        long code = 0;
+        std::from_chars(line.data() + space + 1, line.data() + space + 4, code);
+        ex->response.status = code;
+      }
+    } else if (trim_blanks(line).empty()) {
+      // End of a header block; 1xx blocks are interim.
+      ex->headers_complete = ex->response.status >= 200;
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+      ex->response.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
+                                        std::string(trim_blanks(line.substr(colon + 1))));
+    }
+  } catch (...) {
+    return 0;
+  }
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t length = size * count;
+  if (ex->response.body.size() + length > ex->limit) {
+    ex->over_limit = true;
+    return 0;
+  }
+  try {
+    ex->response.body.append(data, length);
+  } catch (...) {
+    return 0;
+  }
+  return length;
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (iequals(key, name)) return std::string_view(value);
+  return std::nullopt;
+}
+
+// Connections, DNS answers and TLS sessions live in one curl share handle; easy handles are
+// set up once and kept for reuse.
+struct HttpAgent::Pool {
+  struct Easy {
+    CURL* curl = nullptr;
+    std::shared_ptr<const std::string> roots;
+    std::array<char, CURL_ERROR_SIZE> error{};
+    ~Easy() {
+      if (curl) curl_easy_cleanup(curl);
+    }
+  };
+
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
+  std::mutex idle_mutex;
+  std::vector<std::unique_ptr<Easy>> idle;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Pool*>(user)->share_locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Pool*>(user)->share_locks[data].unlock();
+  }
+
+  Pool() {
+    init_curl_once();
+    share = curl_share_init();
+    if (!share) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Pool::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  ~Pool() {
+    idle.clear();  // every easy handle must leave the share before it goes
+    if (share) curl_share_cleanup(share);
+  }
+
+  std::unique_ptr<Easy> make(const HttpSettings& settings) {
+    auto easy = std::make_unique<Easy>();
+    easy->curl = curl_easy_init();
+    if (!easy->curl || !share) return nullptr;
+    CURL* c = easy->curl;
+    easy->roots = trusted_root_pem();
+    curl_blob blob{const_cast<char*>(easy->roots->data()), easy->roots->size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(c, CURLOPT_SHARE, share);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connect_timeout.count()));
+    if (settings.stall_timeout.count() > 0) {
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                       std::max(1L, long(settings.stall_timeout.count() / 1000)));
+    }
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, easy->error.data());
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+    return easy;
+  }
+
+  std::unique_ptr<Easy> acquire(const HttpSettings& settings) {
+    {
+      std::lock_guard lock(idle_mutex);
+      if (!idle.empty()) {
+        auto easy = std::move(idle.back());
+        idle.pop_back();
+        return easy;
+      }
+    }
+    return make(settings);
+  }
+
+  void release(std::unique_ptr<Easy> easy) {
+    std::lock_guard lock(idle_mutex);
+    if (idle.size() < 16) idle.push_back(std::move(easy));
+  }
+};
+
+HttpAgent::HttpAgent(HttpSettings settings)
+    : settings_(settings), pool_(std::make_unique<Pool>()) {}
+
+HttpAgent::~HttpAgent() = default;
+
+HttpOutcome HttpAgent::send(const HttpRequest& request) const {
+  using Clock = std::chrono::steady_clock;
+  const auto origin = parse_origin(request.url);
+  if (const auto* why = std::get_if<std::string>(&origin)) return TransportError{*why};
+  const Origin& home = std::get<Origin>(origin);
+
+  for (const auto& [name, value] : request.headers) {
+    if (name.find_first_of("\r\n:", 0, 4) != std::string::npos ||
+        value.find_first_of("\r\n", 0, 3) != std::string::npos)
+      return TransportError{"ungültige Kopfzeile"};
+  }
+
+  auto easy = pool_->acquire(settings_);
+  if (!easy) return TransportError{"HTTP-Client nicht verfügbar"};
+  struct Return {
+    Pool& pool;
+    std::unique_ptr<Pool::Easy>& easy;
+    ~Return() { pool.release(std::move(easy)); }
+  } give_back{*pool_, easy};
+  CURL* c = easy->curl;
+
+  const bool timed = settings_.total_timeout.count() > 0;
+  const auto deadline = Clock::now() + settings_.total_timeout;
+
+  std::string url = request.url;
+  Origin current = home;
+  HttpMethod method = request.method;
+  bool with_body = request.body.has_value();
+  bool to_home = true;
+
+  for (int hop = 0;; ++hop) {
+    curl_slist* header_list = nullptr;
+    struct FreeList {
+      curl_slist*& list;
+      ~FreeList() { curl_slist_free_all(list); }
+    } free_list{header_list};
+    bool has_content_type = false;
+    for (const auto& [name, value] : request.headers) {
+      if (iequals(name, "Authorization") && !to_home) continue;
+      if (iequals(name, "Content-Type")) {
+        if (!with_body) continue;
+        has_content_type = true;
+      }
+      header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
+    }
+    // No headers of curl's own beyond the protocol's: no Accept, no Expect, no default type.
+    header_list = curl_slist_append(header_list, "Accept:");
+    header_list = curl_slist_append(header_list, "Expect:");
+    if (!has_content_type) header_list = curl_slist_append(header_list, "Content-Type:");
+    if (!header_list) return TransportError{"Kopfzeilen nicht anlegbar"};
+
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+    if (method == HttpMethod::Get) {
+      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(c, CURLOPT_POST, 1L);
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                       curl_off_t(with_body ? request.body->size() : 0));
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, with_body ? request.body->c_str() : "");
+    }
+    long remaining_ms = 0;
+    if (timed) {
+      remaining_ms = long(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (remaining_ms <= 0) return TransportError{"Zeitüberschreitung der Anfrage"};
+    }
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remaining_ms);
+
+    Exchange ex;
+    ex.limit = settings_.max_body_bytes;
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
+    easy->error[0] = '\0';
+    const CURLcode rc = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+
+    if (rc != CURLE_OK) {
+      std::string why = ex.over_limit ? "Antwort größer als " + std::to_string(ex.limit) + " Bytes"
+                        : easy->error[0] ? std::string(easy->error.data())
+                                         : std::string(curl_easy_strerror(rc));
+      if (!ex.headers_complete) return TransportError{std::move(why)};
+      ex.response.body_error = std::move(why);
+      return std::move(ex.response);
+    }
+
+    char* location = nullptr;
+    if (!is_redirect(ex.response.status) ||
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+      return std::move(ex.response);
+
+    if (hop >= settings_.max_redirects) return TransportError{"zu viele Weiterleitungen"};
+    std::string next(location);
+    const auto target = parse_origin(next);
+    if (const auto* why = std::get_if<std::string>(&target))
+      return TransportError{"Weiterleitung abgelehnt: " + *why};
+    const Origin& to = std::get<Origin>(target);
+    if (current.scheme == "https" && to.scheme == "http")
+      return TransportError{"Weiterleitung von https auf http abgelehnt"};
+
+    const long status = ex.response.status;
+    if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::Post)) {
+      method = HttpMethod::Get;
+      with_body = false;
+    }
+    url = std::move(next);
+    current = to;
+    to_home = (to == home);
+  }
+}
+
+}  // namespace varnel::net

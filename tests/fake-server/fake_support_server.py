@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Starts the fake support server on loopback and prints one JSON ready line on stdout.
+
+  fake_support_server.py [--tls] [--relay on|off|empty_url] [--watch-stdin] [--demo] [--port N]
+"""
+import argparse
+import asyncio
+import json
+import os
+import shutil
+import signal
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from fakesupport import tls as tlsmod  # noqa: E402
+from fakesupport.control import make_control_app  # noqa: E402
+from fakesupport.fixture import build_test_state  # noqa: E402
+from fakesupport.server import Server  # noqa: E402
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description="Fake support server (loopback only)")
+    p.add_argument("--tls", action="store_true", help="serve HTTPS/WSS with a fresh test CA")
+    p.add_argument("--relay", choices=("on", "off", "empty_url"), default="on",
+                   help="live relay offered in push_config")
+    p.add_argument("--cert-host", action="append", default=None,
+                   help="names in the server certificate (default 127.0.0.1 and localhost)")
+    p.add_argument("--port", type=int, default=0, help="main port (0 picks a free one)")
+    p.add_argument("--watch-stdin", action="store_true", help="stop when stdin closes")
+    p.add_argument("--demo", action="store_true", help="German demo data and a live customer")
+    return p.parse_args(argv)
+
+
+async def run(args):
+    tmp = tempfile.mkdtemp(prefix="varnel-fake-server-")
+    loop = asyncio.get_running_loop()
+    stop = asyncio.Event()
+    try:
+        tls = None
+        ca_path = None
+        if args.tls:
+            ca_path, cert, key = tlsmod.make_authority(tmp, args.cert_host or
+                                                       ["127.0.0.1", "localhost"])
+            tls = (tlsmod.server_context(cert, key), ca_path)
+        if args.demo:
+            from fakesupport import demo
+            server = Server(demo.build_demo_state, tls=tls, relay=args.relay)
+        else:
+            server = Server(build_test_state, tls=tls, relay=args.relay)
+
+        def info():
+            return {"ready": True, "pid": os.getpid(), "tls": bool(tls),
+                    "port": server.ports["main"], "base_url": server.base_url(),
+                    "alt_port": server.ports["alt"], "alt_base_url": server.alt_base_url(),
+                    "control_port": server.ports["control"],
+                    "control_url": "http://127.0.0.1:%d" % server.ports["control"],
+                    "relay_url": server.relay_ws_url(), "ca_pem": ca_path}
+
+        await server.start(make_control_app(server, info), main_port=args.port)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            loop.add_signal_handler(sig, stop.set)
+        if args.watch_stdin:
+            def on_stdin():
+                if not os.read(sys.stdin.fileno(), 4096):
+                    loop.remove_reader(sys.stdin.fileno())
+                    stop.set()
+            loop.add_reader(sys.stdin.fileno(), on_stdin)
+        sys.stdout.write(json.dumps(info()) + "\n")
+        sys.stdout.flush()
+        tasks = []
+        if args.demo:
+            from fakesupport import demo
+            demo.print_banner(server, info())
+            tasks.append(asyncio.create_task(demo.simulated_customer(server)))
+        await stop.wait()
+        for t in tasks:
+            t.cancel()
+        await server.stop()
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main(argv=None):
+    args = parse_args(sys.argv[1:] if argv is None else argv)
+    asyncio.run(run(args))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
