@@ -80,10 +80,9 @@ void BM_WsEventLatency(benchmark::State& state) {
 
     // The bare client subscribes first, so it is sent each event first.
     ::setenv("VARNEL_BENCH_TOKEN", server.issue_token("anna").c_str(), 1);
-    const auto script =
-        std::filesystem::path(__FILE__).parent_path() / "ws_latency_client.py";
-    const std::string command = "/usr/bin/python3 " + script.string() + " " +
-                                server.relay_url() + " " + std::to_string(kEvents);
+    const auto script = std::filesystem::path(__FILE__).parent_path() / "ws_latency_client.py";
+    const std::string command = "/usr/bin/python3 " + script.string() + " " + server.relay_url() +
+                                " " + std::to_string(kEvents);
     FILE* bare = ::popen(command.c_str(), "r");
     ::unsetenv("VARNEL_BENCH_TOKEN");
     if (bare == nullptr || !server.wait_for_subscribers(1)) {
@@ -105,9 +104,9 @@ void BM_WsEventLatency(benchmark::State& state) {
 
     // One event per control call, so each is sent on its own rather than in a burst.
     for (int i = 1; i <= kEvents; ++i) {
-      server.control_post("/__control/event", {{"topic", "support:queued"},
-                                               {"data", {{"session_id", i}}},
-                                               {"stamp", true}});
+      server.control_post(
+          "/__control/event",
+          {{"topic", "support:queued"}, {"data", {{"session_id", i}}}, {"stamp", true}});
     }
     const bool complete = wait_until([&] { return listener->count() >= kEvents; }, 60s);
     stop->store(true);
@@ -126,7 +125,8 @@ void BM_WsEventLatency(benchmark::State& state) {
     int our_conn = -1;
     std::unordered_map<std::int64_t, std::int64_t> sent_at;
     int opened = 0;
-    for (const auto& entry : server.relay_log().at("log")) {
+    const auto log = server.relay_log();
+    for (const auto& entry : log.at("log")) {
       if (entry.at("kind") == "open" && ++opened == 2) our_conn = entry.at("conn");
       if (entry.at("kind") == "sent" && entry.at("conn") == our_conn) {
         const auto data = nlohmann::json::parse(entry.at("text").get<std::string>()).at("data");

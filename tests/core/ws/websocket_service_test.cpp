@@ -44,11 +44,11 @@ class Running {
       : listener_(listener ? std::move(listener) : std::make_shared<RecordingListener>()) {
     auto ended = std::make_shared<std::promise<void>>();
     ended_ = ended->get_future();
-    thread_ = std::thread([this, url = std::move(url), token = std::move(token),
-                           timing = std::move(timing), ended] {
-      WebSocketService(url, token, timing).run(listener_, stop_);
-      ended->set_value();
-    });
+    thread_ = std::thread(
+        [this, url = std::move(url), token = std::move(token), timing = std::move(timing), ended] {
+          WebSocketService(url, token, timing).run(listener_, stop_);
+          ended->set_value();
+        });
   }
   ~Running() {
     stop_->store(true);
@@ -76,8 +76,9 @@ class Running {
 
 nlohmann::json entries(const FakeServer& server, std::string_view kind) {
   nlohmann::json found = nlohmann::json::array();
-  for (const auto& entry : server.relay_log().at("log")) {
-    if (entry.at("kind") == kind) found.push_back(entry);
+  const auto log = server.relay_log();
+  for (const auto& entry : log.at("log")) {
+    if (entry.at("kind").get<std::string>() == kind) found.push_back(entry);
   }
   return found;
 }
@@ -89,10 +90,6 @@ bool wait_for_entries(const FakeServer& server, std::string_view kind, std::size
     std::this_thread::sleep_for(10ms);
   }
   return true;
-}
-
-std::function<bool(const Events&)> ends_with(std::string last) {
-  return [last](const Events& e) { return !e.empty() && e.back() == last; };
 }
 
 class WebSocketServiceTest : public ::testing::Test {
@@ -180,8 +177,8 @@ TEST_F(WebSocketServiceTest, ServerCloseRefusedUpgradeAndStalledHandshakeLeadToT
   ASSERT_TRUE(run.listener().wait_for_count(3));
   ASSERT_TRUE(run.stop());
 
-  EXPECT_EQ(run.listener().events(), (Events{"connected", "disconnected", "connected",
-                                             "disconnected"}));
+  EXPECT_EQ(run.listener().events(),
+            (Events{"connected", "disconnected", "connected", "disconnected"}));
   // After the session that connected, the waits start again from the first.
   EXPECT_EQ(sleeper.pauses(), (Pauses{2s, 4s, 2s, 4s, 8s}));
 }
@@ -283,12 +280,13 @@ TEST_F(WebSocketServiceTest, AFailingListenerEndsTheRunWithoutCloseFrameOrReconn
   };
   auto listener = std::make_shared<Failing>();
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  server.relay_fault(
-      {{"kind", "frames"},
-       {"frames", {{{"text", R"({"topic":"support:queued","data":{"session_id":5}})"}},
-                   {{"text", R"({"topic":"support:queued","data":{"session_id":6}})"}}}}});
-  EXPECT_THROW(WebSocketService(server.relay_url(), token, quick_timing(sleeper)).run(listener, stop),
-               std::runtime_error);
+  server.relay_fault({{"kind", "frames"},
+                      {"frames",
+                       {{{"text", R"({"topic":"support:queued","data":{"session_id":5}})"}},
+                        {{"text", R"({"topic":"support:queued","data":{"session_id":6}})"}}}}});
+  EXPECT_THROW(
+      WebSocketService(server.relay_url(), token, quick_timing(sleeper)).run(listener, stop),
+      std::runtime_error);
 
   EXPECT_EQ(listener->events(), (Events{"connected", "queued 5"}));
   ASSERT_TRUE(wait_for_entries(server, "closed", 1));
@@ -357,8 +355,8 @@ TEST(ReconnectWait, DoublesFromTwoSecondsUpToThirty) {
   const struct {
     std::uint32_t n;
     std::chrono::milliseconds wait;
-  } cases[] = {{1, 2s}, {2, 4s}, {3, 8s}, {4, 16s}, {5, 30s}, {6, 30s}, {64, 30s},
-               {UINT32_MAX, 30s}};
+  } cases[] = {{1, 2s},  {2, 4s},  {3, 8s},   {4, 16s},
+               {5, 30s}, {6, 30s}, {64, 30s}, {UINT32_MAX, 30s}};
   for (const auto& c : cases) EXPECT_EQ(reconnect_wait(c.n), c.wait) << c.n;
 }
 

@@ -24,9 +24,9 @@ TEST(WebSocketThread, StartAndStopWhileEventsArrive) {
   std::thread pusher([&] {
     std::int64_t id = 1;
     while (pushing) {
-      server.control_post("/__control/event", {{"topic", "support:queued"},
-                                               {"data", {{"session_id", id++}}},
-                                               {"count", 5}});
+      server.control_post(
+          "/__control/event",
+          {{"topic", "support:queued"}, {"data", {{"session_id", id++}}}, {"count", 5}});
       std::this_thread::sleep_for(2ms);
     }
   });
@@ -37,9 +37,9 @@ TEST(WebSocketThread, StartAndStopWhileEventsArrive) {
     WsTiming timing;
     timing.read_timeout = 20ms;
     const std::size_t seen = listener->events().size();
-    std::thread socket(run_socket_thread, "http://127.0.0.1:" + std::to_string(server.port()) +
-                                              "/relay",
-                       token, listener, stop, timing);
+    std::thread socket(run_socket_thread,
+                       "http://127.0.0.1:" + std::to_string(server.port()) + "/relay", token,
+                       listener, stop, timing);
     // Connected, then at least a few events, then stop mid-stream.
     ASSERT_TRUE(listener->wait_for_count(seen + 4));
     stop->store(true);

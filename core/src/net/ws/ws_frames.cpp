@@ -2,6 +2,7 @@
 #include "net/ws/ws_frames.h"
 
 #include "json/decoders.h"
+#include "json/read.h"
 #include "json/value.h"
 #include "models/message.h"
 
@@ -85,7 +86,7 @@ std::optional<WsEvent> parse_frame(std::string_view text) {
   if (topic == "support:message") {
     const auto member = payload->find("message");
     if (member == payload->end()) return std::nullopt;
-    auto message = models::read_message(*member);
+    auto message = json::read<models::Message>(*member);
     if (!message) return std::nullopt;
     return WsEvent::Message{*session_id, std::move(*message)};
   }
