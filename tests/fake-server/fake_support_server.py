@@ -11,10 +11,10 @@ import shutil
 import signal
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from fakesupport import tls as tlsmod  # noqa: E402
 from fakesupport.control import make_control_app  # noqa: E402
 from fakesupport.fixture import build_test_state  # noqa: E402
 from fakesupport.server import Server  # noqa: E402
@@ -41,6 +41,7 @@ async def run(args):
         tls = None
         ca_path = None
         if args.tls:
+            from fakesupport import tls as tlsmod
             ca_path, cert, key = tlsmod.make_authority(tmp, args.cert_host or
                                                        ["127.0.0.1", "localhost"])
             tls = (tlsmod.server_context(cert, key), ca_path)
@@ -62,11 +63,15 @@ async def run(args):
         for sig in (signal.SIGTERM, signal.SIGINT):
             loop.add_signal_handler(sig, stop.set)
         if args.watch_stdin:
-            def on_stdin():
-                if not os.read(sys.stdin.fileno(), 4096):
-                    loop.remove_reader(sys.stdin.fileno())
-                    stop.set()
-            loop.add_reader(sys.stdin.fileno(), on_stdin)
+            def watch_stdin():
+                # Works for pipes, terminals and files alike; a daemon thread never delays exit.
+                try:
+                    while os.read(sys.stdin.fileno(), 4096):
+                        pass
+                except OSError:
+                    pass
+                loop.call_soon_threadsafe(stop.set)
+            threading.Thread(target=watch_stdin, daemon=True).start()
         sys.stdout.write(json.dumps(info()) + "\n")
         sys.stdout.flush()
         tasks = []

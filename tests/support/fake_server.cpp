@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,17 +158,18 @@ void FakeServer::start(const FakeServerOptions& options) {
     close(in_pipe[1]);
     throw std::runtime_error("fake server: pipe failed");
   }
-  pid_t child = fork();
-  if (child < 0) {
+  // posix_spawn rather than fork: safe in multi-threaded test programs and under sanitizers.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  pid_t child = -1;
+  const int spawn_rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawn_rc != 0) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
-    throw std::runtime_error("fake server: fork failed");
-  }
-  if (child == 0) {
-    // Only async-signal-safe calls until exec.
-    dup2(in_pipe[0], STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
+    throw std::runtime_error(std::string("fake server: cannot start ") + argv[0] + ": " +
+                             std::strerror(spawn_rc));
   }
   pid_ = child;
   close(in_pipe[0]);

@@ -1,65 +1,12 @@
 #include "accounts/base_url.h"
 
-#include <unicode/ucasemap.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <memory>
+#include "accounts/unicode_text.h"
 
 namespace varnel::accounts {
-namespace {
-
-std::string_view trim_unicode_space(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t begin = 0;
-  while (begin < length) {
-    std::int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  std::int32_t end = length;
-  while (end > begin) {
-    std::int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, begin, previous, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
-struct CaseMapCloser {
-  void operator()(UCaseMap* map) const { ucasemap_close(map); }
-};
-
-// Full Unicode lower-casing (root locale) of UTF-8 text; ill-formed bytes pass through.
-std::string to_lower(std::string_view text) {
-  if (text.empty()) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
-  if (U_FAILURE(status)) return std::string(text);
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::string out(text.size() + 16, '\0');
-  std::int32_t needed = ucasemap_utf8ToLower(
-      map.get(), out.data(), static_cast<std::int32_t>(out.size()), text.data(), length, &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    status = U_ZERO_ERROR;
-    out.assign(static_cast<std::size_t>(needed), '\0');
-    needed = ucasemap_utf8ToLower(map.get(), out.data(), needed, text.data(), length, &status);
-  }
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::string(text);
-  out.resize(static_cast<std::size_t>(needed));
-  return out;
-}
-
-}  // namespace
 
 std::string normalize_base_url(std::string_view text) {
   const std::string_view trimmed = trim_unicode_space(text);
-  const std::string lowered = to_lower(trimmed);
+  const std::string lowered = to_lower_unicode(trimmed);
   std::string url;
   if (lowered.starts_with("http://") || lowered.starts_with("https://")) {
     url = trimmed;
@@ -73,7 +20,7 @@ std::string normalize_base_url(std::string_view text) {
   if (scheme_end == std::string::npos) return url;
   const auto authority_end = url.find('/', scheme_end + 3);
   const auto split = authority_end == std::string::npos ? url.size() : authority_end;
-  return to_lower(std::string_view(url).substr(0, split)) + url.substr(split);
+  return to_lower_unicode(std::string_view(url).substr(0, split)) + url.substr(split);
 }
 
 std::string host_label(std::string_view text) {

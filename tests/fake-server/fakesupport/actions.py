@@ -211,6 +211,9 @@ def _category_ids(categories, root):
 
 
 def kb_list(ctx, b):
+    for name in ("status", "search"):
+        if b.get(name) == "":
+            raise bad_request("%s wird leer nicht gesendet" % name)
     page = max(1, b["page"])
     per_page = b["per_page"] if b["per_page"] > 0 else 20
     arts = list(ctx.state.articles.values())

@@ -12,24 +12,52 @@ def _reject_constant(name):
     raise ValueError("not JSON: " + name)
 
 
-def _no_duplicates(pairs):
+def _sorted_members(pairs):
     obj = {}
+    last = None
     for k, v in pairs:
         if k in obj:
             raise ValueError("duplicate member " + k)
+        key = k.encode("utf-8", "surrogatepass")
+        if last is not None and key < last:
+            raise ValueError("members not in ascending key order (%s after %s)"
+                             % (k, last.decode("utf-8", "replace")))
+        last = key
         obj[k] = v
     return obj
 
 
+def _whitespace_outside_strings(text):
+    in_string = escaped = False
+    for c in text:
+        if in_string:
+            if escaped:
+                escaped = False
+            elif c == "\\":
+                escaped = True
+            elif c == '"':
+                in_string = False
+        elif c == '"':
+            in_string = True
+        elif c in " \t\r\n":
+            return True
+    return False
+
+
 def parse_json_strict(raw):
+    """Compact JSON whose objects list their members in ascending key order, no duplicates."""
     try:
         text = raw.decode("utf-8")
     except UnicodeDecodeError:
         raise bad_request("Body ist kein UTF-8")
     try:
-        return json.loads(text, object_pairs_hook=_no_duplicates, parse_constant=_reject_constant)
+        value = json.loads(text, object_pairs_hook=_sorted_members,
+                           parse_constant=_reject_constant)
     except ValueError as e:
         raise bad_request("Body ist kein gültiges JSON: %s" % e)
+    if _whitespace_outside_strings(text):
+        raise bad_request("JSON nicht kompakt: Leerraum außerhalb von Texten")
+    return value
 
 
 def _is_int(v):

@@ -1,11 +1,11 @@
 """Control interface for tests: request log, faults, events, state. Plain HTTP, loopback only."""
+import asyncio
 import base64
 import json
 import time
 
 from aiohttp import web
 
-from . import pairing
 from .errors import ApiFailure
 
 
@@ -98,9 +98,11 @@ def make_control_app(server, info):
                 data["seq"] = i
                 data["sent_ns"] = time.monotonic_ns()
             if frame is not None:
-                delivered += await server.relay.publish(body.get("topic"), None, frame=frame)
+                delivered += await server.relay.publish(None, None, frame=frame)
             else:
                 delivered += await server.relay.publish(body["topic"], data)
+            if body.get("interval_ms") and i + 1 < count:
+                await asyncio.sleep(body["interval_ms"] / 1000)
         return _ok({"delivered": delivered})
 
     async def customer_message(request):
@@ -188,6 +190,7 @@ def make_control_app(server, info):
 
     async def new_pairing(request):
         body = await _body(request)
+        from . import pairing  # cryptography is loaded only when pairing is used
         try:
             out = pairing.create(server, body.get("agent_id", 1),
                                  body.get("key_form", "uncompressed"),

@@ -75,11 +75,10 @@ async def serve(server, request):
     if entry["content_range"] is not None:
         status = 206
         headers["Content-Range"] = entry["content_range"]
-    full = len(body)
     if entry["send"] is not None:
         body = body[:entry["send"]]
     length = entry["length"]
     if length == "none":
         return await _write_body(request, status, headers, body, None, True)
-    declared = full if length == "declared" else int(length)
+    declared = len(body) if length == "declared" else int(length)
     return await _write_body(request, status, headers, body, declared, False)

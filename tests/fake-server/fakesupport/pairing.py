@@ -50,13 +50,17 @@ def derive_key(private_key, peer_public):
     return HKDF(algorithm=hashes.SHA256(), length=32, salt=None, info=INFO).derive(shared)
 
 
-def encrypt_token(server_private, client_public_text, token, nonce=None):
-    """Returns (ciphertext, nonce, tag) as raw bytes for the client's public key text."""
-    raw = b64url_decode_strict(client_public_text)
+def load_client_key(text):
+    """The client's key: an uncompressed P-256 point in URL-safe Base64 without padding."""
+    raw = b64url_decode_strict(text)
     if len(raw) != 65 or raw[0] != 4:
         raise ValueError("client key must be an uncompressed P-256 point")
-    peer = ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256R1(), raw)
-    key = derive_key(server_private, peer)
+    return ec.EllipticCurvePublicKey.from_encoded_point(ec.SECP256R1(), raw)
+
+
+def encrypt_token(server_private, client_public_text, token, nonce=None):
+    """Returns (ciphertext, nonce, tag) as raw bytes for the client's public key text."""
+    key = derive_key(server_private, load_client_key(client_public_text))
     nonce = nonce or os.urandom(12)
     sealed = AESGCM(key).encrypt(nonce, token.encode("utf-8"), None)
     return sealed[:-16], nonce, sealed[-16:]
@@ -111,13 +115,13 @@ async def handle(server, request):
         return _reply({"success": False, "error": "Pairing-Code bereits verwendet",
                        "code": 409}, 409)
     try:
-        agent = server.state.agents[pairing["agent_id"]]
-        rec = server.state.issue_token(agent, body["device_name"], body["platform"])
-        ct, nonce, tag = encrypt_token(pairing["private"], body["client_public_key"],
-                                       rec["token"])
+        load_client_key(body["client_public_key"])
     except ValueError as e:
         return _reply({"success": False, "error": "Ungültiger Schlüssel: %s" % e,
                        "code": 400}, 400)
+    agent = server.state.agents[pairing["agent_id"]]
+    rec = server.state.issue_token(agent, body["device_name"], body["platform"])
+    ct, nonce, tag = encrypt_token(pairing["private"], body["client_public_key"], rec["token"])
     pairing["used"] = True
     override = pairing["reply"]
     if override.get("tamper") == "ciphertext":

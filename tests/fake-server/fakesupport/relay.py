@@ -6,6 +6,8 @@ import time
 
 from aiohttp import WSMsgType, web
 
+from .checks import parse_json_strict
+from .errors import ApiFailure
 from .state import TOPICS
 
 RELAY_FAULT_KINDS = ("refuse", "stall", "close_after", "frames", "drop_after")
@@ -68,7 +70,7 @@ class Relay:
         self.record("sent", conn=s["conn"], text=text)
         if s["close_after"] is not None and s["sent"] >= s["close_after"]:
             if s.get("drop"):
-                s["ws"]._req.transport.abort()
+                s["req"].transport.abort()
             else:
                 await self._close(s, s.get("close_code", 1000))
         return True
@@ -100,7 +102,7 @@ class Relay:
         n = 0
         for s in list(self.sockets):
             if drop:
-                s["ws"]._req.transport.abort()
+                s["req"].transport.abort()
             elif not s["ws"].closed:
                 await self._close(s, code)
             n += 1
@@ -132,13 +134,13 @@ class Relay:
             self.record("refused", conn=conn, status=401)
             return web.json_response({"success": False, "error": "Nicht angemeldet"},
                                      status=401)
-        ws = web.WebSocketResponse(autoping=False, heartbeat=None)
+        ws = web.WebSocketResponse(autoping=False, heartbeat=None, timeout=2.0)
         if not ws.can_prepare(request).ok:
             return web.json_response({"success": False, "error": "Kein WebSocket"},
                                      status=400)
         await ws.prepare(request)
-        s = {"ws": ws, "topics": None, "agent_id": rec["agent_id"], "sent": 0, "conn": conn,
-             "close_after": None}
+        s = {"ws": ws, "req": request, "topics": None, "agent_id": rec["agent_id"], "sent": 0,
+             "conn": conn, "close_after": None}
         cf = self._take_fault(("close_after", "drop_after"))
         if cf:
             s["close_after"] = int(cf.get("frames", 0))
@@ -148,7 +150,8 @@ class Relay:
         self.sockets.append(s)
         self.record("open", conn=conn, agent_id=rec["agent_id"])
         try:
-            async for msg in ws:
+            while True:
+                msg = await ws.receive()
                 if msg.type == WSMsgType.TEXT:
                     self.record("text", conn=conn, data=msg.data)
                     if s["topics"] is None:
@@ -177,7 +180,12 @@ class Relay:
                     await ws.pong(msg.data)
                 elif msg.type == WSMsgType.PONG:
                     self.record("pong", conn=conn)
-                elif msg.type in (WSMsgType.CLOSE, WSMsgType.CLOSING, WSMsgType.CLOSED):
+                elif msg.type == WSMsgType.CLOSE:
+                    # The peer's close frame; code 0 means a frame without code or reason.
+                    self.record("close_frame", conn=conn, code=msg.data,
+                                reason=msg.extra or "")
+                    break
+                elif msg.type in (WSMsgType.CLOSING, WSMsgType.CLOSED):
                     break
                 elif msg.type == WSMsgType.ERROR:
                     self.record("error", conn=conn, error=str(ws.exception()))
@@ -192,8 +200,8 @@ class Relay:
     @staticmethod
     def _read_subscribe(text):
         try:
-            obj = json.loads(text)
-        except ValueError:
+            obj = parse_json_strict(text.encode("utf-8"))
+        except ApiFailure:
             return None
         if not isinstance(obj, dict) or obj.get("type") != "subscribe" or set(obj) != {
                 "type", "topics"}:

@@ -6,7 +6,7 @@ import time
 
 from aiohttp import web
 
-from . import actions, faults, files, pairing, uploads
+from . import actions, faults, files, uploads
 from .checks import (check_members, media_type, parse_form_strict, parse_int_text,
                      parse_json_strict)
 from .errors import ApiFailure, bad_request
@@ -208,6 +208,13 @@ class Server:
         return envelope({"token": rec["token"], "expires_at": rec["expires_at"],
                          "token_id": rec["id"], "user": self.state.agent_wire(agent)})
 
+    async def download(self, request):
+        return await files.serve(self, request)
+
+    async def pair(self, request):
+        from . import pairing  # cryptography is loaded only when pairing is used
+        return await pairing.handle(self, request)
+
     async def not_found(self, request):
         raise ApiFailure(404, "Nicht gefunden: %s" % request.path)
 
@@ -216,9 +223,8 @@ class Server:
         app = web.Application(middlewares=[self.middleware], client_max_size=MAX_BODY)
         app.router.add_route("*", "/api.php", self.api)
         app.router.add_get("/relay", self.relay.handle)
-        app.router.add_route("*", "/files/{tail:.*}", lambda r: files.serve(self, r))
-        app.router.add_route("*", "/mod-api/support-external/pair",
-                             lambda r: pairing.handle(self, r))
+        app.router.add_route("*", "/files/{tail:.*}", self.download)
+        app.router.add_route("*", "/mod-api/support-external/pair", self.pair)
         app.router.add_route("*", "/{tail:.*}", self.not_found)
         return app
 
@@ -229,18 +235,21 @@ class Server:
         self.runners.append(runner)
         for name, port in (("main", main_port), ("alt", 0)):
             site = web.TCPSite(runner, "127.0.0.1", port, ssl_context=ssl_ctx,
-                               reuse_address=True)
+                               reuse_address=True, shutdown_timeout=0.5)
             await site.start()
             self.ports[name] = site._server.sockets[0].getsockname()[1]
         if control_app is not None:
             crunner = web.AppRunner(control_app, access_log=None, handle_signals=False)
             await crunner.setup()
             self.runners.append(crunner)
-            site = web.TCPSite(crunner, "127.0.0.1", 0)
+            site = web.TCPSite(crunner, "127.0.0.1", 0, shutdown_timeout=0.5)
             await site.start()
             self.ports["control"] = site._server.sockets[0].getsockname()[1]
 
     async def stop(self):
-        await self.relay.close_all(code=1001)
+        try:
+            await asyncio.wait_for(self.relay.close_all(code=1001), 2)
+        except asyncio.TimeoutError:
+            await self.relay.close_all(drop=True)
         for r in reversed(self.runners):
             await r.cleanup()

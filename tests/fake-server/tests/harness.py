@@ -9,6 +9,11 @@ from fakesupport.fixture import build_test_state
 from fakesupport.server import Server
 
 
+def compact(value):
+    """JSON as the client writes it: compact, members in ascending key order."""
+    return json.dumps(value, separators=(",", ":"), sort_keys=True, ensure_ascii=False).encode()
+
+
 class ServerTestCase(unittest.IsolatedAsyncioTestCase):
     relay = "on"
 
@@ -37,7 +42,7 @@ class ServerTestCase(unittest.IsolatedAsyncioTestCase):
             h["Authorization"] = "Bearer " + token
         data = raw
         if body is not None:
-            data = json.dumps(body).encode()
+            data = compact(body)
             h.setdefault("Content-Type", "application/json")
         method = method or ("POST" if data is not None else "GET")
         async with self.http.request(method, self.url(action, module, query), data=data,

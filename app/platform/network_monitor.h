@@ -1,0 +1,57 @@
+// Watches the network and reports whether it is usable (online) or not (offline).
+#pragma once
+
+#include <QMetaObject>
+#include <QNetworkInformation>
+#include <QObject>
+#include <functional>
+
+namespace varnel::app::platform {
+
+// Usage: create, set `onChange`, `start()`. After `start()` the monitor reports once with the
+// current state, then on every network change the platform announces. Reports arrive from the
+// event loop of the monitor's thread (never from inside `start()`); a report that finds
+// `onChange` empty is dropped. `stop()` or destroying the monitor ends the reports, including one
+// still queued.
+//
+// The source is QNetworkInformation with its reachability feature. When no backend can be
+// loaded the monitor reports online once and nothing after. Qt's GLib backend reads the state
+// correctly but does not announce changes of GIO's default monitor (it waits for property
+// notifications that monitor never sends), so with that backend the changes come from GIO's
+// "network-changed" signal; GIO delivers it on the GLib main context, which Qt's event
+// dispatcher runs on the main thread.
+class NetworkMonitor final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit NetworkMonitor(QObject* parent = nullptr);
+  ~NetworkMonitor() override;
+  NetworkMonitor(const NetworkMonitor&) = delete;
+  NetworkMonitor& operator=(const NetworkMonitor&) = delete;
+
+  std::function<void(bool online)> onChange;
+
+  void start();
+  void stop();
+
+  // Whether a reachability counts as online: a route beyond the local network, or a state the
+  // backend cannot tell (which must not claim the network is gone).
+  static bool isOnline(QNetworkInformation::Reachability reachability);
+  // GIO's connectivity (a GNetworkConnectivity value) in Qt's terms.
+  static QNetworkInformation::Reachability reachabilityFromConnectivity(int connectivity);
+
+ private:
+  enum class Source { None, Qt, Gio };
+
+  bool currentlyOnline() const;
+  void reportCurrent();
+  static void onGioNetworkChanged(void* gioMonitor, int available, void* self);
+
+  Source source_ = Source::None;
+  bool running_ = false;
+  void* gioMonitor_ = nullptr;  // GNetworkMonitor*, a process-wide object owned by GIO
+  unsigned long gioHandler_ = 0;
+  QMetaObject::Connection qtConnection_;
+};
+
+}  // namespace varnel::app::platform

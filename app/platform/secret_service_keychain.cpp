@@ -1,0 +1,89 @@
+#include "platform/secret_service_keychain.h"
+
+#include <libsecret/secret.h>
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <memory>
+
+namespace varnel::app::platform {
+namespace {
+
+// An item is found by its service and account alone, like a generic password; the schema name is
+// neither stored nor matched.
+const SecretSchema kSchema = {"de.varnel.support.Token",
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
+                              {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+
+struct HashTableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct SecretValueUnref {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+// The attributes of the item `name`; the table owns copies of the strings.
+Attributes attributesFor(const QString& name) {
+  Attributes table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+  g_hash_table_insert(table.get(), g_strdup("service"), g_strdup(kKeychainService));
+  g_hash_table_insert(table.get(), g_strdup("account"), g_strdup(name.toUtf8().constData()));
+  return table;
+}
+
+void clearItems(GHashTable* attributes) {
+  GError* error = nullptr;
+  secret_password_clearv_sync(&kSchema, attributes, nullptr, &error);
+  g_clear_error(&error);
+}
+
+// Overwrites a buffer that held a secret before it is released.
+void wipe(QByteArray& bytes) {
+  if (!bytes.isEmpty()) explicit_bzero(bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+bool SecretServiceKeychain::set(const QString& text, const QString& name) {
+  const Attributes attributes = attributesFor(name);
+  clearItems(attributes.get());
+
+  QByteArray bytes = text.toUtf8();
+  // secret_value_new copies the bytes into non-pageable memory.
+  const std::unique_ptr<SecretValue, SecretValueUnref> value(
+      secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
+  wipe(bytes);
+  const QByteArray label =
+      (QStringLiteral("%1 %2").arg(QLatin1String(kKeychainService), name)).toUtf8();
+  GError* error = nullptr;
+  const gboolean stored =
+      secret_password_storev_binary_sync(&kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                         label.constData(), value.get(), nullptr, &error);
+  g_clear_error(&error);
+  return stored != FALSE;
+}
+
+std::optional<QString> SecretServiceKeychain::get(const QString& name) {
+  const Attributes attributes = attributesFor(name);
+  GError* error = nullptr;
+  const std::unique_ptr<SecretValue, SecretValueUnref> value(
+      secret_password_lookupv_binary_sync(&kSchema, attributes.get(), nullptr, &error));
+  g_clear_error(&error);
+  if (!value) return std::nullopt;
+
+  gsize length = 0;
+  const gchar* data = secret_value_get(value.get(), &length);
+  if (data == nullptr) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder(QByteArrayView(data, static_cast<qsizetype>(length)));
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+void SecretServiceKeychain::remove(const QString& name) {
+  clearItems(attributesFor(name).get());
+}
+
+}  // namespace varnel::app::platform

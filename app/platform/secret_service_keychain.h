@@ -1,0 +1,24 @@
+// Keychain on the desktop's Secret Service (libsecret), one item per name.
+#pragma once
+
+#include "platform/keychain.h"
+
+namespace varnel::app::platform {
+
+// Items live in the default collection. They are found by two attributes, "service" =
+// kKeychainService and "account" = the item name (unchanged), and hold the UTF-8 bytes of the
+// text; libsecret adds only its record of the schema name.
+//
+// Each call is a blocking D-Bus exchange with the Secret Service on the calling thread (libsecret
+// runs it on a private main context, so any thread may call, and calls from several threads do not
+// interfere). It normally takes milliseconds, but storing into a locked collection waits for the
+// user to answer the unlock prompt. The session model calls it on the main thread, where that wait
+// is the expected behaviour. Nothing is cached and nothing is logged.
+class SecretServiceKeychain final : public Keychain {
+ public:
+  bool set(const QString& text, const QString& name) override;
+  std::optional<QString> get(const QString& name) override;
+  void remove(const QString& name) override;
+};
+
+}  // namespace varnel::app::platform

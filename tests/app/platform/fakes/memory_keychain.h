@@ -1,0 +1,33 @@
+// An in-memory Keychain for tests of code that keeps tokens (never part of the program).
+#pragma once
+
+#include <QHash>
+
+#include "platform/keychain.h"
+
+namespace varnel::testing {
+
+class MemoryKeychain final : public app::platform::Keychain {
+ public:
+  bool set(const QString& text, const QString& name) override {
+    items_.remove(name);
+    if (failSets) return false;
+    items_.insert(name, text);
+    return true;
+  }
+  std::optional<QString> get(const QString& name) override {
+    const auto it = items_.constFind(name);
+    if (it == items_.constEnd()) return std::nullopt;
+    return *it;
+  }
+  void remove(const QString& name) override { items_.remove(name); }
+
+  const QHash<QString, QString>& items() const { return items_; }
+  // When true, `set` removes the old item and stores nothing, like a refused store.
+  bool failSets = false;
+
+ private:
+  QHash<QString, QString> items_;
+};
+
+}  // namespace varnel::testing
