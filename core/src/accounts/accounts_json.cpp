@@ -1,4 +1,5 @@
 // Reading and writing the stored text of the account store.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>

@@ -4,12 +4,14 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
 namespace varnel::accounts {
 
 std::string_view trim_unicode_space(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return text;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
   std::int32_t begin = 0;
@@ -41,6 +43,7 @@ struct CaseMapCloser {
 
 std::string to_lower_unicode(std::string_view text) {
   if (text.empty()) return {};
+  if (text.size() > static_cast<std::size_t>(INT32_MAX) / 2) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", 0, &status));
   if (U_FAILURE(status)) return std::string(text);

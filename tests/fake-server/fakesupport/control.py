@@ -158,6 +158,8 @@ def make_control_app(server, info):
             if body["relay"] not in ("on", "off", "empty_url"):
                 raise web.HTTPBadRequest(text="relay must be on, off or empty_url")
             server.config["relay"] = body["relay"]
+        if "compress" in body:
+            server.config["compress"] = bool(body["compress"])
         if "upload" in body:
             server.state.upload_config.update(body["upload"])
         if "agent" in body:

@@ -49,7 +49,7 @@ class Server:
         self.state_factory = state_factory
         self.state = state_factory()
         self.signin = SignIn(self.state, clock)
-        self.config = {"relay": relay}
+        self.config = {"relay": relay, "compress": False}
         self.tls = tls          # (ssl context, ca path) or None
         self.log = []
         self.faults = faults.FaultBook()
@@ -193,7 +193,10 @@ class Server:
             data = spec.handler(ctx, body)
         for topic, payload in ctx.events:
             await self.relay.publish(topic, payload)
-        return envelope(data)
+        resp = envelope(data)
+        if self.config["compress"] and "gzip" in request.headers.get("Accept-Encoding", ""):
+            resp.enable_compression(web.ContentCoding.gzip)
+        return resp
 
     async def auth_login(self, request, raw, ctype, extra):
         if extra:

@@ -143,6 +143,13 @@ class StrictChecksTest(ServerTestCase):
         self.assertEqual(base64.b64decode(entry["body_b64"]), b'{"session_id":104}')
         self.assertIn(["Authorization", "Bearer " + t], entry["headers"])
 
+    async def test_compressed_replies_on_request(self):
+        t = self.token()
+        await self.ctl("/__control/config", {"compress": True})
+        status, reply, resp = await self.call("me", token=t, headers={"Accept-Encoding": "gzip"})
+        self.assertEqual((status, resp.headers.get("Content-Encoding")), (200, "gzip"))
+        self.assertEqual(reply["data"]["user"]["id"], 1)
+
     async def test_redirect_to_the_alt_port_keeps_the_target(self):
         t = self.token()
         await self.ctl("/__control/faults", {"action": "me", "kind": "redirect",

@@ -73,8 +73,8 @@ class FakeServer {
   void script_fault(std::string_view action, nlohmann::json fault) const;
   void clear_faults() const;
   void relay_fault(nlohmann::json fault) const;
-  nlohmann::json relay_log(
-      std::size_t since = 0) const;  // {"log": [...], "connected", "subscribed"}
+  // {"log": [...], "connected": n, "subscribed": n}
+  nlohmann::json relay_log(std::size_t since = 0) const;
   // Waits until at least n sockets have sent their subscribe message.
   bool wait_for_subscribers(int n,
                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
