@@ -1,0 +1,139 @@
+// The live socket's connection loop.
+#include "net/ws/websocket_service.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+#include <utility>
+
+#include "net/ws/ws_frames.h"
+
+namespace varnel::ws {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Loop {
+ public:
+  Loop(const std::string& url, const std::string& token, const WsTiming& timing,
+       const std::shared_ptr<WsListener>& listener,
+       const std::shared_ptr<const std::atomic<bool>>& stop)
+      : url_(url),
+        token_(token),
+        timing_(timing),
+        listener_(*listener),
+        stop_(*stop),
+        transport_(stop, timing.transport) {}
+
+  void run() {
+    if (stopping()) return;
+    std::uint32_t failures = 1;
+    for (;;) {
+      if (connect_and_serve()) failures = 1;
+      if (stopping()) return;
+      wait(reconnect_wait(failures));
+      if (failures < std::numeric_limits<std::uint32_t>::max()) ++failures;
+      if (stopping()) return;
+    }
+  }
+
+ private:
+  bool stopping() const { return stop_.load(std::memory_order_acquire); }
+
+  // One connection from opening to its end. True when it reported Connected, after which the
+  // failure count starts again.
+  bool connect_and_serve() {
+    if (transport_.open(url_, token_) != OpenResult::Open) return false;
+    if (!transport_.send_text(build_subscribe())) {
+      transport_.close();
+      return false;
+    }
+    listener_.on_event(WsEvent::Connected{});
+    serve();
+    listener_.on_event(WsEvent::Disconnected{});
+    return true;
+  }
+
+  // Reads until the connection ends or the stop flag is seen; the connection is gone after.
+  void serve() {
+    auto last_ping = Clock::now();
+    std::string text;
+    for (;;) {
+      if (stopping()) {
+        transport_.close();
+        return;
+      }
+      switch (transport_.read(timing_.read_timeout, text)) {
+        case ReadResult::Text:
+          if (auto event = parse_frame(text)) listener_.on_event(std::move(*event));
+          break;
+        case ReadResult::Ignored:
+        case ReadResult::Stopped:
+          break;
+        case ReadResult::TimedOut:
+          if (Clock::now() - last_ping >= timing_.ping_interval) {
+            if (!transport_.send_ping()) {
+              transport_.drop();
+              return;
+            }
+            last_ping = Clock::now();
+          }
+          break;
+        case ReadResult::Closed:
+        case ReadResult::Failed:
+          transport_.drop();
+          return;
+      }
+    }
+  }
+
+  void wait(std::chrono::milliseconds total) {
+    const auto slice = std::max(timing_.wait_slice, std::chrono::milliseconds(1));
+    while (total.count() > 0) {
+      if (stopping()) return;
+      const auto step = std::min(total, slice);
+      if (timing_.sleep) {
+        timing_.sleep(step);
+      } else {
+        std::this_thread::sleep_for(step);
+      }
+      total -= step;
+    }
+  }
+
+  const std::string& url_;
+  const std::string& token_;
+  const WsTiming& timing_;
+  WsListener& listener_;
+  const std::atomic<bool>& stop_;
+  WsTransport transport_;
+};
+
+}  // namespace
+
+std::chrono::milliseconds reconnect_wait(std::uint32_t n) {
+  constexpr std::chrono::milliseconds kLongest = std::chrono::seconds(30);
+  if (n >= 5) return kLongest;
+  return std::min<std::chrono::milliseconds>(std::chrono::seconds(1u << n), kLongest);
+}
+
+WebSocketService::WebSocketService(std::string socket_url, std::string token, WsTiming timing)
+    : url_(std::move(socket_url)), token_(std::move(token)), timing_(std::move(timing)) {}
+
+void WebSocketService::run(const std::shared_ptr<WsListener>& listener,
+                           const std::shared_ptr<const std::atomic<bool>>& stop) const {
+  Loop(url_, token_, timing_, listener, stop).run();
+}
+
+void run_socket_thread(std::string relay_url, std::string token,
+                       std::shared_ptr<WsListener> listener,
+                       std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing) {
+  try {
+    WebSocketService(ws_scheme(relay_url), std::move(token), std::move(timing)).run(listener, stop);
+  } catch (...) {
+    // A failing listener ends the thread; the fault has nowhere to go.
+  }
+  listener.reset();
+}
+
+}  // namespace varnel::ws

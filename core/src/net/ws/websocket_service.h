@@ -1,0 +1,60 @@
+// The live socket's connection loop: connect, subscribe, read events, keep alive, reconnect.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/ws/ws_event.h"
+#include "net/ws/ws_transport.h"
+
+namespace varnel::ws {
+
+// Pauses the calling thread for the given time; tests pass one that returns at once.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+// Timing of the loop. The defaults are the product's; tests shorten them.
+struct WsTiming {
+  // Longest wait for one message before the keep-alive clock is looked at.
+  std::chrono::milliseconds read_timeout{std::chrono::seconds(1)};
+  // A ping goes out at the first read time-out once this much has passed since the last one.
+  std::chrono::milliseconds ping_interval{std::chrono::seconds(25)};
+  // Reconnect waits are cut into slices of at most this; the stop flag is tested before each.
+  std::chrono::milliseconds wait_slice{std::chrono::milliseconds(200)};
+  TransportTimeouts transport;
+  // Pauses for one slice of a reconnect wait; empty means std::this_thread::sleep_for.
+  Sleeper sleep;
+};
+
+// Wait before the next attempt after the n-th consecutive failure (n from 1):
+// min(2^n, 30) seconds.
+std::chrono::milliseconds reconnect_wait(std::uint32_t n);
+
+// The settings of one live socket: the socket URL (already through ws_scheme) and the bearer
+// token.
+class WebSocketService {
+ public:
+  WebSocketService(std::string socket_url, std::string token, WsTiming timing = {});
+
+  // Runs until *stop is set: connects, subscribes, hands each event to listener and reconnects
+  // after failures. Reports no error; an exception from the listener ends the run and
+  // propagates.
+  void run(const std::shared_ptr<WsListener>& listener,
+           const std::shared_ptr<const std::atomic<bool>>& stop) const;
+
+ private:
+  std::string url_;
+  std::string token_;
+  WsTiming timing_;
+};
+
+// The body of a socket thread: the service for ws_scheme(relay_url) and token, run until *stop
+// is set. A fault of the listener ends it quietly. The listener share is released on return.
+void run_socket_thread(std::string relay_url, std::string token,
+                       std::shared_ptr<WsListener> listener,
+                       std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing = {});
+
+}  // namespace varnel::ws
