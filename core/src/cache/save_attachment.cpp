@@ -11,7 +11,8 @@ bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
-std::string_view name_source(std::string_view file_url, const std::optional<std::string>& file_name) {
+std::string_view name_source(std::string_view file_url,
+                             const std::optional<std::string>& file_name) {
   if (file_name && !is_blank(*file_name)) return *file_name;
   const auto slash = file_url.rfind('/');
   return slash == std::string_view::npos ? file_url : file_url.substr(slash + 1);

@@ -14,7 +14,9 @@ constexpr std::string_view kNoFile = "Zu dieser Nachricht gibt es keine Datei.";
 constexpr std::string_view kForeignFile = "Die Datei liegt nicht auf diesem Server.";
 constexpr std::string_view kFileGone = "Die Datei ist auf dem Server nicht mehr vorhanden.";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -35,7 +37,9 @@ bool has_control_character(std::string_view s) {
   return false;
 }
 
-ApiError foreign_file() { return ApiError::Server{std::string(kForeignFile)}; }
+ApiError foreign_file() {
+  return ApiError::Server{std::string(kForeignFile)};
+}
 
 bool stays_below(std::string_view base_url, std::string_view url) {
   return url.size() > base_url.size() && url.starts_with(base_url) && url[base_url.size()] == '/';
@@ -56,13 +60,12 @@ std::variant<std::optional<std::uint64_t>, Failure> declared_length(
     const auto header = response.header("content-range");
     if (const auto range = header ? parse_content_range(*header) : std::nullopt) {
       if (range->start != 0) {
-        return Failure{ApiError::Server{
-            "Datei: Bereich ab Byte " + std::to_string(range->start) + " statt ab 0 erhalten"}};
+        return Failure{ApiError::Server{"Datei: Bereich ab Byte " + std::to_string(range->start) +
+                                        " statt ab 0 erhalten"}};
       }
       if (range->total && range->end + 1 < *range->total) {
-        return Failure{ApiError::Server{
-            "Datei: nur Bytes 0-" + std::to_string(range->end) + " von " +
-            std::to_string(*range->total) + " geliefert"}};
+        return Failure{ApiError::Server{"Datei: nur Bytes 0-" + std::to_string(range->end) +
+                                        " von " + std::to_string(*range->total) + " geliefert"}};
       }
       length = range->end + 1;
     }
@@ -74,8 +77,8 @@ std::variant<std::optional<std::uint64_t>, Failure> declared_length(
 }
 
 ApiError too_large(std::uint64_t length) {
-  return ApiError::Server{"Datei zu groß zum Öffnen (" + std::to_string(length) + " Bytes, höchstens " +
-                          std::to_string(kLargestDownload) + ")"};
+  return ApiError::Server{"Datei zu groß zum Öffnen (" + std::to_string(length) +
+                          " Bytes, höchstens " + std::to_string(kLargestDownload) + ")"};
 }
 
 // One attempt's outcome: the body, a failure, or (for a 416 to a ranged request) a request to
@@ -111,10 +114,10 @@ Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64
     return Failure{ApiError::Network{"Datei lesen: " + *response.body_error}, true};
   }
   if (declared && response.body.size() != *declared) {
-    return Failure{ApiError::Network{"Datei unvollständig empfangen: " +
-                                     std::to_string(response.body.size()) + " von " +
-                                     std::to_string(*declared) + " Bytes"},
-                   true};
+    return Failure{
+        ApiError::Network{"Datei unvollständig empfangen: " + std::to_string(response.body.size()) +
+                          " von " + std::to_string(*declared) + " Bytes"},
+        true};
   }
   return std::move(response.body);
 }
@@ -182,8 +185,8 @@ std::optional<ContentRange> parse_content_range(std::string_view value) {
 ApiResult<std::string> resolve_download_url(std::string_view base_url, std::string_view file_url) {
   const auto text = trim(file_url);
   if (text.empty()) return ApiError(ApiError::NotFound{std::string(kNoFile)});
-  const bool absolute =
-      text.find("://") != std::string_view::npos || text.starts_with("//") || text.starts_with("\\\\");
+  const bool absolute = text.find("://") != std::string_view::npos || text.starts_with("//") ||
+                        text.starts_with("\\\\");
   if (absolute) {
     if (!stays_below(base_url, text)) return foreign_file();
     return std::string(text);
@@ -221,11 +224,11 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
 
     Attempt attempt;
     try {
-      attempt = read_outcome(
-          agent.send(request, [&](const HttpResponse& head) {
-            return head_within_limit(head, expected_size);
-          }),
-          ranged, expected_size);
+      attempt = read_outcome(agent.send(request,
+                                        [&](const HttpResponse& head) {
+                                          return head_within_limit(head, expected_size);
+                                        }),
+                             ranged, expected_size);
     } catch (const std::exception& fault) {
       const std::string what = fault.what();
       attempt = Failure{

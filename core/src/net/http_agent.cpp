@@ -89,6 +89,18 @@ struct Exchange {
 
 bool is_redirect(long status);
 
+// Makes room for the body the response declares (within the limit), so large bodies are not
+// copied again and again while they grow.
+void reserve_declared_body(Exchange& ex) {
+  const auto declared = ex.response.header("content-length");
+  if (!declared) return;
+  std::size_t length = 0;
+  const auto [end, ec] = std::from_chars(declared->data(), declared->data() + declared->size(), length);
+  if (ec == std::errc() && end == declared->data() + declared->size() && length <= ex.limit) {
+    ex.response.body.reserve(length);
+  }
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const std::size_t length = size * count;
@@ -112,6 +124,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         ex->head_refused = true;
         return 0;
       }
+      if (ex->headers_complete) reserve_declared_body(*ex);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       ex->response.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
                                         std::string(trim_blanks(line.substr(colon + 1))));

@@ -77,8 +77,8 @@ ChunkPlan plan_chunks(std::uint64_t size, std::int64_t chunk_size,
                       std::optional<std::int64_t> total_chunks) {
   ChunkPlan plan;
   plan.chunk_size = static_cast<std::uint64_t>(chunk_size >= 1 ? chunk_size : kDefaultChunkSize);
-  const std::uint64_t needed = std::max<std::uint64_t>(1, size / plan.chunk_size +
-                                                              (size % plan.chunk_size != 0));
+  const std::uint64_t needed =
+      std::max<std::uint64_t>(1, size / plan.chunk_size + (size % plan.chunk_size != 0));
   plan.count = needed;
   if (total_chunks && *total_chunks >= 1) {
     plan.count = std::clamp(static_cast<std::uint64_t>(*total_chunks), needed,
@@ -98,8 +98,8 @@ std::pair<std::uint64_t, std::uint64_t> ChunkPlan::bounds(std::uint64_t index,
 ApiResult<net::responses::UploadChunkResponse> upload_chunk_with_retry(
     const ApiClient& api, std::string_view upload_id, std::uint64_t chunk_index,
     std::string_view chunk_checksum, std::span<const std::uint8_t> chunk) {
-  static constexpr std::array<std::chrono::milliseconds, 2> kWaits{
-      std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+  static constexpr std::array<std::chrono::milliseconds, 2> kWaits{std::chrono::milliseconds(500),
+                                                                   std::chrono::milliseconds(1000)};
   auto reply = api.upload_chunk(upload_id, chunk_index, chunk_checksum, chunk);
   for (const auto wait : kWaits) {
     if (reply) break;
@@ -153,12 +153,11 @@ ApiResult<responses::UploadInitResponse> ApiClient::upload_init(std::int64_t ses
                                                                 std::uint64_t total_size,
                                                                 std::string_view checksum,
                                                                 std::string_view mime_type) const {
-  return post<responses::UploadInitResponse>("upload_init",
-                                             {{"checksum", checksum},
-                                              {"filename", filename},
-                                              {"mime_type", mime_type},
-                                              {"session_id", session_id},
-                                              {"total_size", total_size}});
+  return post<responses::UploadInitResponse>("upload_init", {{"checksum", checksum},
+                                                             {"filename", filename},
+                                                             {"mime_type", mime_type},
+                                                             {"session_id", session_id},
+                                                             {"total_size", total_size}});
 }
 
 ApiResult<responses::UploadFinalizeResponse> ApiClient::upload_finalize(

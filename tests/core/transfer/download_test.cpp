@@ -13,7 +13,9 @@ namespace {
 using namespace varnel::net;
 using varnel::testing::FakeServer;
 
-std::string text_of(const ApiError& e) { return e.display(); }
+std::string text_of(const ApiError& e) {
+  return e.display();
+}
 
 struct UrlCase {
   std::string file_url;
@@ -154,15 +156,20 @@ TEST_F(Download, StatusFailures) {
   EXPECT_EQ(busy.error().kind(), ApiError::Kind::Server);
   EXPECT_EQ(server_->requests_for("download").size(), 4u);
   using std::chrono::milliseconds;
-  EXPECT_EQ(*pacing_.waits, (std::vector{milliseconds(503), milliseconds(1003), milliseconds(2003)}));
+  EXPECT_EQ(*pacing_.waits,
+            (std::vector{milliseconds(503), milliseconds(1003), milliseconds(2003)}));
 }
 
 TEST_F(Download, RefusesTooLargeBeforeReadingAndChecksLength) {
-  serve({{"path", "/files/big.bin"}, {"size", 10}, {"length", 268435457}, {"send", 0},
+  serve({{"path", "/files/big.bin"},
+         {"size", 10},
+         {"length", 268435457},
+         {"send", 0},
          {"range", "ignore"}});
   auto result = client().download_file("files/big.bin", std::nullopt);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().display(), "Datei zu groß zum Öffnen (268435457 Bytes, höchstens 268435456)");
+  EXPECT_EQ(result.error().display(),
+            "Datei zu groß zum Öffnen (268435457 Bytes, höchstens 268435456)");
   EXPECT_EQ(server_->requests_for("download").size(), 1u);
 
   serve({{"path", "/files/short.bin"}, {"size", 90}, {"length", "none"}, {"range", "ignore"}});
@@ -174,7 +181,8 @@ TEST_F(Download, RefusesTooLargeBeforeReadingAndChecksLength) {
 
   result = client().download_file("files/short.bin", 268435457);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().display(), "Datei zu groß zum Öffnen (268435457 Bytes, höchstens 268435456)");
+  EXPECT_EQ(result.error().display(),
+            "Datei zu groß zum Öffnen (268435457 Bytes, höchstens 268435456)");
 }
 
 TEST_F(Download, FollowsRedirectsOnlyBelowTheBaseUrl) {

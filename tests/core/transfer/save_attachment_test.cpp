@@ -46,15 +46,15 @@ TEST_F(SaveAttachment, StoresUnderTheKeyFolderWithTheSafeName) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PDF");
 
   // Without a usable name the last part of the URL names the file.
-  const auto from_url =
-      attachment::save_attachment(api, "/files/7/rechnung.pdf", std::string("  "), -1, dir_.string());
+  const auto from_url = attachment::save_attachment(api, "/files/7/rechnung.pdf", std::string("  "),
+                                                    -1, dir_.string());
   ASSERT_TRUE(from_url);
   EXPECT_EQ(fs::path(*from_url).filename(), "rechnung.pdf");
 }
 
 TEST_F(SaveAttachment, DownloadFailureTouchesNothingAndStoreFailureSaysWhere) {
-  const auto missing =
-      attachment::save_attachment(client(), "/files/none.pdf", std::nullopt, std::nullopt, dir_.string());
+  const auto missing = attachment::save_attachment(client(), "/files/none.pdf", std::nullopt,
+                                                   std::nullopt, dir_.string());
   ASSERT_FALSE(missing);
   EXPECT_TRUE(std::holds_alternative<attachment::SaveError::Api>(missing.error().value));
   EXPECT_FALSE(fs::exists(dir_));

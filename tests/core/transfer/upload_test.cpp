@@ -12,7 +12,6 @@
 
 namespace {
 
-
 namespace net = varnel::net;
 using namespace varnel::upload;
 using varnel::testing::FakeServer;
@@ -24,9 +23,12 @@ TEST(UploadRules, ExtensionsAndMimeTypes) {
     std::optional<std::string> allowed;
   };
   const std::vector<Case> cases = {
-      {"Report.PDF", "pdf", "pdf"},       {"photo.JPG", "jpg", "jpg"},
-      {"archive.tar.gz", "gz", std::nullopt}, {"README", std::nullopt, std::nullopt},
-      {"trailing.", std::nullopt, std::nullopt}, {".zip", "zip", "zip"},
+      {"Report.PDF", "pdf", "pdf"},
+      {"photo.JPG", "jpg", "jpg"},
+      {"archive.tar.gz", "gz", std::nullopt},
+      {"README", std::nullopt, std::nullopt},
+      {"trailing.", std::nullopt, std::nullopt},
+      {".zip", "zip", "zip"},
       {"x.Docx", "docx", "docx"},
   };
   for (const auto& c : cases) {
@@ -174,7 +176,8 @@ TEST_F(Upload, CompleteStopsSendingAndExtraChunksGoEmpty) {
 }
 
 TEST_F(Upload, FinalizeFailureAbortsAndKeepsItsError) {
-  server_->script_fault("upload_finalize", {{"kind", "status"}, {"status", 409}, {"error", "kaputt"}});
+  server_->script_fault("upload_finalize",
+                        {{"kind", "status"}, {"status", 409}, {"error", "kaputt"}});
   server_->script_fault("upload_abort", {{"kind", "status"}, {"status", 500}, {"times", -1}});
   const auto result = upload_file(client(), 104, file_of(10), "a.png");
   ASSERT_FALSE(result);
