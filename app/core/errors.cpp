@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "fatal.h"
+
 namespace varnel::app::core {
 namespace {
 
@@ -52,6 +54,7 @@ QString renderState(const FfiTwoFactorState& state) {
 }  // namespace
 
 FfiApiError::FfiApiError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {
+  if (kind == Kind::TwoFactor) fatalError("a TwoFactor error needs its state");
   what_ = debugDescription().toStdString();
 }
 

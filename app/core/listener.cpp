@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "binding_error.h"
+#include "byte_stream.h"
 #include "core_library.h"
 #include "record_converters.h"
 
@@ -52,6 +53,11 @@ bool HandleMap::contains(uint64_t handle) {
 uint64_t FfiConverterCallbackInterfaceFfiWsListener::lower(
     std::shared_ptr<FfiWsListener> listener) {
   return HandleMap::shared().insert(std::move(listener));
+}
+
+std::shared_ptr<FfiWsListener> FfiConverterCallbackInterfaceFfiWsListener::read(
+    ByteReader& reader) {
+  return HandleMap::shared().get(reader.readInt<uint64_t>());
 }
 
 void WsBridge::onConnected() {

@@ -13,6 +13,8 @@
 
 namespace varnel::app::core {
 
+class ByteReader;
+
 // Called on a socket thread, one event at a time. Implementations must not block on the main
 // thread (it may be waiting in that socket's stop) and must not stop their own socket.
 class FfiWsListener {
@@ -50,7 +52,10 @@ class HandleMap {
 
 // The listener converter: a listener crosses the boundary as a handle in the HandleMap.
 struct FfiConverterCallbackInterfaceFfiWsListener {
+  // Registers the listener under a new handle.
   static uint64_t lower(std::shared_ptr<FfiWsListener> listener);
+  // An 8-byte handle, looked up in the table (no operation carries a listener in a buffer).
+  static std::shared_ptr<FfiWsListener> read(ByteReader& reader);
 };
 
 // Forwards live events to the closures the session model installs before the socket starts.

@@ -2,7 +2,8 @@
 //
 // Each record and enum type declares, next to its definition,
 //   bool read_into(const json::Value& value, T& out, std::string& fault);
-// which json::read<T> finds by argument-dependent lookup.
+// which json::read<T> finds by argument-dependent lookup. It expects `out` default-constructed
+// (unset fields keep their defaults) and leaves it unspecified when it fails.
 #pragma once
 
 #include <string>

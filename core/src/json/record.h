@@ -193,6 +193,17 @@ constexpr Field<Kind, Rec> field(std::string_view key, typename Kind::type Rec::
 
 namespace detail {
 
+// Records nested in the value being read: a value built elsewhere than by parse() may nest
+// deeper than the reader's limit, and reading it must not recurse without bound.
+inline thread_local std::size_t record_depth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++record_depth; }
+  ~DepthGuard() { --record_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
 template <class Rec, class Tuple, std::size_t... I>
 bool read_member(std::string_view key, const Value& member, Rec& out, std::uint64_t& set,
                  std::string& fault, const Tuple& fields, std::index_sequence<I...>) {
@@ -258,6 +269,11 @@ bool read_record(const Value& value, Rec& out, std::string& fault, std::string_v
                  const std::tuple<Fields...>& fields) {
   static_assert(sizeof...(Fields) <= 64);
   constexpr auto indices = std::index_sequence_for<Fields...>{};
+  detail::DepthGuard guard;
+  if (detail::record_depth > kMaxDepth) {
+    fault = "recursion limit exceeded";
+    return false;
+  }
   if (value.is_object()) {
     std::uint64_t set = 0;
     for (const auto& [key, member] : value.get_ref<const Value::object_t&>()) {

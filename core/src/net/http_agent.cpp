@@ -128,6 +128,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
+// An owned curl header list; append keeps the list intact when memory runs out.
+class HeaderList {
+ public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(list_); }
+
+  bool append(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    if (!grown) return false;
+    list_ = grown;
+    return true;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -211,6 +231,23 @@ struct HttpAgent::Pool {
     return easy;
   }
 
+  // An easy handle for one request, back to the idle list when the request is over.
+  class Lease {
+   public:
+    Lease(Pool& pool, const HttpSettings& settings) : pool_(pool), easy_(pool.acquire(settings)) {}
+    ~Lease() {
+      if (easy_) pool_.release(std::move(easy_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    explicit operator bool() const { return easy_ != nullptr; }
+    Easy* operator->() const { return easy_.get(); }
+
+   private:
+    Pool& pool_;
+    std::unique_ptr<Easy> easy_;
+  };
+
   std::unique_ptr<Easy> acquire(const HttpSettings& settings) {
     {
       std::lock_guard lock(idle_mutex);
@@ -246,13 +283,8 @@ HttpOutcome HttpAgent::send(const HttpRequest& request) const {
       return TransportError{"ungültige Kopfzeile"};
   }
 
-  auto easy = pool_->acquire(settings_);
+  Pool::Lease easy(*pool_, settings_);
   if (!easy) return TransportError{"HTTP-Client nicht verfügbar"};
-  struct Return {
-    Pool& pool;
-    std::unique_ptr<Pool::Easy>& easy;
-    ~Return() { pool.release(std::move(easy)); }
-  } give_back{*pool_, easy};
   CURL* c = easy->curl;
 
   const bool timed = settings_.total_timeout.count() > 0;
@@ -265,28 +297,24 @@ HttpOutcome HttpAgent::send(const HttpRequest& request) const {
   bool to_home = true;
 
   for (int hop = 0;; ++hop) {
-    curl_slist* header_list = nullptr;
-    struct FreeList {
-      curl_slist*& list;
-      ~FreeList() { curl_slist_free_all(list); }
-    } free_list{header_list};
+    HeaderList header_list;
     bool has_content_type = false;
+    bool complete = true;
     for (const auto& [name, value] : request.headers) {
       if (iequals(name, "Authorization") && !to_home) continue;
       if (iequals(name, "Content-Type")) {
         if (!with_body) continue;
         has_content_type = true;
       }
-      header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
+      complete = complete && header_list.append(name + ": " + value);
     }
     // No headers of curl's own beyond the protocol's: no Accept, no Expect, no default type.
-    header_list = curl_slist_append(header_list, "Accept:");
-    header_list = curl_slist_append(header_list, "Expect:");
-    if (!has_content_type) header_list = curl_slist_append(header_list, "Content-Type:");
-    if (!header_list) return TransportError{"Kopfzeilen nicht anlegbar"};
+    complete = complete && header_list.append("Accept:") && header_list.append("Expect:");
+    if (!has_content_type) complete = complete && header_list.append("Content-Type:");
+    if (!complete) return TransportError{"Kopfzeilen nicht anlegbar"};
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
     if (method == HttpMethod::Get) {
       curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {

@@ -89,5 +89,18 @@ TEST(KBReplies, ListArticlesAndCategories) {
             "invalid type: integer `5`, expected a string");
 }
 
+TEST(KBCategory, TreeBuiltOutsideTheTextReaderStillHasADepthLimit) {
+  // A value built directly may nest deeper than the text reader allows.
+  json::Value tree = {{"id", 0}, {"name", "leaf"}};
+  for (int i = 1; i < 5000; ++i) {
+    json::Value node = {{"id", i}, {"name", "c"}, {"children", json::Value::array()}};
+    node["children"].push_back(std::move(tree));
+    tree = std::move(node);
+  }
+  auto category = json::read<KBCategory>(tree);
+  ASSERT_FALSE(category);
+  EXPECT_EQ(category.error(), "recursion limit exceeded");
+}
+
 }  // namespace
 }  // namespace varnel::models
