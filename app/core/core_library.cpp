@@ -30,6 +30,11 @@ InitializationResult runLoadCheck(const CoreEntries& entries, CoreLibrary* regis
   return InitializationResult::ok;
 }
 
+CoreLibrary::~CoreLibrary() {
+  CoreLibrary* self = this;
+  registered.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
 InitializationResult CoreLibrary::initializationResult() {
   std::call_once(once_, [this] { result_ = runLoadCheck(entries_, this); });
   return result_;

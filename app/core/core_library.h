@@ -42,6 +42,8 @@ InitializationResult runLoadCheck(const CoreEntries& entries, class CoreLibrary*
 class CoreLibrary {
  public:
   explicit CoreLibrary(const CoreEntries& entries) : entries_(entries) {}
+  // A library that registered the listener table stops being the one its entries use.
+  ~CoreLibrary();
   CoreLibrary(const CoreLibrary&) = delete;
   CoreLibrary& operator=(const CoreLibrary&) = delete;
 

@@ -129,6 +129,17 @@ class DomBuilder {
     return before == ':' ? "EOF while parsing a value" : "EOF while parsing an object";
   }
 
+  // Whether the letters up to the character the lexer stopped at begin like true, false or null.
+  bool starts_literal() const {
+    if (fault_.offset == 0) return false;
+    std::size_t failed = fault_.offset - 1;
+    std::size_t start = failed;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (start > 0 && letter(text_[start - 1])) --start;
+    char first = text_[start];
+    return first == 't' || first == 'f' || first == 'n';
+  }
+
   // A leading zero followed by more digits: the lexer ends the number after the zero.
   bool after_leading_zero(const std::string& last_token) const {
     if (last_token.empty() || last_token.size() > fault_.offset) return false;
@@ -187,17 +198,13 @@ class DomBuilder {
         return at_end ? "EOF while parsing a value" : "invalid number";
       }
       // An invalid literal or any other character that starts no token.
-      if (at_end && (context == "value" || last_token.empty())) return end_of_input();
+      if (at_end && context == "value") return "EOF while parsing a value";
       if (context == "object key") return "key must be a string";
       if (context == "object separator") return "expected `:`";
       if (context == "array") return "expected `,` or `]`";
       if (context == "object") return "expected `,` or `}`";
       if (expects_end) return "trailing characters";
-      if (!last_token.empty() &&
-          (last_token[0] == 't' || last_token[0] == 'f' || last_token[0] == 'n')) {
-        return "expected ident";
-      }
-      return "expected value";
+      return starts_literal() ? "expected ident" : "expected value";
     }
 
     if (what.find("unexpected end of input") != std::string_view::npos) return end_of_input();
