@@ -229,7 +229,7 @@ TEST_F(WebSocketServiceTest, UnusableUrlsAndHeaderBreakingTokensKeepRetryingWith
   EXPECT_TRUE(entries(server, "handshake").empty());
 }
 
-TEST_F(WebSocketServiceTest, PingsAfterTheIntervalOnAQuietConnection) {
+TEST_F(WebSocketServiceTest, PingsAfterTheIntervalAndAnswersTheRelaysPings) {
   auto timing = quick_timing(sleeper);
   timing.read_timeout = 20ms;
   timing.ping_interval = 150ms;
@@ -237,6 +237,8 @@ TEST_F(WebSocketServiceTest, PingsAfterTheIntervalOnAQuietConnection) {
   ASSERT_TRUE(run.listener().wait_for_count(1));
   ASSERT_TRUE(wait_for_entries(server, "ping", 2));
   EXPECT_EQ(entries(server, "ping").at(0).at("data_b64"), "");
+  server.control_post("/__control/relay/send", {{"ping_b64", "aGk="}});
+  ASSERT_TRUE(wait_for_entries(server, "pong", 1));
   ASSERT_TRUE(run.stop());
   EXPECT_EQ(run.listener().events(), (Events{"connected", "disconnected"}));
 }

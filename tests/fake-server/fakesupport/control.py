@@ -78,6 +78,8 @@ def make_control_app(server, info):
         body = await _body(request)
         if "text" in body:
             n = await server.relay.send_raw(text=body["text"])
+        elif "ping_b64" in body:
+            n = await server.relay.send_raw(ping=base64.b64decode(body["ping_b64"]))
         else:
             n = await server.relay.send_raw(binary=base64.b64decode(body.get("binary_b64", "")))
         return _ok({"delivered": n})

@@ -86,13 +86,15 @@ class Relay:
         finally:
             done.set_result(None)
 
-    async def send_raw(self, text=None, binary=None):
+    async def send_raw(self, text=None, binary=None, ping=None):
         n = 0
         for s in list(self.sockets):
             if s["ws"].closed:
                 continue
             if text is not None:
                 await s["ws"].send_str(text)
+            elif ping is not None:
+                await s["ws"].ping(ping)
             else:
                 await s["ws"].send_bytes(binary)
             n += 1
