@@ -134,6 +134,23 @@ class ApiClient {
   // The one POST without any body.
   ApiResult<void> push_badge_reset() const;
 
+  // Files. The download uses an HTTP agent of its own (no overall time limit, 256 MiB at most)
+  // and stays below base_url; see net/download.h. The upload steps belong to upload::upload_file.
+  ApiResult<std::string> download_file(std::string_view file_url,
+                                       std::optional<std::uint64_t> expected_size) const;
+  ApiResult<responses::UploadInitResponse> upload_init(std::int64_t session_id,
+                                                       std::string_view filename,
+                                                       std::uint64_t total_size,
+                                                       std::string_view checksum,
+                                                       std::string_view mime_type) const;
+  // One attempt; multipart body with a fresh boundary.
+  ApiResult<responses::UploadChunkResponse> upload_chunk(std::string_view upload_id,
+                                                         std::uint64_t chunk_index,
+                                                         std::string_view chunk_checksum,
+                                                         std::span<const std::uint8_t> chunk) const;
+  ApiResult<responses::UploadFinalizeResponse> upload_finalize(std::string_view upload_id) const;
+  ApiResult<void> upload_abort(std::string_view upload_id) const;
+
   // Sends a prepared request with the engine's retry rule: transport failures and statuses
   // 500-599 are tried again, up to max_retries times. Returns the body text of a success
   // response, or the error (failure statuses mapped for `action`).

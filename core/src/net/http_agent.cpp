@@ -81,9 +81,13 @@ std::variant<Origin, std::string> parse_origin(const std::string& text) {
 struct Exchange {
   HttpResponse response;
   std::size_t limit = 0;
+  const HeadCheck* check_head = nullptr;
   bool headers_complete = false;
   bool over_limit = false;
+  bool head_refused = false;
 };
+
+bool is_redirect(long status);
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
@@ -103,6 +107,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     } else if (trim_blanks(line).empty()) {
       // End of a header block; 1xx blocks are interim.
       ex->headers_complete = ex->response.status >= 200;
+      if (ex->headers_complete && ex->check_head && *ex->check_head &&
+          !is_redirect(ex->response.status) && !(*ex->check_head)(ex->response)) {
+        ex->head_refused = true;
+        return 0;
+      }
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       ex->response.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
                                         std::string(trim_blanks(line.substr(colon + 1))));
@@ -214,7 +223,7 @@ struct HttpAgent::Pool {
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 16L);
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (settings.decode_gzip) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
@@ -272,7 +281,7 @@ HttpAgent::HttpAgent(HttpSettings settings)
 
 HttpAgent::~HttpAgent() = default;
 
-HttpOutcome HttpAgent::send(const HttpRequest& request) const {
+HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_head) const {
   using Clock = std::chrono::steady_clock;
   const auto origin = parse_origin(request.url);
   if (const auto* why = std::get_if<std::string>(&origin)) return TransportError{*why};
@@ -334,6 +343,7 @@ HttpOutcome HttpAgent::send(const HttpRequest& request) const {
 
     Exchange ex;
     ex.limit = settings_.max_body_bytes;
+    ex.check_head = &check_head;
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
     easy->error[0] = '\0';
@@ -341,11 +351,13 @@ HttpOutcome HttpAgent::send(const HttpRequest& request) const {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
 
     if (rc != CURLE_OK) {
-      std::string why = ex.over_limit ? "Antwort größer als " + std::to_string(ex.limit) + " Bytes"
-                        : easy->error[0] ? std::string(easy->error.data())
-                                         : std::string(curl_easy_strerror(rc));
+      std::string why = ex.over_limit   ? "Antwort größer als " + std::to_string(ex.limit) + " Bytes"
+                        : ex.head_refused ? std::string("Antwort abgelehnt")
+                        : easy->error[0]  ? std::string(easy->error.data())
+                                          : std::string(curl_easy_strerror(rc));
       if (!ex.headers_complete) return TransportError{std::move(why)};
       ex.response.body_error = std::move(why);
+      ex.response.body_too_long = ex.over_limit;
       return std::move(ex.response);
     }
 
@@ -362,6 +374,8 @@ HttpOutcome HttpAgent::send(const HttpRequest& request) const {
     const Origin& to = std::get<Origin>(target);
     if (current.scheme == "https" && to.scheme == "http")
       return TransportError{"Weiterleitung von https auf http abgelehnt"};
+    if (request.allow_redirect && !request.allow_redirect(next))
+      return TransportError{"Weiterleitung abgelehnt: " + next};
 
     const long status = ex.response.status;
     if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::Post)) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct HttpSettings {
   int max_redirects = 5;
   // A body longer than this is a read failure of the response.
   std::size_t max_body_bytes = 10'485'760;
+  // Ask for gzip and decode it; off, the body arrives exactly as the server sends it.
+  bool decode_gzip = true;
 };
 
 enum class HttpMethod { Get, Post };
@@ -35,7 +38,14 @@ struct HttpRequest {
   HttpHeaders headers;
   // Absent: a request without body (a POST then sends "Content-Length: 0").
   std::optional<std::string> body;
+  // Asked before each redirect is followed, with the absolute target; false refuses it.
+  std::function<bool(const std::string& url)> allow_redirect;
 };
+
+struct HttpResponse;
+// Sees the status and headers of a final (non-redirect) response before its body is read;
+// false stops the transfer there and the response comes back with body_error set.
+using HeadCheck = std::function<bool(const HttpResponse& head)>;
 
 // A response whose status line and headers arrived. The body holds the bytes as received (gzip
 // decoded); when it could not be read in full, body_error describes why.
@@ -44,6 +54,8 @@ struct HttpResponse {
   HttpHeaders headers;
   std::string body;
   std::optional<std::string> body_error;
+  // Set with body_error when the body was longer than the agent's limit.
+  bool body_too_long = false;
 
   // The first header of that name, compared without regard to ASCII case.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -69,7 +81,7 @@ class HttpAgent {
   // Sends the request, following redirects; blocks until the exchange is over.
   // An "Authorization" header goes only to the origin (scheme, host, port) of request.url, and
   // a redirect from https to http is refused.
-  HttpOutcome send(const HttpRequest& request) const;
+  HttpOutcome send(const HttpRequest& request, const HeadCheck& check_head = {}) const;
 
   const HttpSettings& settings() const { return settings_; }
 

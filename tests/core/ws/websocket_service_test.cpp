@@ -331,8 +331,10 @@ TEST(WebSocketServiceTls, VerifiesTheRelayAgainstTrustedRootsAndItsName) {
   net::add_test_root_pem(server.ca_pem());
   const auto token = server.issue_token();
   {
+    // By name: resolved, sent as the server name, checked against the certificate's names.
     RecordingSleeper sleeper;
-    Running run(server.relay_url(), token, quick_timing(sleeper));
+    Running run("wss://localhost:" + std::to_string(server.port()) + "/relay", token,
+                quick_timing(sleeper));
     ASSERT_TRUE(run.listener().wait_for_count(1));
     server.push_event("support:closed", {{"session_id", 3}});
     ASSERT_TRUE(run.listener().wait_for_count(2));

@@ -1,0 +1,249 @@
+#include "net/download.h"
+
+#include <charconv>
+#include <exception>
+
+#include "net/api_client.h"
+#include "net/http_agent.h"
+#include "net/reply_reading.h"
+
+namespace varnel::net {
+namespace {
+
+constexpr std::string_view kNoFile = "Zu dieser Nachricht gibt es keine Datei.";
+constexpr std::string_view kForeignFile = "Die Datei liegt nicht auf diesem Server.";
+constexpr std::string_view kFileGone = "Die Datei ist auf dem Server nicht mehr vorhanden.";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Control characters U+0000-U+001F and U+007F-U+009F (the latter as UTF-8 C2 80-C2 9F).
+bool has_control_character(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < s.size()) {
+      const auto next = static_cast<unsigned char>(s[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+ApiError foreign_file() { return ApiError::Server{std::string(kForeignFile)}; }
+
+bool stays_below(std::string_view base_url, std::string_view url) {
+  return url.size() > base_url.size() && url.starts_with(base_url) && url[base_url.size()] == '/';
+}
+
+// What one attempt ended with; `retryable` failures may be tried again.
+struct Failure {
+  ApiError error;
+  bool retryable = false;
+};
+
+// The length the response declares: a 206's range, else its Content-Length, else the size the
+// message declares. A 206 range that does not start at 0 or ends short of its total fails.
+std::variant<std::optional<std::uint64_t>, Failure> declared_length(
+    const HttpResponse& response, std::optional<std::uint64_t> expected_size) {
+  std::optional<std::uint64_t> length;
+  if (response.status == 206) {
+    const auto header = response.header("content-range");
+    if (const auto range = header ? parse_content_range(*header) : std::nullopt) {
+      if (range->start != 0) {
+        return Failure{ApiError::Server{
+            "Datei: Bereich ab Byte " + std::to_string(range->start) + " statt ab 0 erhalten"}};
+      }
+      if (range->total && range->end + 1 < *range->total) {
+        return Failure{ApiError::Server{
+            "Datei: nur Bytes 0-" + std::to_string(range->end) + " von " +
+            std::to_string(*range->total) + " geliefert"}};
+      }
+      length = range->end + 1;
+    }
+  } else if (const auto header = response.header("content-length")) {
+    length = parse_length(*header);
+  }
+  if (!length) length = expected_size;
+  return length;
+}
+
+ApiError too_large(std::uint64_t length) {
+  return ApiError::Server{"Datei zu groß zum Öffnen (" + std::to_string(length) + " Bytes, höchstens " +
+                          std::to_string(kLargestDownload) + ")"};
+}
+
+// One attempt's outcome: the body, a failure, or (for a 416 to a ranged request) a request to
+// repeat without the range.
+struct RepeatWithoutRange {};
+using Attempt = std::variant<std::string, Failure, RepeatWithoutRange>;
+
+Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64_t> expected_size) {
+  if (auto* transport = std::get_if<TransportError>(&outcome)) {
+    return Failure{ApiError::Network{std::move(transport->message)}, true};
+  }
+  auto& response = std::get<HttpResponse>(outcome);
+  if (response.status == 416 && ranged) return RepeatWithoutRange{};
+  if (response.status == 416) return Failure{ApiError::Server{"Server-Fehler (416)"}};
+  if (response.status >= 400) {
+    if (response.status == 404) return Failure{ApiError::NotFound{std::string(kFileGone)}};
+    const auto status = static_cast<std::uint16_t>(response.status);
+    return Failure{
+        status_error("file", status, body_text_or_empty(response), retry_after(response)),
+        status >= 500 && status <= 599};
+  }
+
+  auto length = declared_length(response, expected_size);
+  if (auto* failure = std::get_if<Failure>(&length)) return std::move(*failure);
+  const auto declared = std::get<std::optional<std::uint64_t>>(length);
+  if (declared && *declared > kLargestDownload) return Failure{too_large(*declared)};
+
+  if (response.body_error) {
+    if (response.body_too_long) {
+      return Failure{ApiError::Server{"Datei zu groß zum Öffnen (mehr als " +
+                                      std::to_string(kLargestDownload) + " Bytes)"}};
+    }
+    return Failure{ApiError::Network{"Datei lesen: " + *response.body_error}, true};
+  }
+  if (declared && response.body.size() != *declared) {
+    return Failure{ApiError::Network{"Datei unvollständig empfangen: " +
+                                     std::to_string(response.body.size()) + " von " +
+                                     std::to_string(*declared) + " Bytes"},
+                   true};
+  }
+  return std::move(response.body);
+}
+
+// Refuses, before the body is read, a success whose declared length is over the limit.
+bool head_within_limit(const HttpResponse& head, std::optional<std::uint64_t> expected_size) {
+  if (head.status >= 400) return true;
+  const auto length = declared_length(head, expected_size);
+  const auto* declared = std::get_if<std::optional<std::uint64_t>>(&length);
+  return !declared || !*declared || **declared <= kLargestDownload;
+}
+
+HttpSettings download_settings() {
+  HttpSettings settings;
+  settings.total_timeout = std::chrono::milliseconds(0);
+  settings.connect_timeout = std::chrono::seconds(30);
+  settings.stall_timeout = std::chrono::seconds(60);
+  settings.max_redirects = 5;
+  settings.max_body_bytes = kLargestDownload + 1;
+  settings.decode_gzip = false;
+  return settings;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_length(std::string_view value) {
+  value = trim(value);
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  std::uint64_t number = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return number;
+}
+
+std::optional<ContentRange> parse_content_range(std::string_view value) {
+  value = trim(value);
+  const auto blank = value.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const auto unit = value.substr(0, blank);
+  if (unit.size() != 5) return std::nullopt;
+  for (std::size_t i = 0; i < unit.size(); ++i) {
+    if ((unit[i] | 0x20) != "bytes"[i]) return std::nullopt;
+  }
+  const auto rest = trim(value.substr(blank + 1));
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto range = rest.substr(0, slash);
+  const auto dash = range.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+
+  const auto start = parse_length(range.substr(0, dash));
+  const auto end = parse_length(range.substr(dash + 1));
+  if (!start || !end || *start > *end) return std::nullopt;
+  // The length would be end + 1, which the last value cannot give.
+  if (*end == UINT64_MAX) return std::nullopt;
+  ContentRange result{*start, *end, std::nullopt};
+  if (const auto total_text = trim(rest.substr(slash + 1)); total_text != "*") {
+    result.total = parse_length(total_text);
+    if (!result.total) return std::nullopt;
+  }
+  return result;
+}
+
+ApiResult<std::string> resolve_download_url(std::string_view base_url, std::string_view file_url) {
+  const auto text = trim(file_url);
+  if (text.empty()) return ApiError(ApiError::NotFound{std::string(kNoFile)});
+  const bool absolute =
+      text.find("://") != std::string_view::npos || text.starts_with("//") || text.starts_with("\\\\");
+  if (absolute) {
+    if (!stays_below(base_url, text)) return foreign_file();
+    return std::string(text);
+  }
+  if (text.find('\\') != std::string_view::npos || has_control_character(text)) {
+    return foreign_file();
+  }
+  std::string url(base_url);
+  if (!text.starts_with('/')) url.push_back('/');
+  url.append(text);
+  return url;
+}
+
+ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
+                                                std::optional<std::uint64_t> expected_size) const {
+  auto resolved = resolve_download_url(base_url_, file_url);
+  if (!resolved) return std::move(resolved).error();
+  const std::string url = std::move(resolved).value();
+
+  const HttpAgent agent(download_settings());
+  const std::string base = base_url_;
+  bool ranged = true;
+  std::uint32_t attempts = 0;
+  for (;;) {
+    HttpRequest request;
+    request.method = HttpMethod::Get;
+    request.url = url;
+    request.headers.emplace_back("Accept-Encoding", "identity");
+    if (ranged) request.headers.emplace_back("Range", "bytes=0-");
+    if (token_) request.headers.emplace_back("Authorization", "Bearer " + *token_);
+    // The token never leaves the server: redirects are followed only below its base URL.
+    request.allow_redirect = [&base](const std::string& target) {
+      return stays_below(base, target);
+    };
+
+    Attempt attempt;
+    try {
+      attempt = read_outcome(
+          agent.send(request, [&](const HttpResponse& head) {
+            return head_within_limit(head, expected_size);
+          }),
+          ranged, expected_size);
+    } catch (const std::exception& fault) {
+      const std::string what = fault.what();
+      attempt = Failure{
+          ApiError::Network{url + ": Der HTTP-Client hat mit einem internen Fehler abgebrochen: " +
+                            (what.empty() ? "(ohne Meldung)" : what)},
+          false};
+    }
+
+    if (auto* body = std::get_if<std::string>(&attempt)) return std::move(*body);
+    if (std::holds_alternative<RepeatWithoutRange>(attempt)) {
+      ranged = false;
+      continue;
+    }
+    auto& failure = std::get<Failure>(attempt);
+    if (!failure.retryable || attempts >= max_retries_) return std::move(failure.error);
+    pacing_->sleep(retry_wait(attempts, pacing_->random()));
+    ++attempts;
+  }
+}
+
+}  // namespace varnel::net
