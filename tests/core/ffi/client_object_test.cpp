@@ -331,7 +331,7 @@ TEST_F(ClientObjectTest, PresenceTextsMapBothWays) {
     return text_of(bytes);
   };
   for (const auto& mapping : {std::pair{"away", "away"}, std::pair{"Away", "offline"},
-                               std::pair{"online", "online"}, std::pair{"", "offline"}}) {
+                              std::pair{"online", "online"}, std::pair{"", "offline"}}) {
     const std::string sent = mapping.first;
     const std::string stored = mapping.second;
     EXPECT_EQ(call_void([&](CallStatus* s) {
