@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parts = split(data + 1, size - 1, 4);
   CallStatus status{};
 
-  switch (selector % 8) {
+  switch (selector % 9) {
     case 0: {  // readers of every buffer argument type
       read_as<std::optional<std::string>>(parts[0]);
       read_as<std::optional<std::int64_t>>(parts[1]);
@@ -117,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       drop(varnel_core_fn_func_redeem_pairing(buffer({}), buffer(parts[0]), buffer(parts[1]),
                                               buffer(parts[2]), buffer(parts[3]), &status));
       break;
+    case 8: {  // a client method that works without the network
+      VarnelFfiClient* client = varnel_core_fn_constructor_fficlient_new(buffer(parts[0]), &status);
+      settle(status);
+      if (client == nullptr) break;
+      CallStatus clone_status{};
+      varnel_core_fn_method_fficlient_set_token(
+          varnel_core_fn_clone_fficlient(client, &clone_status), buffer(parts[1]), &status);
+      settle(status);
+      drop(varnel_core_fn_method_fficlient_token(client, &status));  // consumes the last ref
+      break;
+    }
     case 7: {
       ByteBuffer raw{parts[0].size(), parts[0].size(), nullptr};
       varnel_core_buffer_free(raw, &status);  // inconsistent unless empty: a fault, nothing freed

@@ -277,8 +277,39 @@ TEST_F(WithServer, ServerRecordsFromTheCoresOwnBuffers) {
   liftExactly<QList<FfiAgentUser>>([&](CallStatus* status) {
     return linked().ops().fficlient_list_agents(client->clonePointer(), status);
   });
-  const FfiStats stats = client->statsAll();
+  const auto stats = liftExactly<FfiStats>([&](CallStatus* status) {
+    return linked().ops().fficlient_stats_all(client->clonePointer(), status);
+  });
   EXPECT_GE(stats.queued, 2);
+  liftExactly<FfiAiResult>([&](CallStatus* status) {
+    return linked().ops().fficlient_ai_suggest(client->clonePointer(), 104, status);
+  });
+  FfiClient fresh(base());
+  const auto auth = liftExactly<FfiAuth>([&](CallStatus* status) {
+    const auto lower = [](const char* text) { return FfiConverterString::lower(linked(), text); };
+    const ByteBuffer username = lower("anna");
+    const ByteBuffer password = lower("passwort1");
+    const ByteBuffer device = lower("Testgerät");
+    const ByteBuffer platform = lower("linux");
+    const ByteBuffer none1 = FfiConverterOptionString::lower(linked(), std::nullopt);
+    const ByteBuffer none2 = FfiConverterOptionString::lower(linked(), std::nullopt);
+    return linked().ops().fficlient_auth_login(fresh.clonePointer(), username, password, device,
+                                               platform, none1, none2, status);
+  });
+  EXPECT_EQ(auth.user.name.isEmpty(), false);
+}
+
+TEST_F(WithServer, FailedPairingIsADeclaredError) {
+  REQUIRE_CORE_ENTRY(fn_redeem_pairing);
+  // The pairing exchange is HTTPS only; the plain test server cannot complete it.
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(server->port());
+  try {
+    redeemPairing(host, QString(64, u'a'), "BEl2ZXJ5LWtleQ", "Testgerät", "linux");
+    FAIL() << "pairing over plain HTTP succeeded";
+  } catch (const FfiApiError& error) {
+    EXPECT_EQ(error.kind(), FfiApiError::Kind::Network) << error.what();
+    EXPECT_TRUE(error.detail().startsWith(QStringLiteral("Netzwerkfehler: "))) << error.what();
+  }
 }
 
 // The core hands over only valid UTF-8 and the app ends the process on anything else, so no

@@ -330,8 +330,10 @@ TEST_F(ClientObjectTest, PresenceTextsMapBothWays) {
     EXPECT_EQ(outcome.code, 0);
     return text_of(bytes);
   };
-  for (auto [sent, stored] : {std::pair{"away", "away"}, std::pair{"Away", "offline"},
+  for (const auto& mapping : {std::pair{"away", "away"}, std::pair{"Away", "offline"},
                               std::pair{"online", "online"}, std::pair{"", "offline"}}) {
+    const std::string sent = mapping.first;
+    const std::string stored = mapping.second;
     EXPECT_EQ(call_void([&](CallStatus* s) {
                 varnel_core_fn_method_fficlient_status_set(client.ref(),
                                                            to_buffer(std::string(sent)), s);
