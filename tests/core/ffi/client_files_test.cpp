@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client_test_support.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace {
 
@@ -19,15 +19,10 @@ namespace fs = std::filesystem;
 constexpr std::int32_t kNotFound = 5;
 constexpr std::int32_t kServer = 8;
 
-class ClientFilesTest : public ::testing::Test {
+class ClientFilesTest : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    server_->reset();
+    FakeServerSuite::SetUp();
     folder_ = fs::temp_directory_path() / ("varnel-files-" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
@@ -66,11 +61,9 @@ class ClientFilesTest : public ::testing::Test {
     return server().control_post("/__control/file", {{"path", path}, {"text", text}})["url"];
   }
 
-  static FakeServer* server_;
   fs::path folder_;
 };
 
-FakeServer* ClientFilesTest::server_ = nullptr;
 
 std::string detail_of(const Outcome& outcome) {
   auto reader = reader_of(outcome.error);

@@ -14,7 +14,7 @@
 #include "ffi/object_cell.h"
 #include "net/api_client.h"
 #include "net/retry_pacing.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace {
 
@@ -28,15 +28,8 @@ constexpr std::int32_t kUnauthorized = 3;
 constexpr std::int32_t kServer = 8;
 constexpr std::int32_t kNetwork = 9;
 
-class ClientObjectTest : public ::testing::Test {
+class ClientObjectTest : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
   static FakeServer& server() { return *server_; }
 
   // A client signed in as anna.
@@ -77,10 +70,8 @@ class ClientObjectTest : public ::testing::Test {
     });
   }
 
-  static FakeServer* server_;
 };
 
-FakeServer* ClientObjectTest::server_ = nullptr;
 
 std::int64_t reference_count(const ClientRef& client) {
   return varnel::ffi::reference_count<FfiClient>(client.get());

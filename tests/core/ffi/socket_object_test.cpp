@@ -11,7 +11,7 @@
 
 #include "ffi_test_util.h"
 #include "test_listener_table.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 #include "varnel/core.h"
 
 namespace {
@@ -23,15 +23,8 @@ using varnel::testing::take_text;
 using varnel::testing::TestListenerTable;
 using varnel::testing::to_buffer;
 
-class SocketObjectTest : public ::testing::Test {
+class SocketObjectTest : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new varnel::testing::FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
   static varnel::testing::FakeServer& server() { return *server_; }
 
   VarnelFfiWebSocket* make_socket(const std::string& token) {
@@ -68,10 +61,8 @@ class SocketObjectTest : public ::testing::Test {
     EXPECT_EQ(status.code, 0);
   }
 
-  static varnel::testing::FakeServer* server_;
 };
 
-varnel::testing::FakeServer* SocketObjectTest::server_ = nullptr;
 
 TEST_F(SocketObjectTest, DeliversEachEventKindAndDisconnectsBeforeStopReturns) {
   auto listener = std::make_shared<RecordingListener>();

@@ -4,7 +4,7 @@
 
 #include "net/api_client.h"
 #include "net_test_support.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace varnel::net {
 namespace {
@@ -39,20 +39,11 @@ struct ActionRow {
   bool bearer = true;
 };
 
-class Actions : public ::testing::Test {
+class Actions : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
-  static FakeServer* server_;
   test::RecordedPacing probe_;
 };
 
-FakeServer* Actions::server_ = nullptr;
 
 TEST_F(Actions, EachActionSendsItsExactRequestAndReadsItsReply) {
   const std::string token = server_->issue_token("anna");

@@ -2,7 +2,7 @@
 
 #include "net/api_client.h"
 #include "net_test_support.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace varnel::net {
 namespace {
@@ -11,15 +11,8 @@ using login::TwoFactorState;
 using testing::FakeServer;
 using Kind = TwoFactorState::Kind;
 
-class SignIn : public ::testing::Test {
+class SignIn : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
   ApiResult<models::AuthToken> sign_in(std::string_view user, std::string_view password,
                                        std::optional<std::string_view> code = std::nullopt,
                                        std::optional<std::string_view> attempt = std::nullopt) {
@@ -32,14 +25,12 @@ class SignIn : public ::testing::Test {
     return two ? std::optional(two->state) : std::nullopt;
   }
 
-  static FakeServer* server_;
   test::RecordedPacing probe_;
   // The client holds a token of its own, which the sign-in must never send.
   ApiClient client_ = ApiClient::with_token(server_->base_url(), "alter-token", probe_.pacing);
   const std::string attempt_ = "0123456789abcdef0123456789abcdef";
 };
 
-FakeServer* SignIn::server_ = nullptr;
 
 TEST_F(SignIn, SendsTheFormAndReturnsTheToken) {
   auto result = sign_in("anna", "passwort1");

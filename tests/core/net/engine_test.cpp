@@ -2,7 +2,7 @@
 
 #include "net/api_client.h"
 #include "net_test_support.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace varnel::net {
 namespace {
@@ -10,15 +10,10 @@ namespace {
 using std::chrono::milliseconds;
 using testing::FakeServer;
 
-class Engine : public ::testing::Test {
+class Engine : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    server_->reset();
+    FakeServerSuite::SetUp();
     token_ = server_->issue_token();
     server_->clear_requests();
   }
@@ -33,12 +28,10 @@ class Engine : public ::testing::Test {
     server_->script_fault(fault["action"].get<std::string>(), fault);
   }
 
-  static FakeServer* server_;
   std::string token_;
   test::RecordedPacing probe_{1003};  // jitter 1003 mod 250 = 3 ms
 };
 
-FakeServer* Engine::server_ = nullptr;
 
 TEST_F(Engine, ServerFailuresAreTriedFourTimesWithGrowingWaits) {
   fault({{"action", "me"}, {"kind", "status"}, {"status", 503}, {"times", 4}, {"body", "busy"}});

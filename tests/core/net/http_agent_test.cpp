@@ -4,7 +4,7 @@
 
 #include "net/root_certs.h"
 #include "net_test_support.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace varnel::net {
 namespace {
@@ -40,15 +40,10 @@ TEST(HttpResponse, FindsHeadersWithoutRegardToCase) {
 using testing::FakeServer;
 
 // Requests of the "me" action against a fake server, with a bearer token.
-class AgentOnServer : public ::testing::Test {
+class AgentOnServer : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    server_->reset();
+    FakeServerSuite::SetUp();
     token_ = server_->issue_token();
     server_->clear_requests();
   }
@@ -64,12 +59,10 @@ class AgentOnServer : public ::testing::Test {
     server_->script_fault("me", fault);
   }
 
-  static FakeServer* server_;
   std::string token_;
   HttpAgent agent_;
 };
 
-FakeServer* AgentOnServer::server_ = nullptr;
 
 TEST_F(AgentOnServer, ARedirectToAnotherPortDoesNotCarryTheToken) {
   fault({{"kind", "redirect"}, {"status", 302}, {"location", "{self}"}});

@@ -6,7 +6,7 @@
 #include "net/root_certs.h"
 #include "net_test_support.h"
 #include "pairing/pairing_uri.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace varnel::pairing {
 namespace {
@@ -14,18 +14,12 @@ namespace {
 using net::ApiError;
 using testing::FakeServer;
 
-class Redeem : public ::testing::Test {
+class Redeem : public varnel::testing::FakeServerSuite {
  protected:
   static void SetUpTestSuite() {
-    server_ = new FakeServer({.tls = true});
+    start_server({.tls = true});
     net::add_test_root_pem(server_->ca_pem());
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
   // A pairing link from the server, read like the user's pasted text.
   static PairingUri link(nlohmann::json options = nlohmann::json::object()) {
     const auto made = server_->control_post("/__control/pairing", options);
@@ -37,10 +31,8 @@ class Redeem : public ::testing::Test {
     return redeem_pairing(uri.host, uri.pairing_id, uri.server_public_key, "Test PC", "linux");
   }
 
-  static FakeServer* server_;
 };
 
-FakeServer* Redeem::server_ = nullptr;
 
 TEST_F(Redeem, YieldsTheDecryptedTokenOverTls) {
   for (const char* form : {"uncompressed", "compressed", "raw64"}) {

@@ -6,7 +6,7 @@
 
 #include "../net/net_test_support.h"
 #include "net/api_client.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace {
 
@@ -68,15 +68,8 @@ TEST(ContentRange, Table) {
   for (const auto& c : cases) EXPECT_EQ(parse_content_range(c.text), c.expected) << c.text;
 }
 
-class Download : public testing::Test {
+class Download : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
   ApiClient client() const {
     return ApiClient::with_token(server_->base_url(), server_->issue_token(), pacing_.pacing);
   }
@@ -84,10 +77,8 @@ class Download : public testing::Test {
     return server_->control_post("/__control/file", file)["path"].get<std::string>();
   }
 
-  static FakeServer* server_;
   test::RecordedPacing pacing_{1003};  // 1003 mod 250 = 3 ms of jitter
 };
-FakeServer* Download::server_ = nullptr;
 
 TEST_F(Download, FetchesRelativeAndRootedPathsWithRangeAndToken) {
   serve({{"path", "/files/a.pdf"}, {"text", "hello file"}});

@@ -8,7 +8,7 @@
 
 #include "../net/net_test_support.h"
 #include "net/api_client.h"
-#include "testing/fake_server.h"
+#include "testing/fake_server_suite.h"
 
 namespace {
 
@@ -73,15 +73,8 @@ TEST(UploadRules, ChunkPlans) {
   EXPECT_EQ(small.bounds(2, 1048577), (std::pair<std::uint64_t, std::uint64_t>{1048576, 1048577}));
 }
 
-class Upload : public ::testing::Test {
+class Upload : public varnel::testing::FakeServerSuite {
  protected:
-  static void SetUpTestSuite() { server_ = new FakeServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { server_->reset(); }
-
   net::ApiClient client() const {
     return net::ApiClient::with_token(server_->base_url(), server_->issue_token(), pacing_.pacing);
   }
@@ -97,10 +90,8 @@ class Upload : public ::testing::Test {
     return indexes;
   }
 
-  static FakeServer* server_;
   net::test::RecordedPacing pacing_;
 };
-FakeServer* Upload::server_ = nullptr;
 
 std::vector<std::uint8_t> file_of(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
