@@ -25,7 +25,6 @@ using Json = nlohmann::json;
 constexpr std::int32_t kLoginFailed = 1;
 constexpr std::int32_t kTwoFactor = 2;
 constexpr std::int32_t kUnauthorized = 3;
-constexpr std::int32_t kServer = 8;
 constexpr std::int32_t kNetwork = 9;
 
 class ClientObjectTest : public varnel::testing::FakeServerSuite {
