@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "curl_sink.h"
 #include "net/api_client.h"
 #include "testing/fake_server.h"
 
@@ -52,11 +53,6 @@ void BM_ApiClientMe(benchmark::State& state) {
 }
 BENCHMARK(BM_ApiClientMe)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
 void BM_BareCurlMe(benchmark::State& state) {
   auto& s = shared();
   const std::string url = s.server.base_url() + "/api.php?mod=support-external/me&area=frontend";
@@ -66,7 +62,7 @@ void BM_BareCurlMe(benchmark::State& state) {
   std::string body;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append_to_string);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   const std::size_t first = log_size();
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "curl_sink.h"
 #include "net/api_client.h"
 #include "net/upload.h"
 #include "testing/fake_server.h"
@@ -73,11 +74,6 @@ void BM_Upload(benchmark::State& state) {
 }
 BENCHMARK(BM_Upload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
 // The same bytes in the same requests the upload makes (announce, 512 KiB multipart chunks,
 // finalise), sent by one reused curl handle without any of the client's checks.
 void BM_BareCurlUpload(benchmark::State& state) {
@@ -86,7 +82,7 @@ void BM_BareCurlUpload(benchmark::State& state) {
   const std::string auth = "Authorization: Bearer " + s.token;
   CURL* curl = curl_easy_init();
   std::string reply;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append_to_string);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   auto post = [&](const std::string& action, const std::string& type, const std::string& body) {
     curl_slist* headers = curl_slist_append(nullptr, auth.c_str());
@@ -173,7 +169,7 @@ void BM_BareCurlDownload(benchmark::State& state) {
   std::string body;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append_to_string);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   reset_peak_memory();
   for (auto _ : state) {

@@ -39,14 +39,18 @@ def make_control_app(server, info):
         server.log.clear()
         return _ok()
 
-    async def add_faults(request):
+    async def add_each(request, add):
+        """Adds the fault in the body, or each fault of a list, with `add`."""
         body = await _body(request)
         try:
             for f in body if isinstance(body, list) else [body]:
-                server.faults.add(f)
+                add(f)
         except ValueError as e:
             raise web.HTTPBadRequest(text=str(e))
         return _ok()
+
+    async def add_faults(request):
+        return await add_each(request, server.faults.add)
 
     async def list_faults(_):
         return _ok({"faults": server.faults.pending()})
@@ -56,13 +60,7 @@ def make_control_app(server, info):
         return _ok()
 
     async def add_relay_faults(request):
-        body = await _body(request)
-        try:
-            for f in body if isinstance(body, list) else [body]:
-                server.relay.add_fault(f)
-        except ValueError as e:
-            raise web.HTTPBadRequest(text=str(e))
-        return _ok()
+        return await add_each(request, server.relay.add_fault)
 
     async def clear_relay_faults(_):
         server.relay.faults.clear()
