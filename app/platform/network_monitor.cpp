@@ -83,8 +83,8 @@ bool NetworkMonitor::currentlyOnline() const {
 }
 
 void NetworkMonitor::reportCurrent() {
-  if (!running_ || !onChange) return;
-  onChange(currentlyOnline());
+  if (!running_) return;
+  Q_EMIT changed(currentlyOnline());
 }
 
 void NetworkMonitor::onGioNetworkChanged(void* /*gioMonitor*/, int /*available*/, void* self) {

@@ -4,15 +4,13 @@
 #include <QMetaObject>
 #include <QNetworkInformation>
 #include <QObject>
-#include <functional>
 
 namespace varnel::app::platform {
 
-// Usage: create, set `onChange`, `start()`. After `start()` the monitor reports once with the
-// current state, then on every network change the platform announces. Reports arrive from the
-// event loop of the monitor's thread (never from inside `start()`); a report that finds
-// `onChange` empty is dropped. `stop()` or destroying the monitor ends the reports, including one
-// still queued.
+// Usage: create, connect to `changed`, `start()`. After `start()` the monitor reports once with
+// the current state, then on every network change the platform announces. Reports arrive from the
+// event loop of the monitor's thread (never from inside `start()`). `stop()` or destroying the
+// monitor ends the reports, including one still queued.
 //
 // The source is QNetworkInformation with its reachability feature. When no backend can be
 // loaded the monitor reports online once and nothing after. Qt's GLib backend reads the state
@@ -29,8 +27,7 @@ class NetworkMonitor final : public QObject {
   NetworkMonitor(const NetworkMonitor&) = delete;
   NetworkMonitor& operator=(const NetworkMonitor&) = delete;
 
-  std::function<void(bool online)> onChange;
-
+  // Main thread.
   void start();
   void stop();
 
@@ -39,6 +36,10 @@ class NetworkMonitor final : public QObject {
   static bool isOnline(QNetworkInformation::Reachability reachability);
   // GIO's connectivity (a GNetworkConnectivity value) in Qt's terms.
   static QNetworkInformation::Reachability reachabilityFromConnectivity(int connectivity);
+
+ Q_SIGNALS:
+  // The network's state, once after `start()` and then on every change.
+  void changed(bool online);
 
  private:
   enum class Source { None, Qt, Gio };

@@ -78,8 +78,8 @@ void PushManager::postLocal(const QString& title, const QString& body, qint64 se
 
 void PushManager::handleClick(const QVariantMap& payload) {
   const std::optional<qint64> sessionId = extractSessionId(payload);
-  if (!sessionId || !onTapSession) return;
-  onTapSession(*sessionId, extractServerHost(payload));
+  if (!sessionId) return;
+  Q_EMIT tapSession(*sessionId, extractServerHost(payload));
 }
 
 }  // namespace varnel::app::platform

@@ -24,16 +24,12 @@ class PushManager final : public QObject {
 
  public:
   using LogSink = std::function<void(const QString& line)>;
-  using TapHandler = std::function<void(qint64 sessionId, std::optional<QString> serverHost)>;
 
   // `registrar` and `notifier` must outlive the manager. Log lines go to the system log.
   PushManager(PushRegistrar& registrar, Notifier& notifier, QObject* parent = nullptr);
 
   // Where the manager's log lines go (tests); the system log by default.
   void setLogSink(LogSink sink) { log_ = std::move(sink); }
-
-  // What a notification click calls; set by the main window, a later setting replaces it.
-  TapHandler onTapSession;
 
   // The text of the last device token the platform delivered.
   const std::optional<QString>& deviceTokenHex() const { return deviceTokenHex_; }
@@ -58,6 +54,11 @@ class PushManager final : public QObject {
   // session on the same server replaces it. Returns at once.
   void postLocal(const QString& title, const QString& body, qint64 sessionId,
                  const QString& serverHost);
+
+ Q_SIGNALS:
+  // A local notification of a session was clicked; emitted from the event loop, never from
+  // inside the notifier's own signal.
+  void tapSession(qint64 sessionId, std::optional<QString> serverHost);
 
  private:
   void requestAuthorizationAndRegister();

@@ -263,9 +263,10 @@ class DesktopNotificationsTest : public QObject {
     varnel::testing::TestPushRegistrar registrar;
     PushManager push(registrar, notifications);
     std::optional<std::pair<qint64, std::optional<QString>>> tapped;
-    push.onTapSession = [&](qint64 sessionId, std::optional<QString> host) {
-      tapped.emplace(sessionId, std::move(host));
-    };
+    QObject::connect(&push, &PushManager::tapSession,
+                     [&](qint64 sessionId, std::optional<QString> host) {
+                       tapped.emplace(sessionId, std::move(host));
+                     });
 
     push.postLocal(QStringLiteral("Eins — Kunde"), QStringLiteral("Neue Nachricht"), 4711,
                    QStringLiteral("support.example:8443"));

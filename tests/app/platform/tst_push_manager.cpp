@@ -240,9 +240,10 @@ class PushManagerTest : public QObject {
     RecordingNotifier notifier;
     PushManager push(registrar, notifier);
     QList<std::pair<qint64, std::optional<QString>>> taps;
-    push.onTapSession = [&](qint64 id, std::optional<QString> serverHost) {
-      taps.append({id, serverHost});
-    };
+    QObject::connect(&push, &PushManager::tapSession,
+                     [&](qint64 id, std::optional<QString> serverHost) {
+                       taps.append({id, serverHost});
+                     });
     notifier.click(payload);
     QVERIFY(taps.isEmpty());  // not inside the notifier's signal
     drain();
