@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 BindingError::BindingError(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {
   what_ = description().toStdString();
@@ -60,4 +60,4 @@ QString BindingError::caseName() const {
   return {};
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

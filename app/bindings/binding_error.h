@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 class BindingError : public std::exception {
  public:
@@ -54,4 +54,4 @@ class BindingError : public std::exception {
   std::string what_;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

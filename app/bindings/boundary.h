@@ -5,7 +5,7 @@
 
 #include "varnel/core.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 using ByteBuffer = ::ByteBuffer;
 using ByteView = ::ByteView;
@@ -17,4 +17,4 @@ inline constexpr int8_t kCallError = 1;
 inline constexpr int8_t kCallUnexpectedError = 2;
 inline constexpr int8_t kCallCancelled = 3;
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

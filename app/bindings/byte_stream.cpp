@@ -4,7 +4,7 @@
 
 #include "bindings/fatal.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 void ByteWriter::writeCount(size_t n) {
   if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -13,4 +13,4 @@ void ByteWriter::writeCount(size_t n) {
   writeInt<int32_t>(static_cast<int32_t>(n));
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

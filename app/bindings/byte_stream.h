@@ -12,7 +12,7 @@
 
 #include "bindings/binding_error.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Reads values from bytes where they lie. A failed read leaves the offset unchanged.
 class ByteReader {
@@ -88,4 +88,4 @@ class ByteWriter {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

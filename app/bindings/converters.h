@@ -16,7 +16,7 @@
 #include "bindings/fatal.h"
 #include "bindings/utf8.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 template <typename T>
 struct FfiConverter;
@@ -158,4 +158,4 @@ using FfiConverterSequenceString = FfiConverter<QList<QString>>;
 using FfiConverterSequenceBool = FfiConverter<QList<bool>>;
 using FfiConverterSequenceInt64 = FfiConverter<QList<int64_t>>;
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

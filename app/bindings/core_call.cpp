@@ -7,7 +7,7 @@
 #include "bindings/fatal.h"
 #include "bindings/utf8.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 void checkCallStatus(CoreLibrary& library, ErrorHandler handler, CallStatus& status) {
   switch (status.code) {
@@ -74,4 +74,4 @@ ByteBuffer bufferFromBytes(CoreLibrary& library, const void* data, size_t len) n
   });
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -11,7 +11,7 @@
 #include "bindings/boundary.h"
 #include "bindings/core_library.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Turns the error buffer of a code-1 status into the declared error and throws it.
 using ErrorHandler = void (*)(CoreLibrary& library, ByteBuffer error_buf);
@@ -58,4 +58,4 @@ void bufferFree(CoreLibrary& library, ByteBuffer buffer) noexcept;
 // range) ends the process.
 ByteBuffer bufferFromBytes(CoreLibrary& library, const void* data, size_t len) noexcept;
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -5,7 +5,7 @@
 #include "bindings/boundary.h"
 #include "varnel/interface_table.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Members: ctor_<object>_<name>, <object>_<name> for methods, fn_<name> for functions,
 // clone_<object> and free_<object>, with <object> the lower-case object name (fficlient, ...).
@@ -31,4 +31,4 @@ struct OperationEntries {
 #undef VARNEL_APP_OBJECT_
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -4,7 +4,7 @@
 
 #include "bindings/fatal.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 namespace {
 
 std::atomic<CoreLibrary*> registered{nullptr};
@@ -55,4 +55,4 @@ void CoreLibrary::requireLoaded() {
   }
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

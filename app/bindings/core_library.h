@@ -10,7 +10,7 @@
 #include "bindings/core_entries.h"
 #include "bindings/listener_vtable.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 inline constexpr uint32_t kExpectedContractVersion = 26;
 
@@ -72,4 +72,4 @@ const std::vector<ChecksumCheck>& linkedChecksumOrder();
 // The core that registered the listener table last; the table's entries use its buffers.
 CoreLibrary* registeredLibrary();
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

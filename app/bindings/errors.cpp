@@ -5,7 +5,7 @@
 
 #include "bindings/fatal.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 namespace {
 
 constexpr std::array<const char*, 10> kErrorCaseNames = {
@@ -38,7 +38,7 @@ QString renderApproval(const FfiApproval& a) {
 }
 
 QString renderState(const FfiTwoFactorState& state) {
-  QString text = QStringLiteral("varnel::app::core::FfiTwoFactorState::") +
+  QString text = QStringLiteral("varnel::app::bindings::FfiTwoFactorState::") +
                  QLatin1String(kStateCaseNames[state.value.index()]);
   if (const auto* required = std::get_if<FfiTwoFactorState::Required>(&state.value)) {
     text +=
@@ -64,7 +64,7 @@ FfiApiError::FfiApiError(FfiTwoFactorState state, QString detail)
 }
 
 QString FfiApiError::debugDescription() const {
-  QString text = QStringLiteral("varnel::app::core::FfiApiError::") +
+  QString text = QStringLiteral("varnel::app::bindings::FfiApiError::") +
                  QLatin1String(kErrorCaseNames[static_cast<size_t>(kind_)]) + u'(';
   if (state_) text += QStringLiteral("state: ") + renderState(*state_) + QStringLiteral(", ");
   return text + QStringLiteral("detail: ") + quoted(detail_) + u')';
@@ -146,4 +146,4 @@ void throwFfiApiError(CoreLibrary& library, ByteBuffer error_buf) {
   throw FfiConverter<FfiApiError>::lift(library, error_buf);
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

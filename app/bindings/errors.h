@@ -10,7 +10,7 @@
 #include "bindings/record_converters.h"
 #include "bindings/records.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // The state of a two-step sign-in; the case order is the wire order.
 struct FfiTwoFactorState {
@@ -133,4 +133,4 @@ using FfiConverterTypeFfiApiError = FfiConverter<FfiApiError>;
 // throws the error, or the BindingError of a malformed buffer (which then stays unreleased).
 [[noreturn]] void throwFfiApiError(CoreLibrary& library, ByteBuffer error_buf);
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 void fatalError(std::string_view text) noexcept {
   std::fprintf(stderr, "Fatal error: %.*s\n", static_cast<int>(text.size()), text.data());
@@ -11,4 +11,4 @@ void fatalError(std::string_view text) noexcept {
   std::abort();
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 [[noreturn]] void fatalError(std::string_view text) noexcept;
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

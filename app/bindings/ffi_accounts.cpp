@@ -3,7 +3,7 @@
 #include "bindings/object_call.h"
 #include "bindings/record_converters.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 FfiAccounts::FfiAccounts(UnsafeFromRawPointer, VarnelFfiAccounts* pointer, CoreLibrary& library)
     : library_(&library), pointer_(pointer) {}
@@ -111,4 +111,4 @@ void FfiAccounts::upsertWithEmail(const QString& baseUrl, std::optional<int64_t>
   });
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

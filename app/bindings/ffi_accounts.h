@@ -12,7 +12,7 @@
 #include "bindings/ffi_client.h"
 #include "bindings/records.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 class FfiAccountsProtocol {
  public:
@@ -69,4 +69,4 @@ class FfiAccounts : public FfiAccountsProtocol {
   VarnelFfiAccounts* pointer_;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -6,7 +6,7 @@
 #include "bindings/object_call.h"
 #include "bindings/record_converters.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 FfiClient::FfiClient(UnsafeFromRawPointer, VarnelFfiClient* pointer, CoreLibrary& library)
     : library_(&library), pointer_(pointer) {}
@@ -302,4 +302,4 @@ FfiMessage FfiClient::uploadAttachment(int64_t sessionId, const QByteArray& file
                       fileData, filename));
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -12,7 +12,7 @@
 #include "bindings/core_library.h"
 #include "bindings/records.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Marks the wrapper constructor that makes a wrapper without a core object (for substitutes).
 struct NoPointer {};
@@ -166,4 +166,4 @@ class FfiClient : public FfiClientProtocol {
   VarnelFfiClient* pointer_;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

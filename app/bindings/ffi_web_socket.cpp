@@ -2,7 +2,7 @@
 
 #include "bindings/object_call.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // A listener crosses as a new handle in the listener table, taken in call order.
 inline uint64_t lowerArg(CoreLibrary&, const std::shared_ptr<FfiWsListener>& listener) {
@@ -56,4 +56,4 @@ void FfiWebSocket::stop() {
   });
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

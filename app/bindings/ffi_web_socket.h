@@ -9,7 +9,7 @@
 #include "bindings/ffi_client.h"
 #include "bindings/listener.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 class FfiWebSocketProtocol {
  public:
@@ -43,4 +43,4 @@ class FfiWebSocket : public FfiWebSocketProtocol {
   VarnelFfiWebSocket* pointer_;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -4,7 +4,7 @@
 #include "bindings/object_call.h"
 #include "bindings/record_converters.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 QString coreVersion(CoreLibrary& library) {
   return orFatal([&] {
@@ -74,4 +74,4 @@ FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
                             pairingId, serverPublicKey, deviceName, platform));
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

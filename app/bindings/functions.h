@@ -9,7 +9,7 @@
 #include "bindings/core_library.h"
 #include "bindings/records.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 QString coreVersion(CoreLibrary& library = CoreLibrary::linked());
 // A new sign-in attempt id.
@@ -28,4 +28,4 @@ FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
                              const QString& serverPublicKey, const QString& deviceName,
                              const QString& platform, CoreLibrary& library = CoreLibrary::linked());
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

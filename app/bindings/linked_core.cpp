@@ -34,7 +34,7 @@ VARNEL_INTERFACE(VARNEL_APP_WEAK_CTOR_, VARNEL_APP_WEAK_METHOD_, VARNEL_APP_WEAK
   VARNEL_APP_WEAK_(VARNEL_SYM_FREE(object_lc))
 VARNEL_INTERFACE_OBJECTS(VARNEL_APP_WEAK_OBJECT_)
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 namespace {
 
 // Wrapper-side name of an operation: snake case to camel case, "new" as "init".
@@ -133,4 +133,4 @@ CoreLibrary& CoreLibrary::linked() {
   return *library;
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

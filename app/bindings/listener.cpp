@@ -10,7 +10,7 @@
 #include "bindings/core_library.h"
 #include "bindings/record_converters.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 HandleMap& HandleMap::shared() {
   static HandleMap* map = new HandleMap();  // never destroyed: socket threads may outlive main
@@ -236,4 +236,4 @@ const FfiWsListenerVtable& listenerVtable() {
   return kVtable;
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

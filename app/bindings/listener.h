@@ -11,7 +11,7 @@
 
 #include "bindings/records.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 class ByteReader;
 
@@ -78,4 +78,4 @@ class WsBridge final : public FfiWsListener {
   void onMessage(int64_t sessionId, const FfiMessage& message) override;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -3,9 +3,9 @@
 
 #include "bindings/boundary.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Lives as long as the process; the core keeps its address from registration on.
 const FfiWsListenerVtable& listenerVtable();
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -14,7 +14,7 @@
 #include "bindings/core_call.h"
 #include "bindings/fatal.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 inline int64_t lowerArg(CoreLibrary&, int64_t value) {
   return value;
@@ -69,4 +69,4 @@ auto callFunction(CoreLibrary& library, ErrorHandler handler, Entry entry, const
   });
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -10,7 +10,7 @@
 #include "bindings/ffi_client.h"
 #include "bindings/ffi_web_socket.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 template <typename Wrapper, typename Raw>
 struct ObjectConverter {
@@ -33,4 +33,4 @@ using FfiConverterTypeFfiClient = ObjectConverter<FfiClient, VarnelFfiClient>;
 using FfiConverterTypeFfiAccounts = ObjectConverter<FfiAccounts, VarnelFfiAccounts>;
 using FfiConverterTypeFfiWebSocket = ObjectConverter<FfiWebSocket, VarnelFfiWebSocket>;
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

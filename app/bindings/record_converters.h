@@ -9,7 +9,7 @@
 #include "bindings/converters.h"
 #include "bindings/records.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 template <typename T>
 concept InterfaceRecord = requires(T& value) {
@@ -112,4 +112,4 @@ using FfiConverterSequenceTypeFfiKbCategory = FfiConverter<QList<FfiKbCategory>>
 using FfiConverterSequenceTypeFfiMessage = FfiConverter<QList<FfiMessage>>;
 using FfiConverterSequenceTypeFfiSession = FfiConverter<QList<FfiSession>>;
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

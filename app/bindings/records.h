@@ -16,7 +16,7 @@
     return std::tie(__VA_ARGS__); \
   }
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Accounts and sign-in
 
@@ -371,7 +371,7 @@ struct FfiTheme {
   bool operator==(const FfiTheme&) const = default;
 };
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings
 
 // Applies X to the name of every interface record.
 #define VARNEL_FOR_EACH_RECORD(X) \

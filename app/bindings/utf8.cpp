@@ -4,7 +4,7 @@
 
 #include "bindings/fatal.h"
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 QString decodeUtf8OrDie(const uint8_t* data, size_t len) {
   const QByteArrayView bytes(data, static_cast<qsizetype>(len));
@@ -12,4 +12,4 @@ QString decodeUtf8OrDie(const uint8_t* data, size_t len) {
   return QString::fromUtf8(bytes);
 }
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

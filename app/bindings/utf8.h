@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace varnel::app::core {
+namespace varnel::app::bindings {
 
 // Decodes the bytes; bytes that are not valid UTF-8 end the process.
 QString decodeUtf8OrDie(const uint8_t* data, size_t len);
 
-}  // namespace varnel::app::core
+}  // namespace varnel::app::bindings

@@ -5,7 +5,7 @@
 
 #include "test_support.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 BindingError::Kind readFailure(const std::function<void()>& read) {
@@ -86,4 +86,4 @@ TEST(ByteFormatDeathTest, TextThatIsNotUtf8EndsTheProcess) {
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

@@ -12,7 +12,7 @@
 #include "sample_records.h"
 #include "test_support.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 class CoreCall : public ::testing::Test {
@@ -240,4 +240,4 @@ TEST_F(LoadCheckDeathTest, MismatchEndsTheFirstCallBeforeItsEntryRuns) {
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

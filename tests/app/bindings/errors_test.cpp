@@ -6,7 +6,7 @@
 #include "sample_records.h"
 #include "test_support.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 using S = FfiTwoFactorState;
@@ -83,11 +83,11 @@ TEST(ApiError, DescriptionIsADebugRenderingNotTheDetail) {
   const FfiApiError network(FfiApiError::Kind::Network, "Netzwerkfehler: timeout");
   EXPECT_EQ(network.detail(), QStringLiteral("Netzwerkfehler: timeout"));
   EXPECT_STREQ(network.what(),
-               "varnel::app::core::FfiApiError::Network(detail: \"Netzwerkfehler: timeout\")");
+               "varnel::app::bindings::FfiApiError::Network(detail: \"Netzwerkfehler: timeout\")");
   const FfiApiError twoFactor(S{S::Required{true}}, "Code");
   EXPECT_STREQ(twoFactor.what(),
-               "varnel::app::core::FfiApiError::TwoFactor(state: "
-               "varnel::app::core::FfiTwoFactorState::required(approvalAvailable: true), "
+               "varnel::app::bindings::FfiApiError::TwoFactor(state: "
+               "varnel::app::bindings::FfiTwoFactorState::required(approvalAvailable: true), "
                "detail: \"Code\")");
 }
 
@@ -103,4 +103,4 @@ TEST(BindingErrors, DescriptionsAndCaseNames) {
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

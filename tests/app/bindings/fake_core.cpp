@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 FakeCore* currentFake = nullptr;
@@ -118,4 +118,4 @@ size_t FakeCore::liveBuffers() const {
   return live;
 }
 
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

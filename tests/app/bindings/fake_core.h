@@ -10,7 +10,7 @@
 
 #include "bindings/core_library.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 
 inline constexpr size_t kFakeChecksumCount = 76;
 
@@ -63,4 +63,4 @@ class FakeCore {
   bool doubleFree_ = false;
 };
 
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

@@ -15,7 +15,7 @@
 #include "test_support.h"
 #include "testing/fake_server.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 CoreLibrary& linked() {
@@ -397,4 +397,4 @@ TEST_F(WithServer, LiveSocketEventsReachTheBridgeOnTheSocketThread) {
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

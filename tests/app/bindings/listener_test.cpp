@@ -10,7 +10,7 @@
 #include "sample_records.h"
 #include "test_support.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 struct Recorder : FfiWsListener {
@@ -149,4 +149,4 @@ TEST_F(ListenerBridge, ExceptionsInsideAListenerStayOnThisSide) {
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

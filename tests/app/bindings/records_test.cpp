@@ -9,7 +9,7 @@
 #include "sample_records.h"
 #include "test_support.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 template <typename R>
@@ -171,4 +171,4 @@ TEST(Records, EqualityAndHashingCoverEveryField) {
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

@@ -5,7 +5,7 @@
 
 #include "bindings/records.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 
 inline FfiAgentUser sampleAgentUser() {
   return {7, "Ada", std::nullopt, "Ada L."};
@@ -95,4 +95,4 @@ inline FfiTheme sampleTheme() {
   return {"#112233", std::nullopt, "#445566", "#778899", "Marke"};
 }
 
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing

@@ -9,7 +9,7 @@
 #include "bindings/byte_stream.h"
 #include "bindings/record_converters.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -41,7 +41,7 @@ inline Bytes utf8(const char* text) {
   return out;
 }
 
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -12,7 +12,7 @@
 #include "sample_records.h"
 #include "test_support.h"
 
-namespace varnel::app::core::testing {
+namespace varnel::app::bindings::testing {
 namespace {
 
 // The stand-in objects: one reference count per object and the order of what happened.
@@ -285,4 +285,4 @@ TEST_F(WrappersDeathTest, DeclaredErrorFromANonThrowingOperationEndsTheProcess) 
 }
 
 }  // namespace
-}  // namespace varnel::app::core::testing
+}  // namespace varnel::app::bindings::testing
