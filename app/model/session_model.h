@@ -302,7 +302,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // ended, however it ended.
   void afterAuth(ClientPtr client, const QString& baseUrl, const QString& token,
                  const std::optional<QString>& restoredKey, std::function<void()> finished = {});
-  void enterMain(std::function<void()> then);
+  // Waits out the splash time since construction, then shows the main screen and calls `then`;
+  // when `stillWanted` no longer holds at that moment, only `then(false)` runs.
+  void enterMain(std::function<bool()> stillWanted, std::function<void(bool entered)> then);
   // Shows the error; Unauthorized clears the local sign-in of `accountKey` when one is given.
   void handle(const CallError& error, const std::optional<QString>& accountKey = std::nullopt);
 

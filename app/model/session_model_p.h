@@ -105,6 +105,9 @@ class SessionModelPrivate {
   QMap<QString, QString> lastSeenAt;        // session key -> last-message time
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   std::shared_ptr<core::FfiAccountsProtocol> accountStore;
+  // The stored account text could not be read; it was set aside and is not overwritten by an
+  // empty store.
+  bool storeTextUnreadable = false;
   // Raised when an account is cleared or gets a new client: outcomes of calls started for an
   // older generation are dropped.
   QHash<QString, quint64> generations;

@@ -62,10 +62,13 @@ class ModelTestEnvironment {
     }
     return true;
   }
-  // Lets every finished call deliver and every posted task run.
+  // Runs posted tasks and waits for the calls they start, until both are quiet. Never while a
+  // fake call is held.
   void settle() {
-    pool->waitForDone();
-    for (int i = 0; i < 20; ++i) QCoreApplication::sendPostedEvents();
+    for (int round = 0; round < 20; ++round) {
+      pool->waitForDone();
+      QCoreApplication::sendPostedEvents();
+    }
   }
 
   QTemporaryDir dir;
