@@ -1,0 +1,27 @@
+#include "model/keys.h"
+
+#include <QStringList>
+
+namespace varnel::app::model {
+
+QString sessionKey(const QString& accountKey, int64_t sessionId) {
+  return accountKey + QLatin1Char('#') + QString::number(sessionId);
+}
+
+QString articleKey(const QString& accountKey, int64_t articleId) {
+  return accountKey + QLatin1Char('#') + QString::number(articleId);
+}
+
+bool keyNamesId(const QString& compositeKey, int64_t id) {
+  return compositeKey.endsWith(QLatin1Char('#') + QString::number(id));
+}
+
+QString serverHost(const QString& baseUrl) {
+  QString rest = baseUrl.toLower();
+  rest.remove(QStringLiteral("https://"));
+  rest.remove(QStringLiteral("http://"));
+  const QStringList pieces = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return pieces.isEmpty() ? rest : pieces.first();
+}
+
+}  // namespace varnel::app::model

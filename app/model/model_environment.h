@@ -1,0 +1,40 @@
+// ModelEnvironment: everything the session model touches, injected (real in main, fakes in tests).
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+
+#include "model/clock.h"
+#include "model/core_services.h"
+#include "platform/keychain.h"
+#include "platform/network_monitor.h"
+#include "platform/push_manager.h"
+
+namespace varnel::app::model {
+
+// Every pointer must outlive the model; none is owned by it. `network` may be null (then the
+// model stays online). Functions are called on the main thread, except `deviceName`, which the
+// call pool may call too.
+struct ModelEnvironment {
+  CoreServices* core = nullptr;
+  platform::Keychain* keychain = nullptr;
+  QSettings* settings = nullptr;
+  platform::NetworkMonitor* network = nullptr;
+  platform::PushManager* push = nullptr;
+  MonotonicClock* clock = nullptr;
+  TimerSource* timers = nullptr;
+  // Core calls only; its threads may block for minutes.
+  QThreadPool* pool = nullptr;
+  // Whether the application is in front (gates polling).
+  std::function<bool()> appActive = [] { return true; };
+  // One diagnostic line, taken literally; never a secret.
+  std::function<void(const QString& line)> log;
+  // The name this device registers under.
+  std::function<QString()> deviceName;
+  // Where downloaded attachments go.
+  std::function<QString()> attachmentDirectory;
+};
+
+}  // namespace varnel::app::model

@@ -1,0 +1,344 @@
+// SessionModel: the one observable model every view reads; runs every server action.
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "bindings/ffi_client.h"
+#include "bindings/records.h"
+#include "model/link_state.h"
+#include "model/list_model.h"
+#include "model/model_environment.h"
+#include "model/outcome.h"
+#include "platform/push_session_hooks.h"
+
+namespace varnel::app::model {
+
+class SessionModelPrivate;
+
+// Thread rule: every member is called on the main thread, every signal is emitted there, and
+// every callback an operation takes is called there (only while the model lives). Operations
+// that reach a server return at once; their core call runs on the environment's call pool.
+// The implementation is split by concern: lifecycle, accounts, sign-in, sessions, conversation,
+// links, presence, push, knowledge base, context and management.
+class SessionModel final : public QObject, public platform::PushSessionHooks {
+  Q_OBJECT
+  Q_INTERFACES(varnel::app::platform::PushSessionHooks)
+  Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
+  Q_PROPERTY(QString listType READ listType NOTIFY listTypeChanged)
+  Q_PROPERTY(bool sessionsLoading READ sessionsLoading NOTIFY sessionsLoadingChanged)
+  Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY addingAccountChanged)
+  Q_PROPERTY(bool kbLoading READ kbLoading NOTIFY kbLoadingChanged)
+  Q_PROPERTY(bool aiBusy READ aiBusy NOTIFY aiBusyChanged)
+  Q_PROPERTY(bool freigabeAbgelaufen READ freigabeAbgelaufen NOTIFY freigabeAbgelaufenChanged)
+  Q_PROPERTY(bool freigabeBestaetigt READ freigabeBestaetigt NOTIFY freigabeBestaetigtChanged)
+  Q_PROPERTY(bool handyMoeglich READ handyMoeglich NOTIFY handyMoeglichChanged)
+  Q_PROPERTY(bool codeFeld READ codeFeld NOTIFY codeFeldChanged)
+  Q_PROPERTY(int codeAbsagen READ codeAbsagen NOTIFY codeAbsagenChanged)
+  Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY scopeLabelChanged)
+  Q_PROPERTY(QString agentStatus READ agentStatus NOTIFY agentStatusChanged)
+  Q_PROPERTY(bool assignInScope READ assignInScope NOTIFY assignInScopeChanged)
+  Q_PROPERTY(bool kbAvailable READ kbAvailable NOTIFY kbAvailableChanged)
+  Q_PROPERTY(
+      QString resolvedAccountLabel READ resolvedAccountLabel NOTIFY resolvedAccountLabelChanged)
+
+ public:
+  // The top-level screen.
+  enum class Phase { onboarding, loading, main };
+  Q_ENUM(Phase)
+
+  // The credentials of a running password sign-in; `server` is the normalised base URL.
+  struct Zugang {
+    QString server;
+    QString username;
+    QString password;
+  };
+  // A notification's session waiting for the next completed sign-in: (account key, session id).
+  using PendingPushSession = std::pair<QString, int64_t>;
+
+  using ClientPtr = std::shared_ptr<bindings::FfiClientProtocol>;
+  template <typename T>
+  using ListModel = RecordListModel<T>;
+
+  // Reads the sign-in texts, starts the reachability monitor and attaches to the push adapter.
+  explicit SessionModel(ModelEnvironment env, QObject* parent = nullptr);
+  // Stops every socket and the poll loop; drops the continuations of running calls (their core
+  // calls finish on the pool unobserved). Waits for no call.
+  ~SessionModel() override;
+
+  // ---- Lifecycle (lifecycle.cpp) ----
+  // Restores the stored account with a token, or shows the onboarding form. Each root view
+  // appearance calls it again.
+  void bootstrap();
+  // For aboutToQuit: what the destructor does, while the object still exists. Idempotent; the
+  // model starts no further call afterwards.
+  void shutdown();
+  // Dismisses the error toast.
+  void clearError();
+
+  // ---- Published state (state.cpp) ----
+  Phase phase() const;
+  const std::optional<QString>& errorMessage() const;
+  bool busy() const;
+  const QMap<QString, bindings::FfiMe>& meByAccount() const;
+  const QMap<QString, QString>& statusByAccount() const;
+  const std::optional<QString>& themeAccentHex() const;
+  const QString& listType() const;
+  const QList<bindings::FfiSession>& sessions() const;
+  int64_t queueCount() const;
+  const std::optional<bindings::FfiStats>& stats() const;
+  bool sessionsLoading() const;
+  const std::optional<bindings::FfiSession>& selected() const;
+  // The open conversation's account; empty when none. Announced with selectedChanged.
+  const QString& selectedAccountKey() const;
+  const QList<bindings::FfiMessage>& messages() const;
+  const QMap<QString, LinkState>& linkStates() const;
+  bool isOnline() const;
+  const QList<bindings::FfiAccount>& accounts() const;
+  bool addingAccount() const;
+  const QList<bindings::FfiKbArticle>& kbArticles() const;
+  const std::optional<bindings::FfiKbArticle>& kbSelected() const;
+  // The account of the article sheet; empty when none. Announced with kbSelectedChanged.
+  const QString& articleAccountKey() const;
+  bool kbLoading() const;
+  const QSet<int64_t>& kbVotedIds() const;
+  const QList<bindings::FfiSession>& ctxHistory() const;
+  const QList<bindings::FfiKbArticle>& ctxKb() const;
+  const std::optional<QString>& aiSummary() const;
+  bool aiBusy() const;
+  const QList<bindings::FfiCannedResponse>& cannedList() const;
+  const QList<bindings::FfiDepartment>& departments() const;
+  const std::optional<bindings::FfiDepartmentMembers>& deptMembers() const;
+  const std::optional<QString>& displayKey() const;
+  const QSet<QString>& tokenKeys() const;
+  const std::optional<bindings::FfiAccount>& reauthAccount() const;
+  const std::optional<bindings::FfiApproval>& freigabe() const;
+  bool freigabeAbgelaufen() const;
+  bool freigabeBestaetigt() const;
+  bool handyMoeglich() const;
+  bool codeFeld() const;
+  int codeAbsagen() const;
+  const QSet<int64_t>& loadingAttachments() const;
+  const std::optional<bool>& deviceNotificationsAllowed() const;
+  const bindings::FfiLoginTexts& anmeldeTexte() const;
+  // Keys of the accounts that have a server client, ascending.
+  QList<QString> clientKeys() const;
+
+  // The lists views show, owned by the model and kept equal to the getters above.
+  ListModel<bindings::FfiSession>* sessionsModel() const;
+  ListModel<bindings::FfiMessage>* messagesModel() const;
+  ListModel<bindings::FfiAccount>* accountsModel() const;
+  ListModel<bindings::FfiAccount>* connectedAccountsModel() const;
+  ListModel<bindings::FfiKbArticle>* kbArticlesModel() const;
+  ListModel<bindings::FfiSession>* ctxHistoryModel() const;
+  ListModel<bindings::FfiKbArticle>* ctxKbModel() const;
+  ListModel<bindings::FfiCannedResponse>* cannedListModel() const;
+  ListModel<bindings::FfiDepartment>* departmentsModel() const;
+
+  // ---- Accounts and display scope (accounts.cpp) ----
+  QList<bindings::FfiAccount> connectedAccounts() const;
+  QList<bindings::FfiAccount> scopedConnectedAccounts() const;
+  QString scopeLabel() const;
+  std::optional<QString> resolvedKey() const;
+  QString resolvedAccountLabel() const;
+  std::optional<bindings::FfiMe> me() const;
+  bool assignInScope() const;
+  static QString accountTitle(const bindings::FfiAccount& account);
+  void setDisplay(const std::optional<QString>& key);
+  void beginReauth(const bindings::FfiAccount& account);
+  void beginAddAccount();
+  void cancelReauth();
+  void cancelAddAccount();
+  void logout(const QString& accountKey);
+
+  // ---- Sign-in (signin.cpp) ----
+  void loginPassword(const QString& serverURL, const QString& username, const QString& password,
+                     const std::optional<QString>& code = std::nullopt);
+  void codeStattHandy();
+  void anmeldungZuruecksetzen();
+  void redeemQR(const QString& text);
+  // The code field's back-to-phone button.
+  void setCodeFeld(bool shown);
+  // The QR code of `text` (error correction Medium), or none. Local core call.
+  std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) const;
+
+  // ---- Session list (sessions.cpp) ----
+  void selectTab(const QString& tab);
+  void reloadSessions(bool signaling);
+  // `finished` runs once the load has published (or dropped) its result; it never fails.
+  void reloadSessionsAsync(bool signaling, std::function<void()> finished = {});
+  void refreshStats();
+  // Opens a listed session by id, reloading the list first when it is not listed. With an
+  // account key only that account's session matches.
+  void openById(int64_t sessionId, const QString& accountKey = {});
+
+  // ---- Open conversation (conversation.cpp) ----
+  void open(const bindings::FfiSession& session);
+  void send(const QString& text, bool asNote);
+  void uploadAttachment(const QByteArray& data, const QString& filename);
+  // Yields the local file of the message's attachment, or none.
+  void fetchAttachment(const bindings::FfiMessage& message,
+                       std::function<void(std::optional<QUrl> file)> done);
+  void assign(int64_t sessionId);
+  void close(int64_t sessionId);
+  void transfer(int64_t sessionId, int64_t agentId);
+  // Yields the server's agents (empty without a client or on failure).
+  void listAgents(std::function<void(QList<bindings::FfiAgentUser> agents)> done);
+
+  // ---- Live links and polling (links.cpp) ----
+  void startLinks();
+  void startPolling();
+
+  // ---- Presence (presence.cpp) ----
+  QString status(const QString& accountKey) const;
+  QString agentStatus() const;
+  std::optional<QString> uniformStatus() const;
+  void setStatus(const QString& code, const std::optional<QString>& accountKey = std::nullopt);
+
+  // ---- Push (push.cpp) ----
+  QFuture<void> pushRegisterAll(const QString& deviceToken, const QString& platform) override;
+  QFuture<void> pushUnregister(const QString& deviceToken,
+                               const platform::PushAccount& account) override;
+  void openFromPush(int64_t sessionId, const std::optional<QString>& serverHost);
+  void refreshNotificationPermission();
+
+  // ---- Knowledge base (knowledge_base.cpp) ----
+  bool kbAvailable() const;
+  void loadKb();
+  void searchKb(const QString& query);
+  void openKb(const bindings::FfiKbArticle& article);
+  void voteKb(int64_t articleId, bool helpful);
+  // The article sheet's "Fertig".
+  void closeArticle();
+
+  // ---- Context and assistant (context.cpp) ----
+  void loadContext(int64_t sessionId);
+  void aiSuggest(std::function<void(const QString& suggestion)> into);
+  void aiSummarize();
+
+  // ---- Canned responses and departments (management.cpp) ----
+  void loadCanned();
+  void saveCanned(int64_t id, const QString& shortcut, const QString& title, const QString& body,
+                  const QString& category);
+  void deleteCanned(int64_t id);
+  void loadDepartments();
+  void saveDepartment(int64_t id, const QString& name, const QString& description, bool isActive,
+                      int64_t sortOrder, bool autoAssign);
+  void deleteDepartment(int64_t id);
+  void loadDeptMembers(int64_t departmentId);
+  void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds);
+
+ Q_SIGNALS:
+  void phaseChanged();
+  void errorMessageChanged();
+  void busyChanged();
+  void meByAccountChanged();
+  void statusByAccountChanged();
+  void themeAccentHexChanged();
+  void listTypeChanged();
+  void sessionsChanged();
+  void queueCountChanged();
+  void statsChanged();
+  void sessionsLoadingChanged();
+  void selectedChanged();
+  void messagesChanged();
+  void linkStatesChanged();
+  void isOnlineChanged();
+  void accountsChanged();
+  void addingAccountChanged();
+  void kbArticlesChanged();
+  void kbSelectedChanged();
+  void kbLoadingChanged();
+  void kbVotedIdsChanged();
+  void ctxHistoryChanged();
+  void ctxKbChanged();
+  void aiSummaryChanged();
+  void aiBusyChanged();
+  void cannedListChanged();
+  void departmentsChanged();
+  void deptMembersChanged();
+  void displayKeyChanged();
+  void tokenKeysChanged();
+  void reauthAccountChanged();
+  void freigabeChanged();
+  void freigabeAbgelaufenChanged();
+  void freigabeBestaetigtChanged();
+  void handyMoeglichChanged();
+  void codeFeldChanged();
+  void codeAbsagenChanged();
+  void loadingAttachmentsChanged();
+  void deviceNotificationsAllowedChanged();
+  // Derived values, emitted whenever one of their inputs changed their value.
+  void meChanged();
+  void kbAvailableChanged();
+  void assignInScopeChanged();
+  void agentStatusChanged();
+  void uniformStatusChanged();
+  void scopeLabelChanged();
+  void connectedAccountsChanged();
+  void scopedConnectedAccountsChanged();
+  void resolvedKeyChanged();
+  void resolvedAccountLabelChanged();
+
+ private:
+  friend class SessionModelPrivate;
+  friend struct SessionModelProbe;  // tests
+
+  // Lifecycle. `restoredKey` names the account a restore is for (none for a sign-in); an
+  // Unauthorized profile answer clears exactly that account. `finished` runs when the sequence
+  // ended, however it ended.
+  void afterAuth(ClientPtr client, const QString& baseUrl, const QString& token,
+                 const std::optional<QString>& restoredKey, std::function<void()> finished = {});
+  // Waits out the splash time since construction, then shows the main screen and calls `then`;
+  // when `stillWanted` no longer holds at that moment, only `then(false)` runs.
+  void enterMain(std::function<bool()> stillWanted, std::function<void(bool entered)> then);
+  // Shows the error; Unauthorized clears the local sign-in of `accountKey` when one is given.
+  void handle(const CallError& error, const std::optional<QString>& accountKey = std::nullopt);
+
+  // Accounts.
+  bindings::FfiAccountsProtocol& accountStore();
+  void persistAccounts();
+  void refreshTokenKeys();
+  void migrateSingleAccountIfNeeded();
+  QList<bindings::FfiAccount> scopedAccounts();
+  ClientPtr client() const;
+  QString accountKeyFor(const bindings::FfiSession& session) const;
+  void selectAccountForArticle(int64_t articleId);
+  void clearLocal(const QString& key);
+
+  // Sign-in.
+  void anmeldungFehlgeschlagen(const CallError& error);
+  void freigabeAbfragen(const bindings::FfiApproval& approval);
+  void freigabeErteilt(ClientPtr client, const QString& baseUrl, const QString& token);
+
+  // Conversation.
+  void mutate(std::function<void(bindings::FfiClientProtocol&)> action);
+
+  // Links.
+  void startLink(const bindings::FfiAccount& account);
+  void pollDueAccounts();
+  void pollOpenConversation(const QString& accountKey);
+  void pollList();
+  void raiseBackoff(const QString& accountKey);
+  void stopLink(const QString& accountKey);
+
+  // Presence: `finished` runs after the last account answered.
+  void loadStatus(std::function<void()> finished = {});
+
+  std::unique_ptr<SessionModelPrivate> d;
+};
+
+}  // namespace varnel::app::model

@@ -1,0 +1,205 @@
+// The session model's stored state and the helpers its concern files share.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "bindings/ffi_accounts.h"
+#include "bindings/ffi_client.h"
+#include "bindings/ffi_web_socket.h"
+#include "bindings/listener.h"
+#include "bindings/records.h"
+#include "model/bg_call.h"
+#include "model/clock.h"
+#include "model/link_state.h"
+#include "model/list_model.h"
+#include "model/model_environment.h"
+#include "model/session_model.h"
+
+namespace varnel::app::model {
+
+// All members are used on the main thread only.
+class SessionModelPrivate {
+ public:
+  SessionModelPrivate(SessionModel* owner, ModelEnvironment environment);
+  ~SessionModelPrivate();
+
+  SessionModel* q;
+  ModelEnvironment env;
+  // Receiver of every continuation; dropped by shutdown, so nothing comes back after it.
+  std::unique_ptr<QObject> gate;
+  bool shutDown = false;
+
+  // Constants.
+  const QString platform = QStringLiteral("mac");
+  Millis launchedAt{0};
+  bindings::FfiLoginTexts anmeldeTexte;
+
+  // Published state (initial values as the views expect them).
+  SessionModel::Phase phase = SessionModel::Phase::onboarding;
+  std::optional<QString> errorMessage;
+  bool busy = false;
+  QMap<QString, bindings::FfiMe> meByAccount;
+  QMap<QString, QString> statusByAccount;
+  std::optional<QString> themeAccentHex;
+  QString listType = QStringLiteral("mine");
+  QList<bindings::FfiSession> sessions;
+  int64_t queueCount = 0;
+  std::optional<bindings::FfiStats> stats;
+  bool sessionsLoading = false;
+  std::optional<bindings::FfiSession> selected;
+  QList<bindings::FfiMessage> messages;
+  QMap<QString, LinkState> linkStates;
+  bool isOnline = true;
+  QList<bindings::FfiAccount> accounts;
+  bool addingAccount = false;
+  QList<bindings::FfiKbArticle> kbArticles;
+  std::optional<bindings::FfiKbArticle> kbSelected;
+  bool kbLoading = false;
+  QSet<int64_t> kbVotedIds;
+  QList<bindings::FfiSession> ctxHistory;
+  QList<bindings::FfiKbArticle> ctxKb;
+  std::optional<QString> aiSummary;
+  bool aiBusy = false;
+  QList<bindings::FfiCannedResponse> cannedList;
+  QList<bindings::FfiDepartment> departments;
+  std::optional<bindings::FfiDepartmentMembers> deptMembers;
+  std::optional<QString> displayKey;
+  QSet<QString> tokenKeys;
+  std::optional<bindings::FfiAccount> reauthAccount;
+  std::optional<bindings::FfiApproval> freigabe;
+  bool freigabeAbgelaufen = false;
+  bool freigabeBestaetigt = false;
+  bool handyMoeglich = false;
+  bool codeFeld = false;
+  int codeAbsagen = 0;
+  QSet<int64_t> loadingAttachments;
+  std::optional<bool> deviceNotificationsAllowed;
+
+  // Plain state.
+  int sessionsLoadingCount = 0;
+  QMap<QString, SessionModel::ClientPtr> clients;
+  QString selectedAccountKey;  // the open conversation's account
+  QString articleAccountKey;   // the article sheet's account
+  QMap<QString, std::shared_ptr<bindings::FfiWebSocketProtocol>> links;
+  QMap<QString, std::shared_ptr<bindings::WsBridge>> linkBridges;
+  QString activeKey;
+  std::optional<SessionModel::PendingPushSession> pendingPushSession;
+  std::optional<QString> anmeldeVersuch;
+  std::optional<SessionModel::Zugang> zugang;
+  // The approval poller's cancellation flag (the poller's handle); none when no poller runs.
+  std::shared_ptr<std::atomic<bool>> freigabeTask;
+  QMap<QString, QString> sessionAccount;  // session key -> account key
+  std::optional<TimerHandle> pollLoop;
+  QMap<QString, Millis> lastPoll;
+  QMap<QString, double> pollBackoff;
+  QMap<QString, QString> lastSeenAt;        // session key -> last-message time
+  QMap<QString, QString> kbArticleAccount;  // article key -> account key
+  std::shared_ptr<bindings::FfiAccountsProtocol> accountStore;
+  // The stored account text could not be read; it was set aside and is not overwritten by an
+  // empty store.
+  bool storeTextUnreadable = false;
+  // Raised when an account is cleared or gets a new client: outcomes of calls started for an
+  // older generation are dropped.
+  QHash<QString, quint64> generations;
+
+  // List models (children of the model).
+  SessionModel::ListModel<bindings::FfiSession>* sessionsModel;
+  SessionModel::ListModel<bindings::FfiMessage>* messagesModel;
+  SessionModel::ListModel<bindings::FfiAccount>* accountsModel;
+  SessionModel::ListModel<bindings::FfiAccount>* connectedAccountsModel;
+  SessionModel::ListModel<bindings::FfiKbArticle>* kbArticlesModel;
+  SessionModel::ListModel<bindings::FfiSession>* ctxHistoryModel;
+  SessionModel::ListModel<bindings::FfiKbArticle>* ctxKbModel;
+  SessionModel::ListModel<bindings::FfiCannedResponse>* cannedListModel;
+  SessionModel::ListModel<bindings::FfiDepartment>* departmentsModel;
+
+  // ---- Writing published state ----
+  using Signal = void (SessionModel::*)();
+
+  // Writes `value` and announces it when it differs; then re-derives. True when it changed.
+  template <typename T>
+  bool set(T& field, T value, Signal signal) {
+    if (field == value) return false;
+    field = std::move(value);
+    changed(signal);
+    return true;
+  }
+  // Lists with their list model.
+  template <typename T>
+  bool setList(QList<T>& field, QList<T> value, SessionModel::ListModel<T>* model, Signal signal) {
+    if (field == value) return false;
+    field = std::move(value);
+    model->setItems(field);
+    changed(signal);
+    return true;
+  }
+  template <typename T>
+  void appendList(QList<T>& field, const QList<T>& rows, SessionModel::ListModel<T>* model,
+                  Signal signal) {
+    if (rows.isEmpty()) return;
+    field.append(rows);
+    model->append(rows);
+    changed(signal);
+  }
+  // Announces an in-place change (maps, sets) and re-derives.
+  void changed(Signal signal);
+  // Recomputes the derived values and announces those that changed.
+  void refreshDerived();
+
+  // ---- Background calls ----
+  // bgCall with the model as receiver: `done` is dropped once the model is gone or shut down.
+  template <typename Work, typename DoneFn>
+  void bg(Work work, DoneFn done) {
+    if (gate == nullptr || env.pool == nullptr) return;
+    bgCall(*env.pool, gate.get(), std::move(work), std::move(done));
+  }
+  // As bg, for a call made for one account: `done` is dropped when that account was cleared or
+  // signed in anew meanwhile.
+  template <typename Work, typename DoneFn>
+  void bgFor(const QString& accountKey, Work work, DoneFn done) {
+    const quint64 started = generation(accountKey);
+    bg(std::move(work), [this, accountKey, started, done = std::move(done)](auto outcome) mutable {
+      if (generation(accountKey) != started) return;
+      done(std::move(outcome));
+    });
+  }
+  // A main-thread task after the current one; dropped once the model is gone or shut down.
+  void post(std::function<void()> task);
+  quint64 generation(const QString& accountKey) const { return generations.value(accountKey); }
+  void raiseGeneration(const QString& accountKey) { ++generations[accountKey]; }
+
+  // One diagnostic line (never a secret).
+  void log(const QString& line) const;
+  // The client of an account, or null.
+  SessionModel::ClientPtr clientOf(const QString& accountKey) const {
+    return clients.value(accountKey);
+  }
+
+ private:
+  struct Derived {
+    std::optional<bindings::FfiMe> me;
+    bool kbAvailable = false;
+    bool assignInScope = false;
+    QString agentStatus = QStringLiteral("offline");
+    std::optional<QString> uniformStatus;
+    QString scopeLabel = QStringLiteral("alle Konten");
+    QList<bindings::FfiAccount> connectedAccounts;
+    QList<bindings::FfiAccount> scopedConnectedAccounts;
+    std::optional<QString> resolvedKey;
+    QString resolvedAccountLabel;
+  };
+  Derived derived_;
+  bool deriving_ = false;
+};
+
+}  // namespace varnel::app::model
