@@ -48,8 +48,8 @@ void FfiWebSocket::start(std::unique_ptr<FfiWsListener> listener) {
                    stop = std::shared_ptr<const std::atomic<bool>>(stop_flag_), shared,
                    resolver = resolver_]() mutable {
     t_socket_id = id;
-    ws::run_socket_thread(std::move(relay_url), std::move(token), std::move(shared),
-                          std::move(stop), std::move(timing), std::move(resolver));
+    ws::run_socket_thread_with_resolver(std::move(relay_url), std::move(token), std::move(shared),
+                                        std::move(stop), std::move(timing), std::move(resolver));
   });
 }
 

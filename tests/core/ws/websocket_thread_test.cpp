@@ -39,7 +39,7 @@ TEST(WebSocketThread, StartAndStopWhileEventsArrive) {
     const std::size_t seen = listener->events().size();
     std::thread socket(run_socket_thread,
                        "http://127.0.0.1:" + std::to_string(server.port()) + "/relay", token,
-                       listener, stop, timing, nullptr);
+                       listener, stop, timing);
     // Connected, then at least a few events, then stop mid-stream.
     ASSERT_TRUE(listener->wait_for_count(seen + 4));
     stop->store(true);

@@ -133,8 +133,15 @@ void WebSocketService::run(const std::shared_ptr<WsListener>& listener,
 
 void run_socket_thread(std::string relay_url, std::string token,
                        std::shared_ptr<WsListener> listener,
-                       std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing,
-                       std::shared_ptr<NameResolver> resolver) {
+                       std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing) {
+  run_socket_thread_with_resolver(std::move(relay_url), std::move(token), std::move(listener),
+                                  std::move(stop), std::move(timing), nullptr);
+}
+
+void run_socket_thread_with_resolver(std::string relay_url, std::string token,
+                                     std::shared_ptr<WsListener> listener,
+                                     std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing,
+                                     std::shared_ptr<NameResolver> resolver) {
   try {
     WebSocketService(ws_scheme(relay_url), std::move(token), std::move(timing), std::move(resolver))
         .run(listener, stop);

@@ -61,7 +61,11 @@ class WebSocketService {
 // is set. A fault of the listener ends it quietly. The listener share is released on return.
 void run_socket_thread(std::string relay_url, std::string token,
                        std::shared_ptr<WsListener> listener,
-                       std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing = {},
-                       std::shared_ptr<NameResolver> resolver = nullptr);
+                       std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing = {});
+// The same, with name look-ups through `resolver`, shared by the threads of one socket object.
+void run_socket_thread_with_resolver(std::string relay_url, std::string token,
+                                     std::shared_ptr<WsListener> listener,
+                                     std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing,
+                                     std::shared_ptr<NameResolver> resolver);
 
 }  // namespace varnel::ws
