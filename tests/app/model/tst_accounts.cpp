@@ -9,8 +9,8 @@
 #include "platform/keychain.h"
 
 using namespace varnel::app::model;
-using varnel::app::core::FfiAccount;
-using varnel::app::core::FfiSession;
+using varnel::app::bindings::FfiAccount;
+using varnel::app::bindings::FfiSession;
 using varnel::app::platform::tokenItemName;
 using namespace varnel::testing;
 using namespace std::chrono_literals;
@@ -251,15 +251,15 @@ class AccountsTest : public QObject {
     // B's conversation is open, so B is the resolved account; its article sheet is open too.
     d.selected = FfiSession{};
     d.selectedAccountKey = kKeyB;
-    varnel::app::core::FfiKbArticle article{};
+    varnel::app::bindings::FfiKbArticle article{};
     article.id = 11;
-    varnel::app::core::FfiKbArticle other = article;
+    varnel::app::bindings::FfiKbArticle other = article;
     other.id = 12;
     d.kbArticles = {article, other};
     d.kbArticleAccount = {{kKeyA + "#11", kKeyA}, {kKeyB + "#12", kKeyB}};
     d.kbSelected = other;
     d.articleAccountKey = kKeyB;
-    d.cannedList = {varnel::app::core::FfiCannedResponse{21, "g", "Gruss", "Hallo", {}}};
+    d.cannedList = {varnel::app::bindings::FfiCannedResponse{21, "g", "Gruss", "Hallo", {}}};
     d.aiSummary = QStringLiteral("Zusammenfassung");
     QCOMPARE(model.resolvedKey(), std::optional(kKeyB));
     SessionModelProbe::clearLocal(model, kKeyB);

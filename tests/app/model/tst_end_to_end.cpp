@@ -26,7 +26,7 @@ class EndToEndTest : public QObject {
   // A stored account for the server with anna's control-API token; the real core.
   QString prepare(ModelTestEnvironment& env, ModelEnvironment& modelEnv) {
     const QString base =
-        varnel::app::core::normalizeBaseUrl(QString::fromStdString(server_->base_url()));
+        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server_->base_url()));
     const QString key = base + QStringLiteral("#1");
     env.settings.setValue(
         "support.accounts",
