@@ -206,7 +206,8 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
   if (!resolved) return std::move(resolved).error();
   const std::string url = std::move(resolved).value();
 
-  const HttpAgent agent(download_settings());
+  // The client's own connections, with the download's limits for these requests.
+  static const HttpSettings settings = download_settings();
   const std::string base = base_url_;
   bool ranged = true;
   std::uint32_t attempts = 0;
@@ -224,11 +225,12 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
 
     Attempt attempt;
     try {
-      attempt = read_outcome(agent.send(request,
-                                        [&](const HttpResponse& head) {
-                                          return head_within_limit(head, expected_size);
-                                        }),
-                             ranged, expected_size);
+      attempt = read_outcome(
+          agent_->send(
+              request,
+              [&](const HttpResponse& head) { return head_within_limit(head, expected_size); },
+              settings),
+          ranged, expected_size);
     } catch (const std::exception& fault) {
       const std::string what = fault.what();
       attempt = Failure{
