@@ -23,6 +23,7 @@
 #include "models/theme.h"
 #include "net/api_error.h"
 #include "net/api_result.h"
+#include "net/download.h"
 #include "net/http_agent.h"
 #include "net/reply_reading.h"
 #include "net/responses.h"
@@ -146,6 +147,10 @@ class ApiClient {
   // belong to upload::upload_file.
   ApiResult<std::string> download_file(std::string_view file_url,
                                        std::optional<std::uint64_t> expected_size) const;
+  // The same download handed to `sink` as it arrives; the result is the body's length.
+  ApiResult<std::uint64_t> download_to(std::string_view file_url,
+                                       std::optional<std::uint64_t> expected_size,
+                                       const DownloadSink& sink) const;
   ApiResult<responses::UploadInitResponse> upload_init(std::int64_t session_id,
                                                        std::string_view filename,
                                                        std::uint64_t total_size,

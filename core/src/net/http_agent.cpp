@@ -128,7 +128,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         ex->head_refused = true;
         return 0;
       }
-      if (ex->headers_complete) reserve_declared_body(*ex);
+      const bool streamed = ex->sink && ex->response.status <= 299;
+      if (ex->headers_complete && !streamed) reserve_declared_body(*ex);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       ex->response.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
                                         std::string(trim_blanks(line.substr(colon + 1))));
