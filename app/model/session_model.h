@@ -233,8 +233,12 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void closeArticle();
 
   // ---- Context and assistant (context.cpp) ----
+  // The customer's earlier sessions and related articles, on the open conversation's account.
+  // Replies are used only while that same conversation is open.
   void loadContext(int64_t sessionId);
-  void aiSuggest(std::function<void(const QString& suggestion)> into);
+  // Calls `into` with the assistant's suggestion while `context` lives and the same
+  // conversation is still open.
+  void aiSuggest(QObject* context, std::function<void(const QString& suggestion)> into);
   void aiSummarize();
 
   // ---- Canned responses and departments (management.cpp) ----

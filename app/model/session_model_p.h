@@ -106,6 +106,10 @@ class SessionModelPrivate {
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // Raised by every knowledge-base load and search: only the latest one publishes.
   quint64 kbRequest = 0;
+  // Raised by every context load: only the latest one publishes.
+  quint64 ctxRequest = 0;
+  // Assistant requests under way; aiBusy while any runs.
+  int aiRequests = 0;
   std::shared_ptr<bindings::FfiAccountsProtocol> accountStore;
   // The stored account text could not be read; it was set aside and is not overwritten by an
   // empty store.
