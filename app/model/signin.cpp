@@ -140,6 +140,11 @@ void SessionModel::zurueckZumHandy() {
   freigabeErneuern();
 }
 
+// Main thread.
+QSettings& SessionModel::settings() const {
+  return *d->env.settings;
+}
+
 // Main thread. Local core call.
 std::optional<bindings::FfiQrMatrix> SessionModel::loginQr(const QString& text) const {
   return d->env.core->loginQr(text);
