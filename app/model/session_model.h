@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QSettings>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -180,6 +181,14 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void redeemQR(const QString& text);
   // The code field's back-to-phone button.
   void setCodeFeld(bool shown);
+  // The approval view's renew: with the running attempt's credentials, stop the poller and sign
+  // in again without a code (same attempt id). Nothing without credentials or while busy.
+  void freigabeErneuern();
+  // The code field's back-to-phone: hide the code field, then renew as above. Nothing while busy.
+  void zurueckZumHandy();
+  // The user defaults of the environment; the sign-in form keeps its server address and user
+  // name there ("onboarding.serverURL", "onboarding.username").
+  QSettings& settings() const;
   // The QR code of `text` (error correction Medium), or none. Local core call.
   std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) const;
 
