@@ -1,7 +1,9 @@
 #include "net/download.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <vector>
 
 #include "net/api_client.h"
 #include "net/http_agent.h"
@@ -41,8 +43,63 @@ ApiError foreign_file() {
   return ApiError::Server{std::string(kForeignFile)};
 }
 
+// 1 for a path segment the URL standard reads as ".", 2 for "..", else 0; a dot may be
+// written "%2e" in either case.
+int dot_segment(std::string_view segment) {
+  int dots = 0;
+  while (!segment.empty()) {
+    if (segment.front() == '.') {
+      segment.remove_prefix(1);
+    } else if (segment.size() >= 3 && segment[0] == '%' && segment[1] == '2' &&
+               (segment[2] == 'e' || segment[2] == 'E')) {
+      segment.remove_prefix(3);
+    } else {
+      return 0;
+    }
+    if (++dots > 2) return 0;
+  }
+  return dots;
+}
+
+// The path with its "." and ".." segments resolved, as a server resolves them.
+std::string remove_dot_segments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  bool trailing_slash = false;
+  std::size_t start = 1;  // the path starts with "/"
+  for (;;) {
+    const auto end = path.find('/', start);
+    const auto segment = path.substr(start, end == std::string_view::npos ? end : end - start);
+    const bool last = end == std::string_view::npos;
+    const int dots = dot_segment(segment);
+    if (dots == 2 && !kept.empty()) kept.pop_back();
+    if (dots == 0) kept.push_back(segment);
+    trailing_slash = last && dots != 0;
+    if (last) break;
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto segment : kept) out.append("/").append(segment);
+  if (trailing_slash || out.empty()) out.push_back('/');
+  return out;
+}
+
+// The absolute URL with dot segments removed from its path; query and fragment unchanged.
+std::string without_dot_segments(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const auto path_start = url.find_first_of("/?#", scheme_end + 3);
+  if (path_start == std::string_view::npos || url[path_start] != '/') return std::string(url);
+  const auto path_end = std::min(url.find_first_of("?#", path_start), url.size());
+  return std::string(url.substr(0, path_start)) +
+         remove_dot_segments(url.substr(path_start, path_end - path_start)) +
+         std::string(url.substr(path_end));
+}
+
+// Whether url, read as a server reads it, lies below base_url + "/".
 bool stays_below(std::string_view base_url, std::string_view url) {
-  return url.size() > base_url.size() && url.starts_with(base_url) && url[base_url.size()] == '/';
+  const std::string resolved = without_dot_segments(url);
+  return resolved.size() > base_url.size() && resolved.starts_with(base_url) &&
+         resolved[base_url.size()] == '/';
 }
 
 // What one attempt ended with; `retryable` failures may be tried again.
@@ -81,12 +138,14 @@ ApiError too_large(std::uint64_t length) {
                           " Bytes, höchstens " + std::to_string(kLargestDownload) + ")"};
 }
 
-// One attempt's outcome: the body, a failure, or (for a 416 to a ranged request) a request to
-// repeat without the range.
+// One attempt's outcome: the body's length, a failure, or (for a 416 to a ranged request) a
+// request to repeat without the range.
 struct RepeatWithoutRange {};
-using Attempt = std::variant<std::string, Failure, RepeatWithoutRange>;
+using Attempt = std::variant<std::uint64_t, Failure, RepeatWithoutRange>;
 
-Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64_t> expected_size) {
+// `received`: the body bytes the sink took; `sink_refused`: the sink stopped the transfer.
+Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64_t> expected_size,
+                     std::uint64_t received, bool sink_refused) {
   if (auto* transport = std::get_if<TransportError>(&outcome)) {
     return Failure{ApiError::Network{std::move(transport->message)}, true};
   }
@@ -111,15 +170,14 @@ Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64
       return Failure{ApiError::Server{"Datei zu groß zum Öffnen (mehr als " +
                                       std::to_string(kLargestDownload) + " Bytes)"}};
     }
-    return Failure{ApiError::Network{"Datei lesen: " + *response.body_error}, true};
+    return Failure{ApiError::Network{"Datei lesen: " + *response.body_error}, !sink_refused};
   }
-  if (declared && response.body.size() != *declared) {
-    return Failure{
-        ApiError::Network{"Datei unvollständig empfangen: " + std::to_string(response.body.size()) +
-                          " von " + std::to_string(*declared) + " Bytes"},
-        true};
+  if (declared && received != *declared) {
+    return Failure{ApiError::Network{"Datei unvollständig empfangen: " + std::to_string(received) +
+                                     " von " + std::to_string(*declared) + " Bytes"},
+                   true};
   }
-  return std::move(response.body);
+  return received;
 }
 
 // Refuses, before the body is read, a success whose declared length is over the limit.
@@ -187,26 +245,50 @@ ApiResult<std::string> resolve_download_url(std::string_view base_url, std::stri
   if (text.empty()) return ApiError(ApiError::NotFound{std::string(kNoFile)});
   const bool absolute = text.find("://") != std::string_view::npos || text.starts_with("//") ||
                         text.starts_with("\\\\");
-  if (absolute) {
-    if (!stays_below(base_url, text)) return foreign_file();
-    return std::string(text);
-  }
+  // Servers may read a backslash as a slash, which would let "..\\" leave the base path.
   if (text.find('\\') != std::string_view::npos || has_control_character(text)) {
     return foreign_file();
   }
-  std::string url(base_url);
-  if (!text.starts_with('/')) url.push_back('/');
-  url.append(text);
-  return url;
+  std::string url;
+  if (absolute) {
+    url = text;
+  } else {
+    url = base_url;
+    if (!text.starts_with('/')) url.push_back('/');
+    url.append(text);
+  }
+  // The bearer token goes along, so the path is checked as the server will resolve it, and
+  // exactly that path is requested.
+  if (!stays_below(base_url, url)) return foreign_file();
+  return without_dot_segments(url);
 }
 
 ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
                                                 std::optional<std::uint64_t> expected_size) const {
+  std::string body;
+  DownloadSink sink{[&] {
+                      body.clear();
+                      return true;
+                    },
+                    [&](std::string_view piece) {
+                      body.append(piece);
+                      return true;
+                    },
+                    [&](std::uint64_t length) { body.reserve(length); }};
+  auto received = download_to(file_url, expected_size, sink);
+  if (!received) return std::move(received).error();
+  return body;
+}
+
+ApiResult<std::uint64_t> ApiClient::download_to(std::string_view file_url,
+                                                std::optional<std::uint64_t> expected_size,
+                                                const DownloadSink& sink) const {
   auto resolved = resolve_download_url(base_url_, file_url);
   if (!resolved) return std::move(resolved).error();
   const std::string url = std::move(resolved).value();
 
-  const HttpAgent agent(download_settings());
+  // The client's own connections, with the download's limits for these requests.
+  static const HttpSettings settings = download_settings();
   const std::string base = base_url_;
   bool ranged = true;
   std::uint32_t attempts = 0;
@@ -224,11 +306,30 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
 
     Attempt attempt;
     try {
-      attempt = read_outcome(agent.send(request,
-                                        [&](const HttpResponse& head) {
-                                          return head_within_limit(head, expected_size);
-                                        }),
-                             ranged, expected_size);
+      if (!sink.restart()) {
+        return ApiError(ApiError::Network{url + ": Datei nicht speicherbar"});
+      }
+      std::uint64_t received = 0;
+      bool refused = false;
+      const BodySink body = [&](std::string_view piece) {
+        if (!sink.write(piece)) {
+          refused = true;
+          return false;
+        }
+        received += piece.size();
+        return true;
+      };
+      auto outcome = agent_->send(
+          request,
+          [&](const HttpResponse& head) {
+            if (!head_within_limit(head, expected_size)) return false;
+            const auto length = declared_length(head, expected_size);
+            const auto* declared = std::get_if<std::optional<std::uint64_t>>(&length);
+            if (sink.expect && head.status < 300 && declared && *declared) sink.expect(**declared);
+            return true;
+          },
+          settings, body);
+      attempt = read_outcome(std::move(outcome), ranged, expected_size, received, refused);
     } catch (const std::exception& fault) {
       const std::string what = fault.what();
       attempt = Failure{
@@ -237,7 +338,7 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
           false};
     }
 
-    if (auto* body = std::get_if<std::string>(&attempt)) return std::move(*body);
+    if (auto* length = std::get_if<std::uint64_t>(&attempt)) return *length;
     if (std::holds_alternative<RepeatWithoutRange>(attempt)) {
       ranged = false;
       continue;
