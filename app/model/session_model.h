@@ -333,7 +333,14 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void pollOpenConversation(const QString& accountKey);
   void pollList();
   void raiseBackoff(const QString& accountKey);
+  // Drops the account's link: closes its mailbox, stops its socket off the main thread, removes
+  // its bridge and state.
   void stopLink(const QString& accountKey);
+  // Drops every link (shutdown).
+  void stopAllLinks();
+  // The open conversation's poll base: the highest id a fetch brought for it.
+  void noteFetchedMessages(const QString& accountKey, int64_t sessionId,
+                           const QList<bindings::FfiMessage>& fetched);
 
   // Presence: `finished` runs after the last account answered.
   void loadStatus(std::function<void()> finished = {});

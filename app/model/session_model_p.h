@@ -20,10 +20,12 @@
 #include "bindings/records.h"
 #include "model/bg_call.h"
 #include "model/clock.h"
+#include "model/link_mailbox.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
 #include "model/session_model.h"
+#include "model/socket_lane.h"
 
 namespace varnel::app::model {
 
@@ -92,6 +94,13 @@ class SessionModelPrivate {
   QString articleAccountKey;   // the article sheet's account
   QMap<QString, std::shared_ptr<bindings::FfiWebSocketProtocol>> links;
   QMap<QString, std::shared_ptr<bindings::WsBridge>> linkBridges;
+  // Each link's event mailbox; closed when the link is dropped.
+  QMap<QString, std::shared_ptr<LinkMailbox>> linkMailboxes;
+  // Per account: its sockets' starts and stops, in order, off the main thread.
+  QMap<QString, std::shared_ptr<SocketLane>> socketLanes;
+  // Raised by every link start and stop of an account: a link start whose generation is no
+  // longer current does nothing more.
+  QHash<QString, quint64> linkGenerations;
   QString activeKey;
   std::optional<SessionModel::PendingPushSession> pendingPushSession;
   std::optional<QString> anmeldeVersuch;
@@ -104,6 +113,11 @@ class SessionModelPrivate {
   QMap<QString, double> pollBackoff;
   QMap<QString, QString> lastSeenAt;        // session key -> last-message time
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
+  // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
+  // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added
+  // otherwise (the agent's own reply, live events) do not count: they may overtake unseen ones.
+  QString fetchedFor;
+  int64_t fetchedUpTo = 0;
   std::shared_ptr<bindings::FfiAccountsProtocol> accountStore;
   // The stored account text could not be read; it was set aside and is not overwritten by an
   // empty store.
