@@ -4,7 +4,7 @@
 
 namespace varnel::testing {
 
-using namespace app::core;
+using namespace app::bindings;
 
 namespace {
 

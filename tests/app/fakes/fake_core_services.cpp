@@ -5,7 +5,7 @@
 
 namespace varnel::testing {
 
-using namespace app::core;
+using namespace app::bindings;
 
 std::shared_ptr<FakeClient> FakeCoreServices::client(const QString& baseUrl) {
   std::lock_guard guard(lock_);
