@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringDecoder>
 #include <memory>
+#include <utility>
 
 namespace varnel::app::platform {
 namespace {
@@ -46,9 +47,13 @@ void wipe(QByteArray& bytes) {
 
 }  // namespace
 
+SecretServiceKeychain::SecretServiceKeychain(QByteArray collection)
+    : collection_(std::move(collection)) {}
+
 bool SecretServiceKeychain::set(const QString& text, const QString& name) {
+  // Stored over the old item (the Secret Service replaces an item with the same attributes),
+  // never deleted first: a refused store leaves the old token in place.
   const Attributes attributes = attributesFor(name);
-  clearItems(attributes.get());
 
   QByteArray bytes = text.toUtf8();
   // secret_value_new copies the bytes into non-pageable memory.
@@ -59,7 +64,7 @@ bool SecretServiceKeychain::set(const QString& text, const QString& name) {
       (QStringLiteral("%1 %2").arg(QLatin1String(kKeychainService), name)).toUtf8();
   GError* error = nullptr;
   const gboolean stored =
-      secret_password_storev_binary_sync(&kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
+      secret_password_storev_binary_sync(&kSchema, attributes.get(), collection_.constData(),
                                          label.constData(), value.get(), nullptr, &error);
   g_clear_error(&error);
   return stored != FALSE;

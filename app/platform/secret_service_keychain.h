@@ -1,6 +1,8 @@
 // Keychain on the desktop's Secret Service (libsecret), one item per name.
 #pragma once
 
+#include <QByteArray>
+
 #include "platform/keychain.h"
 
 namespace varnel::app::platform {
@@ -16,9 +18,16 @@ namespace varnel::app::platform {
 // is the expected behaviour. Nothing is cached and nothing is logged.
 class SecretServiceKeychain final : public Keychain {
  public:
+  // New items go into `collection` (an alias such as "default", or an object path); reading
+  // and removing look in every collection.
+  explicit SecretServiceKeychain(QByteArray collection = QByteArrayLiteral("default"));
+
   bool set(const QString& text, const QString& name) override;
   std::optional<QString> get(const QString& name) override;
   void remove(const QString& name) override;
+
+ private:
+  const QByteArray collection_;
 };
 
 }  // namespace varnel::app::platform

@@ -65,8 +65,12 @@ std::optional<struct timespec> newest_time(const fs::path& folder) {
   return newest;
 }
 
+// Only a regular file can hold the same content: opening a FIFO would wait for a writer, so
+// anything else is never opened. Non-blocking as well, for a FIFO swapped in after the look.
 bool same_content(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat seen {};
+  if (::lstat(target.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return false;
+  Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.valid()) return false;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -87,7 +91,7 @@ bool same_content(const fs::path& target, std::span<const std::uint8_t> bytes) {
 }
 
 void touch(const fs::path& target) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.valid()) return;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
   (void)::futimens(fd.get(), times);
@@ -192,6 +196,13 @@ std::string store(const std::string& dir, std::string_view key, std::string_view
   if (auto ec = write_all(fd.get(), bytes)) return fail(ec);
   if (::fsync(fd.get()) != 0) return fail(last_error());
   if (fd.close() != 0) return fail(last_error());
+  // rename replaces a link, FIFO or socket file, but not a folder: that goes first.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (ec) return fail(ec);
+  }
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_error());
   return target.string();
 }

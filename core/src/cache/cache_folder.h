@@ -26,7 +26,8 @@ std::size_t prune(const std::string& dir, std::chrono::seconds max_age, std::str
 
 // Stores `bytes` as dir/key/name (folder mode 0700, file mode 0600) through an exclusively created
 // temporary file that is synced and renamed into place. A file of identical content is left as it
-// is and only gets a new modification time. Returns the path, or sets `error`.
+// is and only gets a new modification time; anything else at the target (a link, a FIFO, a
+// socket file, a folder) is replaced. Returns the path, or sets `error`.
 std::string store(const std::string& dir, std::string_view key, std::string_view name,
                   std::span<const std::uint8_t> bytes, std::error_code& error);
 

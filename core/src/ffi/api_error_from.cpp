@@ -4,6 +4,7 @@
 
 #include "ffi/api_error.h"
 #include "net/api_error.h"
+#include "net/text_codec.h"
 #include "varnel/login/two_factor.h"
 
 namespace varnel::ffi {
@@ -25,7 +26,7 @@ FfiTwoFactorState FfiTwoFactorState::from(const login::TwoFactorState& state) {
 
 FfiApiError FfiApiError::from(net::ApiError error) {
   FfiApiError out;
-  out.detail = error.display();
+  out.detail = net::utf8_lossy(error.display());
   out.kind = static_cast<Case>(static_cast<std::int32_t>(error.kind()) + 1);
   if (const auto* two_factor = error.as<net::ApiError::TwoFactor>()) {
     out.state = FfiTwoFactorState::from(two_factor->state);

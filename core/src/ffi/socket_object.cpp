@@ -17,7 +17,8 @@ FfiWebSocket::FfiWebSocket(std::string relay_url, std::string token, ws::WsTimin
       token_(std::move(token)),
       timing_(std::move(timing)),
       id_(g_next_socket_id.fetch_add(1, std::memory_order_relaxed)),
-      stop_flag_(std::make_shared<std::atomic<bool>>(false)) {}
+      stop_flag_(std::make_shared<std::atomic<bool>>(false)),
+      resolver_(std::make_shared<ws::NameResolver>(timing_.lookup)) {}
 
 FfiWebSocket::~FfiWebSocket() {
   stop_flag_->store(true, std::memory_order_release);
@@ -44,10 +45,11 @@ void FfiWebSocket::start(std::unique_ptr<FfiWsListener> listener) {
   stop_flag_->store(false, std::memory_order_release);
   shared = std::make_shared<ForeignListener>(std::move(listener));
   thread_.emplace([id = id_, relay_url = relay_url_, token = token_, timing = timing_,
-                   stop = std::shared_ptr<const std::atomic<bool>>(stop_flag_), shared]() mutable {
+                   stop = std::shared_ptr<const std::atomic<bool>>(stop_flag_), shared,
+                   resolver = resolver_]() mutable {
     t_socket_id = id;
-    ws::run_socket_thread(std::move(relay_url), std::move(token), std::move(shared),
-                          std::move(stop), std::move(timing));
+    ws::run_socket_thread_with_resolver(std::move(relay_url), std::move(token), std::move(shared),
+                                        std::move(stop), std::move(timing), std::move(resolver));
   });
 }
 
@@ -57,6 +59,9 @@ void FfiWebSocket::stop() {
   if (on_own_thread()) return;
   std::lock_guard lock(slot_mutex_);
   if (!thread_) return;
+  // A start that came between the store above and this lock cleared the flag for the thread it
+  // made; told again under the lock, the thread joined here is sure to see it.
+  stop_flag_->store(true, std::memory_order_release);
   std::thread thread = std::move(*thread_);
   thread_.reset();
   thread.join();

@@ -23,7 +23,8 @@ class FfiWebSocket {
   FfiWebSocket(std::string relay_url, std::string token, ws::WsTiming timing = {});
   FfiWebSocket(const FfiWebSocket&) = delete;
   FfiWebSocket& operator=(const FfiWebSocket&) = delete;
-  // Stops a socket that was never stopped, so no thread outlives the object's owner.
+  // Stops a socket that was never stopped, so no thread outlives the object's owner; waits for
+  // a name look-up still under way.
   ~FfiWebSocket();
 
   // Starts a socket thread that reports to `listener`. While the slot holds a thread (running,
@@ -41,6 +42,8 @@ class FfiWebSocket {
   const ws::WsTiming timing_;
   const std::uint64_t id_;
   std::shared_ptr<std::atomic<bool>> stop_flag_;
+  // One name look-up at a time for all threads of this object.
+  std::shared_ptr<ws::NameResolver> resolver_;
   std::mutex slot_mutex_;
   std::optional<std::thread> thread_;
 };

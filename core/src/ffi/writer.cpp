@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ffi/fault.h"
+#include "ffi/utf8.h"
+#include "net/text_codec.h"
 
 namespace varnel::ffi {
 
@@ -29,6 +31,13 @@ void Writer::write_count(std::size_t count) {
 }
 
 void Writer::write_string(std::string_view text) {
+  // The other side ends the process on text that is not UTF-8; server bytes that slipped
+  // through anywhere arrive with U+FFFD in their place instead.
+  if (utf8_error(text)) {
+    const std::string cleaned = net::utf8_lossy(text);
+    write_bytes(cleaned.data(), cleaned.size());
+    return;
+  }
   write_bytes(text.data(), text.size());
 }
 

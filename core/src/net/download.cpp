@@ -1,7 +1,9 @@
 #include "net/download.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <vector>
 
 #include "net/api_client.h"
 #include "net/http_agent.h"
@@ -41,8 +43,63 @@ ApiError foreign_file() {
   return ApiError::Server{std::string(kForeignFile)};
 }
 
+// 1 for a path segment the URL standard reads as ".", 2 for "..", else 0; a dot may be
+// written "%2e" in either case.
+int dot_segment(std::string_view segment) {
+  int dots = 0;
+  while (!segment.empty()) {
+    if (segment.front() == '.') {
+      segment.remove_prefix(1);
+    } else if (segment.size() >= 3 && segment[0] == '%' && segment[1] == '2' &&
+               (segment[2] == 'e' || segment[2] == 'E')) {
+      segment.remove_prefix(3);
+    } else {
+      return 0;
+    }
+    if (++dots > 2) return 0;
+  }
+  return dots;
+}
+
+// The path with its "." and ".." segments resolved, as a server resolves them.
+std::string remove_dot_segments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  bool trailing_slash = false;
+  std::size_t start = 1;  // the path starts with "/"
+  for (;;) {
+    const auto end = path.find('/', start);
+    const auto segment = path.substr(start, end == std::string_view::npos ? end : end - start);
+    const bool last = end == std::string_view::npos;
+    const int dots = dot_segment(segment);
+    if (dots == 2 && !kept.empty()) kept.pop_back();
+    if (dots == 0) kept.push_back(segment);
+    trailing_slash = last && dots != 0;
+    if (last) break;
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto segment : kept) out.append("/").append(segment);
+  if (trailing_slash || out.empty()) out.push_back('/');
+  return out;
+}
+
+// The absolute URL with dot segments removed from its path; query and fragment unchanged.
+std::string without_dot_segments(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const auto path_start = url.find_first_of("/?#", scheme_end + 3);
+  if (path_start == std::string_view::npos || url[path_start] != '/') return std::string(url);
+  const auto path_end = std::min(url.find_first_of("?#", path_start), url.size());
+  return std::string(url.substr(0, path_start)) +
+         remove_dot_segments(url.substr(path_start, path_end - path_start)) +
+         std::string(url.substr(path_end));
+}
+
+// Whether url, read as a server reads it, lies below base_url + "/".
 bool stays_below(std::string_view base_url, std::string_view url) {
-  return url.size() > base_url.size() && url.starts_with(base_url) && url[base_url.size()] == '/';
+  const std::string resolved = without_dot_segments(url);
+  return resolved.size() > base_url.size() && resolved.starts_with(base_url) &&
+         resolved[base_url.size()] == '/';
 }
 
 // What one attempt ended with; `retryable` failures may be tried again.
@@ -187,17 +244,22 @@ ApiResult<std::string> resolve_download_url(std::string_view base_url, std::stri
   if (text.empty()) return ApiError(ApiError::NotFound{std::string(kNoFile)});
   const bool absolute = text.find("://") != std::string_view::npos || text.starts_with("//") ||
                         text.starts_with("\\\\");
-  if (absolute) {
-    if (!stays_below(base_url, text)) return foreign_file();
-    return std::string(text);
-  }
+  // Servers may read a backslash as a slash, which would let "..\\" leave the base path.
   if (text.find('\\') != std::string_view::npos || has_control_character(text)) {
     return foreign_file();
   }
-  std::string url(base_url);
-  if (!text.starts_with('/')) url.push_back('/');
-  url.append(text);
-  return url;
+  std::string url;
+  if (absolute) {
+    url = text;
+  } else {
+    url = base_url;
+    if (!text.starts_with('/')) url.push_back('/');
+    url.append(text);
+  }
+  // The bearer token goes along, so the path is checked as the server will resolve it, and
+  // exactly that path is requested.
+  if (!stays_below(base_url, url)) return foreign_file();
+  return without_dot_segments(url);
 }
 
 ApiResult<std::string> ApiClient::download_file(std::string_view file_url,

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "net/root_certs.h"
+#include "net/text_codec.h"
 
 namespace varnel::net {
 namespace {
@@ -89,13 +90,20 @@ struct Exchange {
 
 bool is_redirect(long status);
 
+// Failure texts carry server bytes (a Location, a scheme, curl's echo of a URL): always made
+// valid UTF-8 here, whatever the server sent.
+TransportError transport_error(std::string_view why) {
+  return TransportError{utf8_lossy(why)};
+}
+
 // Makes room for the body the response declares (within the limit), so large bodies are not
 // copied again and again while they grow.
 void reserve_declared_body(Exchange& ex) {
   const auto declared = ex.response.header("content-length");
   if (!declared) return;
   std::size_t length = 0;
-  const auto [end, ec] = std::from_chars(declared->data(), declared->data() + declared->size(), length);
+  const auto [end, ec] =
+      std::from_chars(declared->data(), declared->data() + declared->size(), length);
   if (ec == std::errc() && end == declared->data() + declared->size() && length <= ex.limit) {
     ex.response.body.reserve(length);
   }
@@ -297,17 +305,17 @@ HttpAgent::~HttpAgent() = default;
 HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_head) const {
   using Clock = std::chrono::steady_clock;
   const auto origin = parse_origin(request.url);
-  if (const auto* why = std::get_if<std::string>(&origin)) return TransportError{*why};
+  if (const auto* why = std::get_if<std::string>(&origin)) return transport_error(*why);
   const Origin& home = std::get<Origin>(origin);
 
   for (const auto& [name, value] : request.headers) {
     if (name.find_first_of("\r\n:", 0, 4) != std::string::npos ||
         value.find_first_of("\r\n", 0, 3) != std::string::npos)
-      return TransportError{"ungültige Kopfzeile"};
+      return transport_error("ungültige Kopfzeile");
   }
 
   Pool::Lease easy(*pool_, settings_);
-  if (!easy) return TransportError{"HTTP-Client nicht verfügbar"};
+  if (!easy) return transport_error("HTTP-Client nicht verfügbar");
   CURL* c = easy->curl;
 
   const bool timed = settings_.total_timeout.count() > 0;
@@ -334,7 +342,7 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
     // No headers of curl's own beyond the protocol's: no Accept, no Expect, no default type.
     complete = complete && header_list.append("Accept:") && header_list.append("Expect:");
     if (!has_content_type) complete = complete && header_list.append("Content-Type:");
-    if (!complete) return TransportError{"Kopfzeilen nicht anlegbar"};
+    if (!complete) return transport_error("Kopfzeilen nicht anlegbar");
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
@@ -350,7 +358,7 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
     if (timed) {
       remaining_ms = long(
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-      if (remaining_ms <= 0) return TransportError{"Zeitüberschreitung der Anfrage"};
+      if (remaining_ms <= 0) return transport_error("Zeitüberschreitung der Anfrage");
     }
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remaining_ms);
 
@@ -364,12 +372,12 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
 
     if (rc != CURLE_OK) {
-      std::string why = ex.over_limit   ? "Antwort größer als " + std::to_string(ex.limit) + " Bytes"
+      std::string why = ex.over_limit ? "Antwort größer als " + std::to_string(ex.limit) + " Bytes"
                         : ex.head_refused ? std::string("Antwort abgelehnt")
                         : easy->error[0]  ? std::string(easy->error.data())
                                           : std::string(curl_easy_strerror(rc));
-      if (!ex.headers_complete) return TransportError{std::move(why)};
-      ex.response.body_error = std::move(why);
+      if (!ex.headers_complete) return transport_error(std::move(why));
+      ex.response.body_error = utf8_lossy(why);
       ex.response.body_too_long = ex.over_limit;
       return std::move(ex.response);
     }
@@ -379,16 +387,19 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
         curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
       return std::move(ex.response);
 
-    if (hop >= settings_.max_redirects) return TransportError{"zu viele Weiterleitungen"};
+    if (hop >= settings_.max_redirects) return transport_error("zu viele Weiterleitungen");
     std::string next(location);
     const auto target = parse_origin(next);
     if (const auto* why = std::get_if<std::string>(&target))
-      return TransportError{"Weiterleitung abgelehnt: " + *why};
+      return transport_error("Weiterleitung abgelehnt: " + *why);
     const Origin& to = std::get<Origin>(target);
     if (current.scheme == "https" && to.scheme == "http")
-      return TransportError{"Weiterleitung von https auf http abgelehnt"};
+      return transport_error("Weiterleitung von https auf http abgelehnt");
+    // A body (a password, a one-time code, a pairing id, a device token) is meant for the
+    // origin it was addressed to; a 307 or 308 would re-send it elsewhere.
+    if (request.body && to != home) return transport_error("Weiterleitung abgelehnt: " + next);
     if (request.allow_redirect && !request.allow_redirect(next))
-      return TransportError{"Weiterleitung abgelehnt: " + next};
+      return transport_error("Weiterleitung abgelehnt: " + next);
 
     const long status = ex.response.status;
     if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::Post)) {

@@ -79,8 +79,9 @@ class HttpAgent {
   HttpAgent& operator=(const HttpAgent&) = delete;
 
   // Sends the request, following redirects; blocks until the exchange is over.
-  // An "Authorization" header goes only to the origin (scheme, host, port) of request.url, and
-  // a redirect from https to http is refused.
+  // An "Authorization" header goes only to the origin (scheme, host, port) of request.url, a
+  // request with a body never follows a redirect to another origin, and a redirect from https
+  // to http is refused. Every failure text is valid UTF-8.
   HttpOutcome send(const HttpRequest& request, const HeadCheck& check_head = {}) const;
 
   const HttpSettings& settings() const { return settings_; }

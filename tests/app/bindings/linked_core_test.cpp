@@ -3,6 +3,8 @@
 // a live socket whose events reach a WsBridge on the socket thread.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "bindings/functions.h"
 #include "test_support.h"
 #include "testing/fake_server.h"
+#include "testing/raw_server.h"
 
 namespace varnel::app::bindings::testing {
 namespace {
@@ -340,6 +343,38 @@ TEST_F(WithServer, ServerBytesThatAreNotUtf8NeverReachTheApp) {
     }
     server->clear_faults();
   }
+}
+
+// A hostile server's raw bytes: a redirect whose Location, a status text and an error body that
+// are not UTF-8 come back through the bindings as FfiApiError texts, and the process lives.
+TEST(LinkedCoreHostile, DownloadErrorsFromBytesThatAreNotUtf8) {
+  REQUIRE_CORE_ENTRY(fficlient_save_attachment);
+  const std::vector<std::string> replies = {
+      "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\xff\xfe\x80\r\n"
+      "Content-Length: 0\r\n\r\n",
+      "HTTP/1.1 302 Gefunden \xff\r\nLocation: \xff\xfe://x/\r\nContent-Length: 0\r\n\r\n",
+      "HTTP/1.1 403 Verboten \xff\xfe\r\nContent-Type: application/json\r\n"
+      "Content-Length: 19\r\n\r\n{\"error\":\"nein \xff\xfe\"}",
+      "HTTP/1.1 418 \xc3\x28\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\n"
+      "\xff\xfe\x80\x81",
+  };
+  const QString dir = QDir::tempPath() + QStringLiteral("/varnel-hostile-%1").arg(getpid());
+  for (const std::string& reply : replies) {
+    varnel::testing::RawServer server([&](int fd, const std::atomic<bool>& done) {
+      varnel::testing::RawServer::read_request(fd, done);
+      varnel::testing::RawServer::write_all(fd, reply);
+    });
+    const auto client =
+        FfiClient::withToken(QString::fromStdString(server.base_url()), QStringLiteral("tok"));
+    try {
+      client->saveAttachment(QStringLiteral("files/a.pdf"), std::nullopt, std::nullopt, dir);
+      ADD_FAILURE() << "a hostile reply was saved";
+    } catch (const FfiApiError& error) {
+      EXPECT_FALSE(error.detail().isEmpty());
+      EXPECT_FALSE(error.detail().toUtf8().isEmpty());
+    }
+  }
+  QDir(dir).removeRecursively();
 }
 
 // Records what a WsBridge reports, from whichever thread.

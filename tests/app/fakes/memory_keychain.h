@@ -10,7 +10,6 @@ namespace varnel::testing {
 class MemoryKeychain final : public app::platform::Keychain {
  public:
   bool set(const QString& text, const QString& name) override {
-    items_.remove(name);
     if (failSets) return false;
     items_.insert(name, text);
     return true;
@@ -23,7 +22,7 @@ class MemoryKeychain final : public app::platform::Keychain {
   void remove(const QString& name) override { items_.remove(name); }
 
   const QHash<QString, QString>& items() const { return items_; }
-  // When true, `set` removes the old item and stores nothing, like a refused store.
+  // When true, `set` stores nothing and keeps the old item, like a refused store.
   bool failSets = false;
 
  private:

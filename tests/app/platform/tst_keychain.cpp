@@ -139,6 +139,30 @@ class KeychainTest : public QObject {
     QVERIFY(storedItems(name).isEmpty());
   }
 
+  // A store the Secret Service refuses (here: into a collection that does not exist) reports
+  // false and leaves the token stored before readable.
+  void failedWriteKeepsTheOldToken_data() { addKinds(); }
+  void failedWriteKeepsTheOldToken() {
+    QFETCH(QString, kind);
+    const QString name = tokenItemName(QStringLiteral("https://eins.example#7"));
+    std::unique_ptr<Keychain> keychain = make(kind);
+    QVERIFY(keychain->set(QStringLiteral("tok-alt"), name));
+
+    std::unique_ptr<Keychain> failing;
+    if (kind == QLatin1String("secret service")) {
+      failing = std::make_unique<SecretServiceKeychain>(
+          QByteArrayLiteral("/org/freedesktop/secrets/collection/gibt_es_nicht"));
+    } else {
+      static_cast<MemoryKeychain*>(keychain.get())->failSets = true;
+    }
+    Keychain& writer = failing ? *failing : *keychain;
+    QVERIFY(!writer.set(QStringLiteral("tok-neu"), name));
+    QCOMPARE(keychain->get(name), QStringLiteral("tok-alt"));
+    QCOMPARE(writer.get(name), QStringLiteral("tok-alt"));
+    keychain->remove(name);
+    QVERIFY(!keychain->get(name));
+  }
+
   void invalidUtf8ReadsAsNone() {
     const QString name = tokenItemName(QStringLiteral("https://kaputt.example"));
     SecretValue* value = secret_value_new("ab\xff\xfe", 4, "text/plain");

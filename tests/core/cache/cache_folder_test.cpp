@@ -1,16 +1,23 @@
 #include "cache/cache_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace varnel::attachment;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -98,18 +105,63 @@ TEST_F(CacheFolder, FailedStoreKeepsOlderFileAndLeavesNoTemporary) {
   std::error_code ec;
   const auto path = store(dir_.string(), "0123456789abcdef", "a.txt", as_bytes("old"), ec);
   ASSERT_FALSE(ec);
-  // A folder in place of the target makes the final rename fail.
-  store(dir_.string(), "0123456789abcdef", "sub", as_bytes("x"), ec);
-  ASSERT_FALSE(ec);
-  fs::remove(dir_ / "0123456789abcdef" / "sub");
-  fs::create_directory(dir_ / "0123456789abcdef" / "sub");
-  fs::create_directory(dir_ / "0123456789abcdef" / "sub" / "inner");
-
-  store(dir_.string(), "0123456789abcdef", "sub", as_bytes("new"), ec);
+  // A name longer than the file system allows makes the final rename fail (the temporary
+  // file's own name is short).
+  store(dir_.string(), "0123456789abcdef", std::string(300, 'n'), as_bytes("new"), ec);
   EXPECT_TRUE(ec);
   EXPECT_EQ(read_file(path), "old");
   for (const auto& name : entries(dir_ / "0123456789abcdef")) {
     EXPECT_FALSE(name.starts_with(".teil-")) << name;
+  }
+}
+
+// Whatever sits at the target that is not a regular file is replaced, and never opened: a FIFO
+// would hold the save until someone writes into it. The bound only detects such a hang.
+TEST_F(CacheFolder, ReplacesAFifoASocketOrAFolderAtTheTarget) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"socket",
+       [](const fs::path& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+         std::strcpy(addr.sun_path, p.c_str());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ::close(fd);
+       }},
+      {"folder",
+       [](const fs::path& p) {
+         fs::create_directories(p / "inner");
+         std::ofstream(p / "inner" / "x") << "x";
+       }},
+  };
+  const std::string key = "0123456789abcdef";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dir_ / key);
+    const fs::path target = dir_ / key / "a.txt";
+    c.plant(target);
+    auto saved = std::async(std::launch::async, [&] {
+      std::error_code ec;
+      auto path = store(dir_.string(), key, "a.txt", as_bytes("hello"), ec);
+      return std::make_pair(path, ec);
+    });
+    if (saved.wait_for(5s) != std::future_status::ready) {
+      std::ofstream(target) << "";  // a writer ends the wait on a FIFO, so the test can finish
+      FAIL() << "store hung";
+    }
+    const auto [path, ec] = saved.get();
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(path, target.string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello");
+    fs::remove_all(dir_);
   }
 }
 

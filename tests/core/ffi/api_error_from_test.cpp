@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ffi/api_error.h"
+#include "ffi/utf8.h"
+#include "ffi/writer.h"
 #include "net/api_error.h"
 #include "varnel/login/texts.h"
 #include "varnel/login/two_factor.h"
@@ -34,6 +36,32 @@ TEST(ApiErrorConversion, KindAndDisplayText) {
     EXPECT_EQ(out.kind, row.kind) << row.detail;
     EXPECT_EQ(out.detail, row.detail);
     EXPECT_EQ(out.state, std::nullopt);
+  }
+}
+
+// The last guard: whatever bytes an error or a record text holds, what crosses the interface
+// is valid UTF-8, with U+FFFD for each bad sequence.
+TEST(ApiErrorConversion, TextsThatAreNotUtf8CrossAsUtf8) {
+  struct Row {
+    ApiError error;
+    std::string detail;
+  };
+  const Row rows[] = {
+      {ApiError::Network{"Weiterleitung abgelehnt: http://h/\xff\xfe\x80"},
+       "Netzwerkfehler: Weiterleitung abgelehnt: http://h/\uFFFD\uFFFD\uFFFD"},
+      {ApiError::Server{"kaputt \xc3\x28"}, "kaputt \uFFFD("},
+      {ApiError::Forbidden{std::string("\xed\xa0\x80")}, "\uFFFD\uFFFD\uFFFD"},
+      {ApiError::Decoding{"ok ✓"}, "Antwort konnte nicht gelesen werden: ok ✓"},
+  };
+  for (const Row& row : rows) {
+    const FfiApiError converted = FfiApiError::from(row.error);
+    EXPECT_EQ(converted.detail, row.detail);
+    Writer writer;
+    writer.write_string(row.error.display());
+    const auto& bytes = writer.array();
+    const std::string written(reinterpret_cast<const char*>(bytes.data()) + 4, bytes.size() - 4);
+    EXPECT_EQ(written, row.detail);
+    EXPECT_EQ(utf8_error(written), std::nullopt);
   }
 }
 

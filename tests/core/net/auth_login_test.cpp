@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "net/api_client.h"
 #include "net_test_support.h"
 #include "testing/fake_server_suite.h"
@@ -30,7 +34,6 @@ class SignIn : public varnel::testing::FakeServerSuite {
   ApiClient client_ = ApiClient::with_token(server_->base_url(), "alter-token", probe_.pacing);
   const std::string attempt_ = "0123456789abcdef0123456789abcdef";
 };
-
 
 TEST_F(SignIn, SendsTheFormAndReturnsTheToken) {
   auto result = sign_in("anna", "passwort1");
@@ -159,6 +162,47 @@ TEST_F(SignIn, RetriesServerFailuresLikeTheEngine) {
   result = sign_in("anna", "passwort1");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind(), ApiError::Kind::Decoding);
+}
+
+// A 307 or 308 would re-send the form (password, one-time code) or the device token: a request
+// with a body follows no redirect to another port or host, and that server receives nothing.
+TEST_F(SignIn, BodiesNeverFollowARedirectToAnotherOrigin) {
+  struct Call {
+    const char* action;
+    std::function<bool(const ApiClient&)> run;  // true on success
+  };
+  const ApiClient signed_in =
+      ApiClient::with_token(server_->base_url(), server_->issue_token(), probe_.pacing);
+  const std::vector<Call> calls = {
+      {"auth_login", [&](const ApiClient&) { return sign_in("anna", "passwort1", "123456").ok(); }},
+      {"push_register", [&](const ApiClient&) {
+         return signed_in.push_register("geraete-token", "apns", std::nullopt, std::nullopt).ok();
+       }}};
+  const std::string port = std::to_string(server_->port());
+  const std::string home_host = "127.0.0.1:" + port;
+  for (const auto& call : calls) {
+    for (const int status : {307, 308}) {
+      for (const std::string& location :
+           std::vector<std::string>{"{alt}", "http://localhost:" + port + "{self}"}) {
+        const std::string what =
+            std::string(call.action) + " " + std::to_string(status) + " " + location;
+        server_->clear_requests();
+        server_->script_fault(call.action, {{"action", call.action},
+                                            {"kind", "redirect"},
+                                            {"status", status},
+                                            {"location", location},
+                                            {"times", -1}});
+        EXPECT_FALSE(call.run(signed_in)) << what;
+        server_->clear_faults();
+        const auto log = server_->requests();
+        EXPECT_FALSE(log.empty()) << what;
+        for (const auto& request : log) {
+          EXPECT_EQ(request.listener, "main") << what;
+          EXPECT_EQ(request.header("Host"), home_host) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

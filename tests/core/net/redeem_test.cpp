@@ -30,9 +30,7 @@ class Redeem : public varnel::testing::FakeServerSuite {
   static net::ApiResult<PairOutcome> redeem(const PairingUri& uri) {
     return redeem_pairing(uri.host, uri.pairing_id, uri.server_public_key, "Test PC", "linux");
   }
-
 };
-
 
 TEST_F(Redeem, YieldsTheDecryptedTokenOverTls) {
   for (const char* form : {"uncompressed", "compressed", "raw64"}) {
@@ -107,6 +105,33 @@ TEST_F(Redeem, RefusesHostsThatCouldSendTheRequestElsewhere) {
     EXPECT_EQ(outcome.error().kind(), ApiError::Kind::Network) << host;
   }
   EXPECT_TRUE(server_->requests_for("pair").empty());
+}
+
+// The pairing id must not follow a 307 or 308 to another port or host.
+TEST_F(Redeem, PairingIdNeverFollowsARedirectToAnotherOrigin) {
+  const std::string port = std::to_string(server_->port());
+  for (const int status : {307, 308}) {
+    for (const std::string& location :
+         std::vector<std::string>{"{alt}", "https://localhost:" + port + "{self}"}) {
+      const std::string what = std::to_string(status) + " " + location;
+      server_->clear_requests();
+      server_->script_fault("pair", {{"action", "pair"},
+                                     {"kind", "redirect"},
+                                     {"status", status},
+                                     {"location", location},
+                                     {"times", -1}});
+      auto outcome = redeem(link());
+      server_->clear_faults();
+      ASSERT_FALSE(outcome.ok()) << what;
+      EXPECT_EQ(outcome.error().kind(), ApiError::Kind::Network) << what;
+      const auto log = server_->requests_for("pair");
+      EXPECT_EQ(log.size(), 1u) << what;
+      for (const auto& request : log) {
+        EXPECT_EQ(request.listener, "main") << what;
+        EXPECT_EQ(request.header("Host"), "127.0.0.1:" + port) << what;
+      }
+    }
+  }
 }
 
 TEST(RedeemPlain, ATransportFailureIsNetworkAfterOneAttempt) {

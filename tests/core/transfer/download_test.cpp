@@ -5,8 +5,10 @@
 #include <string>
 
 #include "../net/net_test_support.h"
+#include "ffi/utf8.h"
 #include "net/api_client.h"
 #include "testing/fake_server_suite.h"
+#include "testing/raw_server.h"
 
 namespace {
 
@@ -44,7 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"files\\a.pdf", "Die Datei liegt nicht auf diesem Server."},
         UrlCase{"files/a\npdf", "Die Datei liegt nicht auf diesem Server."},
         UrlCase{"files/a\u0085.pdf", "Die Datei liegt nicht auf diesem Server."},
-        UrlCase{"x?u=http://evil.test", "Die Datei liegt nicht auf diesem Server."}));
+        UrlCase{"x?u=http://evil.test", "Die Datei liegt nicht auf diesem Server."},
+        // Dot segments, also percent-encoded, are resolved as the server will resolve them.
+        UrlCase{"../../x", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"https://h.test/app/../tenantB/secret", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"https://h.test/app/..", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"%2e%2e/secret", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"files/%2E%2e/.%2E/x", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"/%2e./x?a=1", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"https://h.test/app/..\\b", "Die Datei liegt nicht auf diesem Server."},
+        UrlCase{"./files/a.pdf", "https://h.test/app/files/a.pdf"},
+        UrlCase{"files/%2e/../files/./a.pdf", "https://h.test/app/files/a.pdf"},
+        UrlCase{"https://h.test/app/x/../files/a.pdf?q=../..",
+                "https://h.test/app/files/a.pdf?q=../.."},
+        UrlCase{"files/..", "https://h.test/app/"},
+        UrlCase{"files/..%2fx", "https://h.test/app/files/..%2fx"},
+        UrlCase{"files/a%2e%2e.pdf", "https://h.test/app/files/a%2e%2e.pdf"}));
 
 TEST(ContentRange, Table) {
   struct Case {
@@ -191,6 +208,63 @@ TEST_F(Download, FollowsRedirectsOnlyBelowTheBaseUrl) {
   const auto same = client().download_file("files/other.txt", std::nullopt);
   ASSERT_TRUE(same) << same.error().display();
   EXPECT_EQ(*same, "here");
+}
+
+// A hostile server's bytes (a Location, a status text, an error body) never make an error text
+// that is not UTF-8.
+TEST(DownloadFromAHostileServer, ErrorTextsAreUtf8) {
+  const std::vector<std::string> replies = {
+      "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\xff\xfe\x80\r\n"
+      "Content-Length: 0\r\n\r\n",
+      "HTTP/1.1 302 Found\r\nLocation: \xff\xfe://x/\r\nContent-Length: 0\r\n\r\n",
+      "HTTP/1.1 307 Weiter\xff\r\nLocation: //\xc3\x28.test/a\r\nContent-Length: 0\r\n\r\n",
+      "HTTP/1.1 403 Verboten \xff\xfe\r\nContent-Type: application/json\r\n"
+      "Content-Length: 19\r\n\r\n{\"error\":\"nein \xff\xfe\"}",
+      "HTTP/1.1 418 \xc3\x28\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\n"
+      "\xff\xfe\x80\x81",
+  };
+  for (const std::string& reply : replies) {
+    varnel::testing::RawServer server([&](int fd, const std::atomic<bool>& done) {
+      varnel::testing::RawServer::read_request(fd, done);
+      varnel::testing::RawServer::write_all(fd, reply);
+    });
+    test::RecordedPacing pacing;
+    const auto client = ApiClient::with_token(server.base_url(), "tok", pacing.pacing);
+    const auto result = client.download_file("files/a.pdf", std::nullopt);
+    ASSERT_FALSE(result) << reply;
+    const std::string text = result.error().display();
+    EXPECT_EQ(varnel::ffi::utf8_error(text), std::nullopt) << text;
+  }
+}
+
+// With a base URL that has a path, neither the file URL nor a redirect leads the token out of it.
+TEST_F(Download, NoRequestLeavesTheBasePath) {
+  serve({{"path", "/files/sub/a.txt"}, {"text", "inside"}});
+  serve({{"path", "/files/a.txt"}, {"text", "outside"}});
+  const ApiClient below = ApiClient::with_token(server_->base_url() + "/files/sub",
+                                                server_->issue_token(), pacing_.pacing);
+  server_->clear_requests();
+  for (const char* url :
+       {"../a.txt", "%2e%2e/a.txt", "./%2E%2e/a.txt", "x/../../a.txt", "/.%2e/a.txt"}) {
+    const auto result = below.download_file(url, std::nullopt);
+    ASSERT_FALSE(result) << url;
+    EXPECT_EQ(result.error().display(), "Die Datei liegt nicht auf diesem Server.") << url;
+  }
+  for (const std::string location :
+       {"{base}/files/sub/%2e%2e/a.txt", "{base}/files/sub/../a.txt", "/files/sub/.%2e/a.txt"}) {
+    server_->script_fault("download",
+                          {{"kind", "redirect"}, {"location", location}, {"times", -1}});
+    const auto result = below.download_file("a.txt", std::nullopt);
+    ASSERT_FALSE(result) << location;
+    EXPECT_EQ(result.error().kind(), ApiError::Kind::Network) << location;
+    server_->clear_faults();
+  }
+  for (const auto& request : server_->requests()) {
+    EXPECT_TRUE(request.path.starts_with("/files/sub/")) << request.target;
+  }
+  const auto inside = below.download_file("./x/../a.txt", std::nullopt);
+  ASSERT_TRUE(inside) << inside.error().display();
+  EXPECT_EQ(*inside, "inside");
 }
 
 }  // namespace

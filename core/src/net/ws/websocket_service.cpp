@@ -17,13 +17,15 @@ class Loop {
  public:
   Loop(const std::string& url, const std::string& token, const WsTiming& timing,
        const std::shared_ptr<WsListener>& listener,
-       const std::shared_ptr<const std::atomic<bool>>& stop)
+       const std::shared_ptr<const std::atomic<bool>>& stop, std::shared_ptr<NameResolver> resolver)
       : url_(url),
         token_(token),
         timing_(timing),
         listener_(*listener),
         stop_(*stop),
-        transport_(stop, timing.transport) {}
+        transport_(stop, timing.transport,
+                   resolver ? std::move(resolver) : std::make_shared<NameResolver>(timing.lookup)) {
+  }
 
   void run() {
     if (stopping()) return;
@@ -117,19 +119,32 @@ std::chrono::milliseconds reconnect_wait(std::uint32_t n) {
   return std::min<std::chrono::milliseconds>(std::chrono::seconds(1u << n), kLongest);
 }
 
-WebSocketService::WebSocketService(std::string socket_url, std::string token, WsTiming timing)
-    : url_(std::move(socket_url)), token_(std::move(token)), timing_(std::move(timing)) {}
+WebSocketService::WebSocketService(std::string socket_url, std::string token, WsTiming timing,
+                                   std::shared_ptr<NameResolver> resolver)
+    : url_(std::move(socket_url)),
+      token_(std::move(token)),
+      timing_(std::move(timing)),
+      resolver_(std::move(resolver)) {}
 
 void WebSocketService::run(const std::shared_ptr<WsListener>& listener,
                            const std::shared_ptr<const std::atomic<bool>>& stop) const {
-  Loop(url_, token_, timing_, listener, stop).run();
+  Loop(url_, token_, timing_, listener, stop, resolver_).run();
 }
 
 void run_socket_thread(std::string relay_url, std::string token,
                        std::shared_ptr<WsListener> listener,
                        std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing) {
+  run_socket_thread_with_resolver(std::move(relay_url), std::move(token), std::move(listener),
+                                  std::move(stop), std::move(timing), nullptr);
+}
+
+void run_socket_thread_with_resolver(std::string relay_url, std::string token,
+                                     std::shared_ptr<WsListener> listener,
+                                     std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing,
+                                     std::shared_ptr<NameResolver> resolver) {
   try {
-    WebSocketService(ws_scheme(relay_url), std::move(token), std::move(timing)).run(listener, stop);
+    WebSocketService(ws_scheme(relay_url), std::move(token), std::move(timing), std::move(resolver))
+        .run(listener, stop);
   } catch (...) {
     // A failing listener ends the thread; the fault has nowhere to go.
   }

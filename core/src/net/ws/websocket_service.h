@@ -27,6 +27,8 @@ struct WsTiming {
   TransportTimeouts transport;
   // Pauses for one slice of a reconnect wait; empty means std::this_thread::sleep_for.
   Sleeper sleep;
+  // Resolves host names; empty means the system's resolver.
+  NameLookup lookup;
 };
 
 // Wait before the next attempt after the n-th consecutive failure (n from 1):
@@ -37,7 +39,10 @@ std::chrono::milliseconds reconnect_wait(std::uint32_t n);
 // token.
 class WebSocketService {
  public:
-  WebSocketService(std::string socket_url, std::string token, WsTiming timing = {});
+  // Name look-ups go through `resolver`, shared by the runs of one socket object; without one
+  // each run has its own.
+  WebSocketService(std::string socket_url, std::string token, WsTiming timing = {},
+                   std::shared_ptr<NameResolver> resolver = nullptr);
 
   // Runs until *stop is set: connects, subscribes, hands each event to listener and reconnects
   // after failures. Reports no error; an exception from the listener ends the run and
@@ -49,6 +54,7 @@ class WebSocketService {
   std::string url_;
   std::string token_;
   WsTiming timing_;
+  std::shared_ptr<NameResolver> resolver_;
 };
 
 // The body of a socket thread: the service for ws_scheme(relay_url) and token, run until *stop
@@ -56,5 +62,10 @@ class WebSocketService {
 void run_socket_thread(std::string relay_url, std::string token,
                        std::shared_ptr<WsListener> listener,
                        std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing = {});
+// The same, with name look-ups through `resolver`, shared by the threads of one socket object.
+void run_socket_thread_with_resolver(std::string relay_url, std::string token,
+                                     std::shared_ptr<WsListener> listener,
+                                     std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing,
+                                     std::shared_ptr<NameResolver> resolver);
 
 }  // namespace varnel::ws

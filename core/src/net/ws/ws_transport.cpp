@@ -111,41 +111,23 @@ bool is_ip_literal(const std::string& host) {
   return !ec;
 }
 
-// Name resolution on a helper thread: getaddrinfo cannot be interrupted, and a resolver owned
-// by the io_context would make tearing it down wait for a hung lookup. An abandoned lookup
-// finishes on its own thread and frees its state.
-struct Lookup {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool done = false;
-  std::vector<tcp::endpoint> endpoints;
-};
-
-std::shared_ptr<Lookup> start_lookup(const std::string& host, const std::string& port) {
-  auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, host, port] {
-    std::vector<tcp::endpoint> found;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) == 0) {
-      for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-        tcp::endpoint ep;
-        if (ai->ai_addrlen <= ep.capacity()) {
-          std::memcpy(ep.data(), ai->ai_addr, ai->ai_addrlen);
-          ep.resize(ai->ai_addrlen);
-          found.push_back(ep);
-        }
-      }
-      ::freeaddrinfo(list);
+// The system's resolver: numeric addresses of host and port.
+std::vector<std::string> system_lookup(const std::string& host, const std::string& port) {
+  std::vector<std::string> found;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0) return found;
+  for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+    char text[NI_MAXHOST];
+    if (::getnameinfo(ai->ai_addr, ai->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+        0) {
+      found.emplace_back(text);
     }
-    std::lock_guard lock(lookup->mutex);
-    lookup->endpoints = std::move(found);
-    lookup->done = true;
-    lookup->changed.notify_all();
-  }).detach();
-  return lookup;
+  }
+  ::freeaddrinfo(list);
+  return found;
 }
 
 // One connection: its own io_context (declared first, so it outlives the stream and destroys
@@ -240,6 +222,64 @@ using SecureLink = StreamLink<beast::ssl_stream<tcp::socket>>;
 
 }  // namespace
 
+NameResolver::NameResolver(NameLookup lookup) : lookup_(std::move(lookup)) {}
+
+NameResolver::~NameResolver() {
+  if (worker_.joinable()) worker_.join();
+}
+
+bool NameResolver::start_locked(const std::string& host, const std::string& port) {
+  if (worker_.joinable()) worker_.join();  // finished: it cleared running_ before ending
+  host_ = host;
+  port_ = port;
+  found_.clear();
+  try {
+    worker_ = std::thread([this, host, port] {
+      std::vector<std::string> found;
+      try {
+        found = lookup_ ? lookup_(host, port) : system_lookup(host, port);
+      } catch (...) {
+        found.clear();
+      }
+      std::lock_guard lock(mutex_);
+      found_ = std::move(found);
+      running_ = false;
+      changed_.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+NameResolver::Outcome NameResolver::resolve(const std::string& host, const std::string& port,
+                                            Clock::time_point deadline,
+                                            const std::atomic<bool>& stop,
+                                            std::chrono::milliseconds poll,
+                                            std::vector<std::string>& addresses) {
+  std::unique_lock lock(mutex_);
+  // Waits for the running look-up; Found once it has ended.
+  auto await = [&] {
+    while (running_) {
+      if (stop.load(std::memory_order_acquire)) return Outcome::Stopped;
+      const auto now = Clock::now();
+      if (now >= deadline) return Outcome::Failed;
+      changed_.wait_for(lock, std::min<Clock::duration>(deadline - now, poll));
+    }
+    return Outcome::Found;
+  };
+  // A look-up of this name still under way (an earlier attempt gave up on it) serves this one.
+  if (!running_ || host_ != host || port_ != port) {
+    if (const auto outcome = await(); outcome != Outcome::Found) return outcome;
+    if (!start_locked(host, port)) return Outcome::Failed;
+  }
+  if (const auto outcome = await(); outcome != Outcome::Found) return outcome;
+  if (found_.empty()) return Outcome::Failed;
+  addresses = found_;
+  return Outcome::Found;
+}
+
 bool is_valid_header_value(std::string_view value) {
   for (unsigned char c : value) {
     if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
@@ -253,6 +293,7 @@ struct WsTransport::Impl {
   std::optional<ssl::context> tls;
   std::unique_ptr<Link> link;
   Op pending_read;  // a read that timed out or was interrupted and is still under way
+  std::shared_ptr<NameResolver> resolver;
 
   bool stopping() const { return stop->load(std::memory_order_acquire); }
 
@@ -299,24 +340,25 @@ struct WsTransport::Impl {
     if (is_ip_literal(target.host)) {
       return std::vector<tcp::endpoint>{tcp::endpoint(asio::ip::make_address(target.host), port)};
     }
-    std::shared_ptr<Lookup> lookup;
-    try {
-      lookup = start_lookup(target.host, target.port);
-    } catch (const std::system_error&) {
-      return std::nullopt;
-    }
-    std::unique_lock lock(lookup->mutex);
-    while (!lookup->done) {
-      if (stopping()) {
+    std::vector<std::string> addresses;
+    switch (resolver->resolve(target.host, target.port, deadline, *stop, timeouts.stop_poll,
+                              addresses)) {
+      case NameResolver::Outcome::Stopped:
         stopped = true;
         return std::nullopt;
-      }
-      const auto now = Clock::now();
-      if (now >= deadline) return std::nullopt;
-      lookup->changed.wait_for(lock, std::min<Clock::duration>(deadline - now, timeouts.stop_poll));
+      case NameResolver::Outcome::Failed:
+        return std::nullopt;
+      case NameResolver::Outcome::Found:
+        break;
     }
-    if (lookup->endpoints.empty()) return std::nullopt;
-    return lookup->endpoints;
+    std::vector<tcp::endpoint> endpoints;
+    for (const auto& address : addresses) {
+      beast::error_code ec;
+      const auto ip = asio::ip::make_address(address, ec);
+      if (!ec) endpoints.emplace_back(ip, port);
+    }
+    if (endpoints.empty()) return std::nullopt;
+    return endpoints;
   }
 
   OpenResult open(std::string_view url, std::string_view token) {
@@ -385,7 +427,11 @@ struct WsTransport::Impl {
     if (!link) return;
     auto op = std::make_shared<OpState>();
     link->async_close(op);
-    run_until(op, Clock::now() + timeouts.close, false);
+    // Runs only what is ready: the close frame goes out as far as the socket takes it now.
+    // The peer's answer is not awaited; the caller (often the main thread, through stop)
+    // would otherwise wait on a silent peer.
+    if (link->ioc.stopped()) link->ioc.restart();
+    link->ioc.poll();
     drop();
   }
 
@@ -395,10 +441,12 @@ struct WsTransport::Impl {
   }
 };
 
-WsTransport::WsTransport(std::shared_ptr<const std::atomic<bool>> stop, TransportTimeouts timeouts)
+WsTransport::WsTransport(std::shared_ptr<const std::atomic<bool>> stop, TransportTimeouts timeouts,
+                         std::shared_ptr<NameResolver> resolver)
     : impl_(std::make_unique<Impl>()) {
   impl_->stop = std::move(stop);
   impl_->timeouts = timeouts;
+  impl_->resolver = resolver ? std::move(resolver) : std::make_shared<NameResolver>();
 }
 
 WsTransport::~WsTransport() = default;

@@ -3,9 +3,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace varnel::ws {
 
@@ -15,10 +20,44 @@ struct TransportTimeouts {
   std::chrono::milliseconds open{std::chrono::seconds(15)};
   // Sending one frame (text or ping).
   std::chrono::milliseconds send{std::chrono::seconds(10)};
-  // Waiting for the peer to answer our close frame before the connection is dropped.
-  std::chrono::milliseconds close{std::chrono::milliseconds(500)};
   // How often a blocked operation looks at the stop flag.
   std::chrono::milliseconds stop_poll{std::chrono::milliseconds(20)};
+};
+
+// A blocking name look-up: the numeric addresses of host (empty when there are none). The
+// system's resolver serves when none is given; tests pass their own.
+using NameLookup =
+    std::function<std::vector<std::string>(const std::string& host, const std::string& port)>;
+
+// The name look-ups of one socket object. A look-up cannot be interrupted, so one that its
+// caller gave up on (stop flag, deadline) runs on; the next resolve waits for that same look-up
+// rather than starting another. So at most one look-up thread exists per resolver, and the
+// destructor waits for it: none outlives its owner.
+class NameResolver {
+ public:
+  explicit NameResolver(NameLookup lookup = {});
+  ~NameResolver();
+  NameResolver(const NameResolver&) = delete;
+  NameResolver& operator=(const NameResolver&) = delete;
+
+  enum class Outcome { Found, Failed, Stopped };
+  // Addresses of host and port, waiting until deadline at most and returning within `poll`
+  // after *stop is set.
+  Outcome resolve(const std::string& host, const std::string& port,
+                  std::chrono::steady_clock::time_point deadline, const std::atomic<bool>& stop,
+                  std::chrono::milliseconds poll, std::vector<std::string>& addresses);
+
+ private:
+  bool start_locked(const std::string& host, const std::string& port);
+
+  const NameLookup lookup_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;
+  bool running_ = false;
+  std::string host_;  // of the look-up started last
+  std::string port_;
+  std::vector<std::string> found_;
 };
 
 // Outcome of opening a connection.
@@ -43,7 +82,9 @@ enum class ReadResult {
 // peer's pings happens while reading.
 class WsTransport {
  public:
-  WsTransport(std::shared_ptr<const std::atomic<bool>> stop, TransportTimeouts timeouts);
+  // Without a resolver the transport has one of its own.
+  WsTransport(std::shared_ptr<const std::atomic<bool>> stop, TransportTimeouts timeouts,
+              std::shared_ptr<NameResolver> resolver = nullptr);
   ~WsTransport();
   WsTransport(const WsTransport&) = delete;
   WsTransport& operator=(const WsTransport&) = delete;
@@ -59,8 +100,8 @@ class WsTransport {
   // Waits up to timeout for one message.
   ReadResult read(std::chrono::milliseconds timeout, std::string& text);
 
-  // Sends a close frame without code or reason and waits a short while for the peer's answer;
-  // failures are ignored. The connection is dropped afterwards.
+  // Sends a close frame without code or reason as far as the socket takes it at once, then
+  // drops the connection; the peer's answer is not awaited and failures are ignored.
   void close();
 
   // Drops the connection without a close frame.

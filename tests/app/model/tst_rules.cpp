@@ -1,0 +1,132 @@
+// Pure rules of the session model: keys, server host, stored-text check, link states, and the
+// list model that updates rows by id.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "model/account_rules.h"
+#include "model/keys.h"
+#include "model/link_state.h"
+#include "model/list_model.h"
+
+using namespace varnel::app::model;
+
+namespace {
+
+struct Row {
+  int id;
+  QString text;
+  bool operator==(const Row&) const = default;
+};
+
+RecordListModel<Row> makeList() {
+  return RecordListModel<Row>([](const Row& r) { return QString::number(r.id); },
+                              [](const Row& r) { return r.text; });
+}
+
+QStringList texts(const RecordListModel<Row>& list) {
+  QStringList out;
+  for (int i = 0; i < list.rowCount(); ++i) out.append(list.index(i).data().toString());
+  return out;
+}
+
+}  // namespace
+
+class RulesTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void keys() {
+    QCOMPARE(sessionKey("https://a.example#1", 104), QStringLiteral("https://a.example#1#104"));
+    QCOMPARE(articleKey("https://a.example", 11), QStringLiteral("https://a.example#11"));
+    QVERIFY(keyNamesId("https://a.example#1#104", 104));
+    QVERIFY(!keyNamesId("https://a.example#1#1104", 104));
+    QVERIFY(!keyNamesId("https://a.example#1#104", 4));
+  }
+
+  void serverHost_data() {
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("https with path") << "https://Support.Example.de/api/"
+                                     << "support.example.de";
+    QTest::newRow("port kept") << "http://127.0.0.1:8443"
+                               << "127.0.0.1:8443";
+    QTest::newRow("no scheme") << "host.example/x"
+                               << "host.example";
+    QTest::newRow("only slashes") << "https:///"
+                                  << "/";
+    QTest::newRow("scheme inside") << "https://a.example/http://b"
+                                   << "a.example";
+  }
+  void serverHost() {
+    QFETCH(QString, baseUrl);
+    QFETCH(QString, host);
+    QCOMPARE(varnel::app::model::serverHost(baseUrl), host);
+  }
+
+  void emptyStoreText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("absent") << "" << true;
+    QTest::newRow("blank") << "  \n" << true;
+    QTest::newRow("empty object form") << "{\"accounts\":[],\"active\":null}" << true;
+    QTest::newRow("empty positional form") << "[[]]" << true;
+    QTest::newRow("accounts") << "{\"accounts\":[{\"base_url\":\"x\"}]}" << false;
+    QTest::newRow("not json") << "{kaputt" << false;
+    QTest::newRow("failure text") << "{}" << false;
+  }
+  void emptyStoreText() {
+    QFETCH(QString, text);
+    QFETCH(bool, empty);
+    QCOMPARE(isEmptyStoreText(text), empty);
+  }
+
+  void linkStates() {
+    QVERIFY(isConnected(LinkState::up) && isConnected(LinkState::polling));
+    QVERIFY(!isConnected(LinkState::down) && !isConnected(LinkState::connecting) &&
+            !isConnected(LinkState::unreachable));
+    QVERIFY(pollsInstead(LinkState::polling) && pollsInstead(LinkState::unreachable));
+    QVERIFY(!pollsInstead(LinkState::up) && !pollsInstead(LinkState::down));
+    QCOMPARE(linkStateText(LinkState::unreachable), QStringLiteral("unreachable"));
+  }
+
+  void listRowsFollowIdsWithoutReset() {
+    auto list = makeList();
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.setItems({{1, "a"}, {2, "b"}, {3, "c"}});
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moves(&list, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changes(&list, &QAbstractItemModel::dataChanged);
+
+    list.setItems({{3, "c"}, {1, "A"}, {4, "d"}});
+    QCOMPARE(texts(list), (QStringList{"c", "A", "d"}));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removes.count(), 1);  // 2
+    QCOMPARE(moves.count(), 1);    // 3 to the top
+    QCOMPARE(changes.count(), 1);  // 1 renamed
+    QCOMPARE(inserts.count(), 1);  // 4
+
+    list.append({{5, "e"}, {6, "f"}});
+    QCOMPARE(inserts.count(), 2);
+    QCOMPARE(inserts.last().at(1).toInt(), 3);
+    QCOMPARE(inserts.last().at(2).toInt(), 4);
+    QCOMPARE(list.at(3).text, QStringLiteral("e"));
+    QCOMPARE(list.index(4).data(RecordListModel<Row>::RecordRole).value<Row>().id, 6);
+  }
+
+  void repeatedIdsAreTakenOverWhole() {
+    auto list = makeList();
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    list.setItems({{1, "a"}, {1, "a again"}});
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(texts(list), (QStringList{"a", "a again"}));
+    list.setItems({});
+    QCOMPARE(list.rowCount(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(RulesTest)
+#include "tst_rules.moc"
