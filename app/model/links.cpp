@@ -1,6 +1,4 @@
 // Live links and polling: one socket or the shared polling loop per account.
-#include <QPointer>
-
 #include "model/keys.h"
 #include "model/poll_rules.h"
 #include "model/session_model_p.h"
@@ -125,9 +123,8 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
           bridge->onMessageReceived = [this, mailbox, key, label, host](
                                           int64_t sessionId, const bindings::FfiMessage& message) {
             mailbox->post([this, key, label, host, sessionId, message] {
-              if (d->selected && d->selected->id == sessionId && d->selectedAccountKey == key) {
-                d->appendList(d->messages, unseenMessages(d->messages, {message}), d->messagesModel,
-                              &SessionModel::messagesChanged);
+              if (d->isOpen(key, sessionId)) {
+                d->appendNewMessages({message});
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
                 d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
               }
@@ -232,26 +229,20 @@ void SessionModel::pollOpenConversation(const QString& accountKey) {
       [this, accountKey, sessionId](Outcome<QList<bindings::FfiMessage>> polled) {
         if (!polled) return raiseBackoff(accountKey);
         d->pollBackoff.insert(accountKey, 1.0);
-        if (!d->selected || d->selected->id != sessionId || d->selectedAccountKey != accountKey) {
-          return;
-        }
+        if (!d->isOpen(accountKey, sessionId)) return;
         noteFetchedMessages(accountKey, sessionId, polled.value());
-        d->appendList(d->messages, unseenMessages(d->messages, polled.value()), d->messagesModel,
-                      &SessionModel::messagesChanged);
+        d->appendNewMessages(polled.value());
       });
 }
 
 // Main thread; the list reload runs as its own task.
 void SessionModel::pollList() {
+  if (d->gate == nullptr) return;
   const QMap<QString, QString> previous = d->lastSeenAt;
-  QPointer<QObject> gate(d->gate.get());
-  reloadSessionsAsync(false, [this, gate, previous] {
-    if (gate.isNull()) return;
-    QList<ListedSession> listed;
-    for (const auto& session : d->sessions) listed.append({accountKeyFor(session), session});
+  reloadSessionsAsync(false, d->gate.get(), [this, previous] {
     OpenConversation open;
     if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
-    const ListPollOutcome outcome = listPollNotices(previous, listed, open, d->accounts);
+    const ListPollOutcome outcome = listPollNotices(previous, d->sessions, open, d->accounts);
     d->lastSeenAt = outcome.seen;
     if (d->env.push == nullptr) return;
     for (const LocalNotice& notice : outcome.notices) {

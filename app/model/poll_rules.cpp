@@ -1,18 +1,11 @@
 #include "model/poll_rules.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 
 #include "model/keys.h"
 
 namespace varnel::app::model {
-
-namespace {
-
-constexpr double kMaxBackoff = 12.0;
-
-}  // namespace
 
 Millis pollInterval(bool chatOpen, bool inScope, std::optional<double> factor) {
   const Millis base = chatOpen ? Millis(5000) : inScope ? Millis(20000) : Millis(60000);
@@ -39,28 +32,10 @@ PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
   return plan;
 }
 
-double raisedBackoff(std::optional<double> factor) {
-  if (!factor) return 2.0;
-  return std::min(*factor * 2.0, kMaxBackoff);
-}
-
 int64_t highestMessageId(const QList<bindings::FfiMessage>& messages, int64_t floor) {
   int64_t highest = floor;
   for (const auto& message : messages) highest = std::max(highest, message.id);
   return highest;
-}
-
-QList<bindings::FfiMessage> unseenMessages(const QList<bindings::FfiMessage>& held,
-                                           const QList<bindings::FfiMessage>& incoming) {
-  QSet<int64_t> known;
-  for (const auto& message : held) known.insert(message.id);
-  QList<bindings::FfiMessage> fresh;
-  for (const auto& message : incoming) {
-    if (known.contains(message.id)) continue;
-    known.insert(message.id);
-    fresh.append(message);
-  }
-  return fresh;
 }
 
 QString notificationBody(const std::optional<QString>& text) {
@@ -70,7 +45,7 @@ QString notificationBody(const std::optional<QString>& text) {
 }
 
 ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
-                                const QList<ListedSession>& sessions, const OpenConversation& open,
+                                const QList<SessionRow>& sessions, const OpenConversation& open,
                                 const QList<bindings::FfiAccount>& accounts) {
   ListPollOutcome outcome;
   for (const auto& [accountKey, session] : sessions) {

@@ -12,6 +12,7 @@
 #include "bindings/records.h"
 #include "model/clock.h"
 #include "model/link_state.h"
+#include "model/session_merge.h"
 
 namespace varnel::app::model {
 
@@ -43,16 +44,12 @@ bool anyPolled(const QList<PollCandidate>& candidates);
 // The accounts a tick at `now` polls, among those whose state polls instead of live.
 PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now);
 
-// The factor after a failure: 2 from none, else twice the old one, at most 12.
-double raisedBackoff(std::optional<double> factor);
+// The factor after a failure is raisedBackoff of session_merge.h, shared with the list load.
 
 // ---- Conversation polls ----
 
 // The highest message id among `messages`, at least `floor`.
 int64_t highestMessageId(const QList<bindings::FfiMessage>& messages, int64_t floor = 0);
-// The messages of `incoming` whose id neither `held` nor an earlier incoming one has, in order.
-QList<bindings::FfiMessage> unseenMessages(const QList<bindings::FfiMessage>& held,
-                                           const QList<bindings::FfiMessage>& incoming);
 
 // ---- Notifications ----
 
@@ -68,8 +65,6 @@ struct LocalNotice {
   bool operator==(const LocalNotice&) const = default;
 };
 
-// A listed session with the account it was listed under.
-using ListedSession = std::pair<QString, bindings::FfiSession>;
 // The open conversation: (account key, session id).
 using OpenConversation = std::optional<std::pair<QString, int64_t>>;
 
@@ -82,7 +77,7 @@ struct ListPollOutcome {
 // last-message time changed to a non-empty one notifies, unless it is the open conversation.
 // Title "label — name" (the name alone without a label or account), host from the account.
 ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
-                                const QList<ListedSession>& sessions, const OpenConversation& open,
+                                const QList<SessionRow>& sessions, const OpenConversation& open,
                                 const QList<bindings::FfiAccount>& accounts);
 
 }  // namespace varnel::app::model

@@ -20,12 +20,6 @@ FfiMessage message(int64_t id) {
   return m;
 }
 
-QList<int64_t> ids(const QList<FfiMessage>& messages) {
-  QList<int64_t> result;
-  for (const auto& m : messages) result.append(m.id);
-  return result;
-}
-
 FfiSession session(int64_t id, const QString& name, std::optional<QString> time,
                    std::optional<QString> last = QStringLiteral("Hallo")) {
   FfiSession s{};
@@ -135,11 +129,9 @@ class PollRulesTest : public QObject {
     QCOMPARE(pollInterval(true, true, 12.0), Millis(60000));
   }
 
-  void unseenMessagesKeepOrderAndSkipKnownIds() {
-    const QList<FfiMessage> held = {message(48), message(49), message(51)};
-    QCOMPARE(ids(unseenMessages(held, {message(50), message(51), message(52), message(50)})),
-             (QList<int64_t>{50, 52}));
+  void highestMessageIdKeepsTheFloor() {
     QCOMPARE(highestMessageId({message(3), message(9), message(4)}), int64_t(9));
+    QCOMPARE(highestMessageId({message(3)}, 7), int64_t(7));
     QCOMPARE(highestMessageId({}, 7), int64_t(7));
   }
 
@@ -162,7 +154,7 @@ class PollRulesTest : public QObject {
         {kKeyA + "#9", "08:00"},                // left the list: forgotten
         {"https://gone.example#5#5", "07:00"},  // changed, account no longer stored
     };
-    const QList<ListedSession> sessions = {
+    const QList<SessionRow> sessions = {
         {kKeyA, session(1, "Eins", "10:00")},
         {kKeyA, session(2, "Zwei", "10:05", std::nullopt)},
         {kKeyA, session(3, "Drei", std::nullopt)},
