@@ -274,37 +274,21 @@ void SessionModel::logout(const QString& accountKey) {
   clearLocal(accountKey);
 }
 
-// Drops the rows of `articles` that the cleared account listed, per the article-account map.
-static QList<bindings::FfiKbArticle> withoutAccount(const QList<bindings::FfiKbArticle>& articles,
-                                                QMap<QString, QString>& articleAccount,
-                                                const QString& accountKey) {
-  bool dropped = false;
+// The rows of `articles` that other accounts listed; the cleared account's map entries go too.
+static QList<AccountArticle> withoutAccount(const QList<AccountArticle>& articles,
+                                            QMap<QString, QString>& articleAccount,
+                                            const QString& accountKey) {
   for (auto it = articleAccount.begin(); it != articleAccount.end();) {
-    if (it.value() == accountKey) {
-      it = articleAccount.erase(it);
-      dropped = true;
-    } else {
-      ++it;
-    }
+    it = it.value() == accountKey ? articleAccount.erase(it) : std::next(it);
   }
-  if (!dropped) return articles;
-  QHash<int64_t, int> remaining;  // rows per id other accounts still account for
-  for (auto it = articleAccount.constBegin(); it != articleAccount.constEnd(); ++it) {
-    const QString& key = it.key();
-    remaining[key.mid(key.lastIndexOf(QLatin1Char('#')) + 1).toLongLong()] += 1;
-  }
-  QList<bindings::FfiKbArticle> kept;
-  for (const auto& article : articles) {
-    int& left = remaining[article.id];
-    if (left <= 0) continue;
-    --left;
-    kept.append(article);
+  QList<AccountArticle> kept;
+  for (const auto& row : articles) {
+    if (row.accountKey != accountKey) kept.append(row);
   }
   return kept;
 }
 
 void SessionModel::clearLocal(const QString& key) {
-  const bool wasResolved = resolvedKey() == key;
   const bool conversationOfKey = !key.isEmpty() && d->selectedAccountKey == key;
   d->raiseGeneration(key);
 
@@ -340,12 +324,7 @@ void SessionModel::clearLocal(const QString& key) {
     d->setList(d->ctxKb, {}, d->ctxKbModel, &SessionModel::ctxKbChanged);
     d->set(d->aiSummary, std::optional<QString>(), &SessionModel::aiSummaryChanged);
   }
-  if (wasResolved) {
-    d->setList(d->cannedList, {}, d->cannedListModel, &SessionModel::cannedListChanged);
-    d->setList(d->departments, {}, d->departmentsModel, &SessionModel::departmentsChanged);
-    d->set(d->deptMembers, std::optional<bindings::FfiDepartmentMembers>(),
-           &SessionModel::deptMembersChanged);
-  }
+  d->dropAccountLists(key);
 
   bindings::FfiAccountsProtocol& store = accountStore();
   d->activeKey.clear();

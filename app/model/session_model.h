@@ -17,6 +17,7 @@
 
 #include "bindings/ffi_client.h"
 #include "bindings/records.h"
+#include "model/account_records.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
@@ -111,19 +112,25 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   bool isOnline() const;
   const QList<bindings::FfiAccount>& accounts() const;
   bool addingAccount() const;
-  const QList<bindings::FfiKbArticle>& kbArticles() const;
+  // Each row carries the account it was listed or found on.
+  const QList<AccountArticle>& kbArticles() const;
   const std::optional<bindings::FfiKbArticle>& kbSelected() const;
   // The account of the article sheet; empty when none. Announced with kbSelectedChanged.
   const QString& articleAccountKey() const;
   bool kbLoading() const;
-  const QSet<int64_t>& kbVotedIds() const;
+  // Article keys (account key, "#", id) voted on in this run.
+  const QSet<QString>& kbVotedIds() const;
+  bool kbVoted(const QString& accountKey, int64_t articleId) const;
   const QList<bindings::FfiSession>& ctxHistory() const;
-  const QList<bindings::FfiKbArticle>& ctxKb() const;
+  // Rows carry the conversation's account.
+  const QList<AccountArticle>& ctxKb() const;
   const std::optional<QString>& aiSummary() const;
   bool aiBusy() const;
-  const QList<bindings::FfiCannedResponse>& cannedList() const;
-  const QList<bindings::FfiDepartment>& departments() const;
-  const std::optional<bindings::FfiDepartmentMembers>& deptMembers() const;
+  // Canned responses and departments of one account as last loaded (empty before).
+  QList<bindings::FfiCannedResponse> cannedList(const QString& accountKey) const;
+  QList<bindings::FfiDepartment> departments(const QString& accountKey) const;
+  // The members of the department last asked for, with its account; none while loading.
+  const std::optional<DepartmentMembersOf>& deptMembers() const;
   const std::optional<QString>& displayKey() const;
   const QSet<QString>& tokenKeys() const;
   const std::optional<bindings::FfiAccount>& reauthAccount() const;
@@ -144,11 +151,12 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   ListModel<bindings::FfiMessage>* messagesModel() const;
   ListModel<bindings::FfiAccount>* accountsModel() const;
   ListModel<bindings::FfiAccount>* connectedAccountsModel() const;
-  ListModel<bindings::FfiKbArticle>* kbArticlesModel() const;
+  ListModel<AccountArticle>* kbArticlesModel() const;
   ListModel<bindings::FfiSession>* ctxHistoryModel() const;
-  ListModel<bindings::FfiKbArticle>* ctxKbModel() const;
-  ListModel<bindings::FfiCannedResponse>* cannedListModel() const;
-  ListModel<bindings::FfiDepartment>* departmentsModel() const;
+  ListModel<AccountArticle>* ctxKbModel() const;
+  // One list model per account, made on first use.
+  ListModel<bindings::FfiCannedResponse>* cannedListModel(const QString& accountKey) const;
+  ListModel<bindings::FfiDepartment>* departmentsModel(const QString& accountKey) const;
 
   // ---- Accounts and display scope (accounts.cpp) ----
   QList<bindings::FfiAccount> connectedAccounts() const;
@@ -229,27 +237,40 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   bool kbAvailable() const;
   void loadKb();
   void searchKb(const QString& query);
-  void openKb(const bindings::FfiKbArticle& article);
+  // Opens the article sheet on the article's own account (a row's accountKey); nothing without
+  // that account's client. The open conversation keeps its account.
+  void openKb(const QString& accountKey, const bindings::FfiKbArticle& article);
+  // A vote for the article of the sheet, on the sheet's account; once per account and id.
   void voteKb(int64_t articleId, bool helpful);
   // The article sheet's "Fertig".
   void closeArticle();
 
   // ---- Context and assistant (context.cpp) ----
+  // The customer's earlier sessions and related articles, on the open conversation's account.
+  // Replies are used only while that same conversation is open.
   void loadContext(int64_t sessionId);
-  void aiSuggest(std::function<void(const QString& suggestion)> into);
+  // Calls `into` with the assistant's suggestion while `context` lives and the same
+  // conversation is still open.
+  void aiSuggest(QObject* context, std::function<void(const QString& suggestion)> into);
   void aiSummarize();
 
   // ---- Canned responses and departments (management.cpp) ----
-  void loadCanned();
+  // Each runs on `accountKey` (the account a dialog captured when it opened), else on the
+  // resolved account; without that account's client nothing happens. The reload after a save
+  // or delete uses the same account.
+  using AccountChoice = std::optional<QString>;
+  void loadCanned(const AccountChoice& accountKey = std::nullopt);
   void saveCanned(int64_t id, const QString& shortcut, const QString& title, const QString& body,
-                  const QString& category);
-  void deleteCanned(int64_t id);
-  void loadDepartments();
+                  const QString& category, const AccountChoice& accountKey = std::nullopt);
+  void deleteCanned(int64_t id, const AccountChoice& accountKey = std::nullopt);
+  void loadDepartments(const AccountChoice& accountKey = std::nullopt);
   void saveDepartment(int64_t id, const QString& name, const QString& description, bool isActive,
-                      int64_t sortOrder, bool autoAssign);
-  void deleteDepartment(int64_t id);
-  void loadDeptMembers(int64_t departmentId);
-  void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds);
+                      int64_t sortOrder, bool autoAssign,
+                      const AccountChoice& accountKey = std::nullopt);
+  void deleteDepartment(int64_t id, const AccountChoice& accountKey = std::nullopt);
+  void loadDeptMembers(int64_t departmentId, const AccountChoice& accountKey = std::nullopt);
+  void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
+                       const AccountChoice& accountKey = std::nullopt);
 
  Q_SIGNALS:
   void phaseChanged();
@@ -277,8 +298,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void ctxKbChanged();
   void aiSummaryChanged();
   void aiBusyChanged();
-  void cannedListChanged();
-  void departmentsChanged();
+  void cannedListChanged(const QString& accountKey);
+  void departmentsChanged(const QString& accountKey);
   void deptMembersChanged();
   void displayKeyChanged();
   void tokenKeysChanged();

@@ -64,17 +64,17 @@ class SessionModelPrivate {
   bool isOnline = true;
   QList<bindings::FfiAccount> accounts;
   bool addingAccount = false;
-  QList<bindings::FfiKbArticle> kbArticles;
+  QList<AccountArticle> kbArticles;
   std::optional<bindings::FfiKbArticle> kbSelected;
   bool kbLoading = false;
-  QSet<int64_t> kbVotedIds;
+  QSet<QString> kbVotedIds;  // article keys
   QList<bindings::FfiSession> ctxHistory;
-  QList<bindings::FfiKbArticle> ctxKb;
+  QList<AccountArticle> ctxKb;
   std::optional<QString> aiSummary;
   bool aiBusy = false;
-  QList<bindings::FfiCannedResponse> cannedList;
-  QList<bindings::FfiDepartment> departments;
-  std::optional<bindings::FfiDepartmentMembers> deptMembers;
+  QMap<QString, QList<bindings::FfiCannedResponse>> cannedLists;  // per account key
+  QMap<QString, QList<bindings::FfiDepartment>> departmentLists;  // per account key
+  std::optional<DepartmentMembersOf> deptMembers;
   std::optional<QString> displayKey;
   QSet<QString> tokenKeys;
   std::optional<bindings::FfiAccount> reauthAccount;
@@ -118,6 +118,14 @@ class SessionModelPrivate {
   // otherwise (the agent's own reply, live events) do not count: they may overtake unseen ones.
   QString fetchedFor;
   int64_t fetchedUpTo = 0;
+  // Raised by every knowledge-base load and search: only the latest one publishes.
+  quint64 kbRequest = 0;
+  // Raised by every context load: only the latest one publishes.
+  quint64 ctxRequest = 0;
+  // Assistant requests under way; aiBusy while any runs.
+  int aiRequests = 0;
+  // The department whose members were asked for last: (account key, department id).
+  std::optional<std::pair<QString, int64_t>> deptMembersAsked;
   std::shared_ptr<bindings::FfiAccountsProtocol> accountStore;
   // The stored account text could not be read; it was set aside and is not overwritten by an
   // empty store.
@@ -131,11 +139,11 @@ class SessionModelPrivate {
   SessionModel::ListModel<bindings::FfiMessage>* messagesModel;
   SessionModel::ListModel<bindings::FfiAccount>* accountsModel;
   SessionModel::ListModel<bindings::FfiAccount>* connectedAccountsModel;
-  SessionModel::ListModel<bindings::FfiKbArticle>* kbArticlesModel;
+  SessionModel::ListModel<AccountArticle>* kbArticlesModel;
   SessionModel::ListModel<bindings::FfiSession>* ctxHistoryModel;
-  SessionModel::ListModel<bindings::FfiKbArticle>* ctxKbModel;
-  SessionModel::ListModel<bindings::FfiCannedResponse>* cannedListModel;
-  SessionModel::ListModel<bindings::FfiDepartment>* departmentsModel;
+  SessionModel::ListModel<AccountArticle>* ctxKbModel;
+  QMap<QString, SessionModel::ListModel<bindings::FfiCannedResponse>*> cannedListModels;
+  QMap<QString, SessionModel::ListModel<bindings::FfiDepartment>*> departmentsModels;
 
   // ---- Writing published state ----
   using Signal = void (SessionModel::*)();
@@ -199,6 +207,8 @@ class SessionModelPrivate {
   bool isOpen(const QString& accountKey, int64_t sessionId) const {
     return selected && selected->id == sessionId && selectedAccountKey == accountKey;
   }
+  // Forgets the canned responses, departments and members of a cleared account.
+  void dropAccountLists(const QString& accountKey);
 
   // One diagnostic line (never a secret).
   void log(const QString& line) const;

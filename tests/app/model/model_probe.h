@@ -34,6 +34,9 @@ struct SessionModelProbe {
                                   const QList<bindings::FfiMessage>& fetched) {
     model.noteFetchedMessages(accountKey, sessionId, fetched);
   }
+  static void loadStatus(SessionModel& model, std::function<void()> finished = {}) {
+    model.loadStatus(std::move(finished));
+  }
 };
 
 }  // namespace varnel::app::model
