@@ -47,14 +47,12 @@ SessionModel::~SessionModel() {
   shutdown();
 }
 
-// Main thread. Stopping a socket waits for its thread, which never waits for the main thread.
+// Main thread. The sockets stop on the call pool; their mailboxes close before the gate goes.
 void SessionModel::shutdown() {
   if (d->shutDown) return;
   d->shutDown = true;
+  stopAllLinks();
   d->gate.reset();
-  const auto links = std::exchange(d->links, {});
-  for (const auto& socket : links) socket->stop();
-  d->linkBridges.clear();
   if (d->pollLoop) d->pollLoop->cancel();
   d->pollLoop.reset();
   if (d->freigabeTask) d->freigabeTask->store(true);
@@ -165,9 +163,11 @@ void SessionModel::afterAuth(ClientPtr client, const QString& baseUrl, const QSt
                            &SessionModel::themeAccentHexChanged);
                     // 8. Session list, without the loading indicator.
                     reloadSessions(false);
-                    // 9. A notification's session waiting for this sign-in.
-                    if (const auto pending = std::exchange(d->pendingPushSession, std::nullopt)) {
-                      openById(pending->second, pending->first);
+                    // 9. A notification's session waiting for this account's sign-in; no
+                    // other account's sign-in takes it.
+                    if (d->pendingPushSession && d->pendingPushSession->first == key) {
+                      const auto pending = *std::exchange(d->pendingPushSession, std::nullopt);
+                      openById(pending.second, pending.first);
                     }
                     // 10. Statistics.
                     if (assignInScope()) refreshStats();
@@ -203,13 +203,6 @@ void SessionModel::handle(const CallError& error, const std::optional<QString>& 
          &SessionModel::errorMessageChanged);
   // Only the account whose own token was refused loses its sign-in.
   if (isUnauthorized(error) && accountKey && !accountKey->isEmpty()) clearLocal(*accountKey);
-}
-
-// Main thread. Blocks until the socket thread has ended.
-void SessionModel::stopLink(const QString& accountKey) {
-  if (const auto socket = d->links.take(accountKey)) socket->stop();
-  d->linkBridges.remove(accountKey);
-  if (d->linkStates.remove(accountKey) > 0) d->changed(&SessionModel::linkStatesChanged);
 }
 
 }  // namespace varnel::app::model

@@ -20,10 +20,12 @@
 #include "bindings/records.h"
 #include "model/bg_call.h"
 #include "model/clock.h"
+#include "model/link_mailbox.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
 #include "model/session_model.h"
+#include "model/socket_lane.h"
 
 namespace varnel::app::model {
 
@@ -52,7 +54,7 @@ class SessionModelPrivate {
   QMap<QString, QString> statusByAccount;
   std::optional<QString> themeAccentHex;
   QString listType = QStringLiteral("mine");
-  QList<bindings::FfiSession> sessions;
+  QList<SessionRow> sessions;
   int64_t queueCount = 0;
   std::optional<bindings::FfiStats> stats;
   bool sessionsLoading = false;
@@ -92,6 +94,13 @@ class SessionModelPrivate {
   QString articleAccountKey;   // the article sheet's account
   QMap<QString, std::shared_ptr<bindings::FfiWebSocketProtocol>> links;
   QMap<QString, std::shared_ptr<bindings::WsBridge>> linkBridges;
+  // Each link's event mailbox; closed when the link is dropped.
+  QMap<QString, std::shared_ptr<LinkMailbox>> linkMailboxes;
+  // Per account: its sockets' starts and stops, in order, off the main thread.
+  QMap<QString, std::shared_ptr<SocketLane>> socketLanes;
+  // Raised by every link start and stop of an account: a link start whose generation is no
+  // longer current does nothing more.
+  QHash<QString, quint64> linkGenerations;
   QString activeKey;
   std::optional<SessionModel::PendingPushSession> pendingPushSession;
   std::optional<QString> anmeldeVersuch;
@@ -104,6 +113,11 @@ class SessionModelPrivate {
   QMap<QString, double> pollBackoff;
   QMap<QString, QString> lastSeenAt;        // session key -> last-message time
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
+  // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
+  // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added
+  // otherwise (the agent's own reply, live events) do not count: they may overtake unseen ones.
+  QString fetchedFor;
+  int64_t fetchedUpTo = 0;
   // Raised by every knowledge-base load and search: only the latest one publishes.
   quint64 kbRequest = 0;
   // Raised by every context load: only the latest one publishes.
@@ -121,7 +135,7 @@ class SessionModelPrivate {
   QHash<QString, quint64> generations;
 
   // List models (children of the model).
-  SessionModel::ListModel<bindings::FfiSession>* sessionsModel;
+  SessionModel::ListModel<SessionRow>* sessionsModel;
   SessionModel::ListModel<bindings::FfiMessage>* messagesModel;
   SessionModel::ListModel<bindings::FfiAccount>* accountsModel;
   SessionModel::ListModel<bindings::FfiAccount>* connectedAccountsModel;
@@ -186,6 +200,13 @@ class SessionModelPrivate {
   quint64 generation(const QString& accountKey) const { return generations.value(accountKey); }
   void raiseGeneration(const QString& accountKey) { ++generations[accountKey]; }
 
+  // Appends the messages whose id `messages` does not hold yet (the relay also announces the
+  // agent's own reply).
+  void appendNewMessages(const QList<bindings::FfiMessage>& rows);
+  // Whether (account key, session id) is the open conversation.
+  bool isOpen(const QString& accountKey, int64_t sessionId) const {
+    return selected && selected->id == sessionId && selectedAccountKey == accountKey;
+  }
   // Forgets the canned responses, departments and members of a cleared account.
   void dropAccountLists(const QString& accountKey);
 

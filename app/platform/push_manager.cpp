@@ -70,6 +70,13 @@ QFuture<void> PushManager::onWillLogout(const PushAccount& account) {
   return session->pushUnregister(*registeredTokenHex_, account);
 }
 
+void PushManager::queryNotificationPermission(std::function<void(bool allowed)> answer) {
+  registrar_.queryAuthorization(
+      [self = QPointer<PushManager>(this), answer = std::move(answer)](bool allowed) {
+        if (!self.isNull()) answer(allowed);
+      });
+}
+
 void PushManager::postLocal(const QString& title, const QString& body, qint64 sessionId,
                             const QString& serverHost) {
   notifier_.post(LocalNotification{notificationIdentifier(serverHost, sessionId), title, body,

@@ -50,6 +50,10 @@ class PushManager final : public QObject {
   // once when this device never registered one.
   QFuture<void> onWillLogout(const PushAccount& account);
 
+  // Whether the platform allows notifications now (no prompt); `answer` runs once on the main
+  // thread, unless the manager is gone by then.
+  void queryNotificationPermission(std::function<void(bool allowed)> answer);
+
   // Raises a local notification for a new customer message of a session; a newer one of the same
   // session on the same server replaces it. Returns at once.
   void postLocal(const QString& title, const QString& body, qint64 sessionId,

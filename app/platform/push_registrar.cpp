@@ -11,4 +11,9 @@ void PlatformPushRegistrar::requestAuthorization(std::function<void(bool granted
 
 void PlatformPushRegistrar::registerForRemoteNotifications() {}
 
+void PlatformPushRegistrar::queryAuthorization(std::function<void(bool allowed)> answer) {
+  QMetaObject::invokeMethod(
+      this, [answer = std::move(answer)] { answer(true); }, Qt::QueuedConnection);
+}
+
 }  // namespace varnel::app::platform

@@ -22,6 +22,9 @@ class PushRegistrar : public QObject {
   virtual void requestAuthorization(std::function<void(bool granted)> answer) = 0;
   // Asks the platform for this device's push token.
   virtual void registerForRemoteNotifications() = 0;
+  // Asks, without prompting, whether notifications are allowed now; `answer` is called once, on
+  // the main thread.
+  virtual void queryAuthorization(std::function<void(bool allowed)> answer) = 0;
 
  Q_SIGNALS:
   void deviceTokenReceived(const QByteArray& token);
@@ -40,6 +43,7 @@ class PlatformPushRegistrar final : public PushRegistrar {
 
   void requestAuthorization(std::function<void(bool granted)> answer) override;
   void registerForRemoteNotifications() override;
+  void queryAuthorization(std::function<void(bool allowed)> answer) override;
 };
 
 }  // namespace varnel::app::platform

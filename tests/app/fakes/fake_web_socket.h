@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "bindings/ffi_web_socket.h"
 
@@ -24,9 +25,14 @@ class FakeWebSocket final : public app::bindings::FfiWebSocketProtocol {
     listener_ = std::move(listener);
   }
   void stop() override {
-    std::lock_guard guard(lock_);
-    ++stops;
-    listener_.reset();
+    std::shared_ptr<app::bindings::FfiWsListener> listener;
+    {
+      std::lock_guard guard(lock_);
+      ++stops;
+      listener = std::exchange(listener_, nullptr);
+    }
+    // As the core's stop: the socket thread may still report while the caller waits here.
+    if (listener && onStop) onStop(*listener);
   }
   bool running() const {
     std::lock_guard guard(lock_);
@@ -43,6 +49,10 @@ class FakeWebSocket final : public app::bindings::FfiWebSocketProtocol {
     if (!listener) return;
     std::thread([&] { event(*listener); }).join();
   }
+
+  // Runs inside stop with the running socket's listener before stop returns; set it before the
+  // socket is started.
+  std::function<void(app::bindings::FfiWsListener&)> onStop;
 
   const QString relayUrl;
   const QString token;  // test token only

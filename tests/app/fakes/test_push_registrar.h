@@ -16,12 +16,18 @@ class TestPushRegistrar final : public app::platform::PushRegistrar {
     answer(grant);
   }
   void registerForRemoteNotifications() override { ++registrations; }
+  void queryAuthorization(std::function<void(bool allowed)> answer) override {
+    ++authorizationQueries;
+    answer(allowed);
+  }
 
   // What the platform would deliver later.
   void deliverToken(const QByteArray& token) { Q_EMIT deviceTokenReceived(token); }
   void deliverFailure(const QString& description) { Q_EMIT registrationFailed(description); }
 
   bool grant = true;
+  bool allowed = true;  // what a query answers
+  int authorizationQueries = 0;
   int authorizationRequests = 0;
   int registrations = 0;
 };

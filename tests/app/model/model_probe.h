@@ -26,6 +26,14 @@ struct SessionModelProbe {
   static QList<bindings::FfiAccount> scopedAccounts(SessionModel& model) {
     return model.scopedAccounts();
   }
+  static void pollOpenConversation(SessionModel& model, const QString& accountKey) {
+    model.pollOpenConversation(accountKey);
+  }
+  static void pollList(SessionModel& model) { model.pollList(); }
+  static void noteFetchedMessages(SessionModel& model, const QString& accountKey, int64_t sessionId,
+                                  const QList<bindings::FfiMessage>& fetched) {
+    model.noteFetchedMessages(accountKey, sessionId, fetched);
+  }
   static void loadStatus(SessionModel& model, std::function<void()> finished = {}) {
     model.loadStatus(std::move(finished));
   }

@@ -1,0 +1,79 @@
+#include "model/poll_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/keys.h"
+
+namespace varnel::app::model {
+
+Millis pollInterval(bool chatOpen, bool inScope, std::optional<double> factor) {
+  const Millis base = chatOpen ? Millis(5000) : inScope ? Millis(20000) : Millis(60000);
+  const double scaled = static_cast<double>(base.count()) * factor.value_or(1.0);
+  return Millis(static_cast<Millis::rep>(std::llround(scaled)));
+}
+
+bool anyPolled(const QList<PollCandidate>& candidates) {
+  return std::any_of(candidates.begin(), candidates.end(), [](const PollCandidate& candidate) {
+    return candidate.state && pollsInstead(*candidate.state);
+  });
+}
+
+PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
+  PollPlan plan;
+  for (const PollCandidate& candidate : candidates) {
+    if (!candidate.state || !pollsInstead(*candidate.state)) continue;
+    const Millis interval = pollInterval(candidate.chatOpen, candidate.inScope, candidate.factor);
+    if (candidate.last && now - *candidate.last < interval) continue;
+    plan.due.append(candidate.key);
+    if (candidate.chatOpen) plan.conversationPolls.append(candidate.key);
+    if (candidate.inScope) plan.listDue = true;
+  }
+  return plan;
+}
+
+int64_t highestMessageId(const QList<bindings::FfiMessage>& messages, int64_t floor) {
+  int64_t highest = floor;
+  for (const auto& message : messages) highest = std::max(highest, message.id);
+  return highest;
+}
+
+QString notificationBody(const std::optional<QString>& text) {
+  // An attachment alone arrives without text; an empty notification would say nothing.
+  if (!text || text->isEmpty()) return QStringLiteral("Neue Nachricht");
+  return *text;
+}
+
+ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
+                                const QList<SessionRow>& sessions, const OpenConversation& open,
+                                const QList<bindings::FfiAccount>& accounts) {
+  ListPollOutcome outcome;
+  for (const auto& [accountKey, session] : sessions) {
+    const QString key = sessionKey(accountKey, session.id);
+    const QString time = session.lastMessageAt.value_or(QString());
+    outcome.seen.insert(key, time);
+
+    const auto before = previous.constFind(key);
+    if (before == previous.constEnd() || *before == time || time.isEmpty()) continue;
+    if (open && open->first == accountKey && open->second == session.id) continue;
+
+    const bindings::FfiAccount* account = nullptr;
+    for (const auto& candidate : accounts) {
+      if (candidate.key == accountKey) {
+        account = &candidate;
+        break;
+      }
+    }
+    LocalNotice notice;
+    notice.title = account != nullptr && !account->label.isEmpty()
+                       ? account->label + QStringLiteral(" — ") + session.displayName
+                       : session.displayName;
+    notice.body = notificationBody(session.lastMessage);
+    notice.sessionId = session.id;
+    notice.serverHost = account != nullptr ? serverHost(account->baseUrl) : QString();
+    outcome.notices.append(notice);
+  }
+  return outcome;
+}
+
+}  // namespace varnel::app::model

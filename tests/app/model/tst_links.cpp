@@ -1,0 +1,365 @@
+// Live links of the session model: link states, socket events from their own threads, restarts,
+// sign-out and teardown with running sockets.
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+#include "fakes/model_test_environment.h"
+#include "model/session_model.h"
+#include "model_probe.h"
+#include "platform/keychain.h"
+
+using namespace varnel::app::model;
+using varnel::app::bindings::FfiApiError;
+using varnel::app::bindings::FfiMessage;
+using varnel::app::bindings::FfiPushConfig;
+using varnel::app::bindings::FfiSession;
+using varnel::app::bindings::FfiWsListener;
+using varnel::app::platform::tokenItemName;
+using namespace varnel::testing;
+
+namespace {
+
+const QString kA = QStringLiteral("https://a.example");
+const QString kB = QStringLiteral("https://b.example:8443/support");
+const QString kKeyA = kA + QStringLiteral("#1");
+const QString kKeyB = kB + QStringLiteral("#2");
+const QString kRelayA = QStringLiteral("wss://a.example/relay");
+const QString kRelayB = QStringLiteral("wss://b.example:8443/relay");
+
+FfiPushConfig relay(const QString& url) {
+  return FfiPushConfig{true, url, {}, {}};
+}
+
+// The two accounts stored, each with a token, published without a sign-in.
+void storeTwo(ModelTestEnvironment& env, SessionModel& model, bool tokenB = true) {
+  env.settings.setValue(
+      "support.accounts",
+      storeText({storedAccount(kA, 1, "Alpha"), storedAccount(kB, 2, "Beta")}, kKeyA));
+  env.keychain.set("tok-a", tokenItemName(kKeyA));
+  if (tokenB) env.keychain.set("tok-b", tokenItemName(kKeyB));
+  env.core.client(kA)->answer("me", profile(1, "anna"));
+  env.core.client(kB)->answer("me", profile(2, "bernd"));
+  SessionModelProbe::persistAccounts(model);
+}
+
+std::optional<LinkState> stateOf(const SessionModel& model, const QString& key) {
+  const auto it = model.linkStates().constFind(key);
+  if (it == model.linkStates().cend()) return std::nullopt;
+  return *it;
+}
+
+FfiMessage message(int64_t id, int64_t sessionId, const QString& sender,
+                   std::optional<QString> body = QStringLiteral("Hallo")) {
+  FfiMessage m{};
+  m.id = id;
+  m.sessionId = sessionId;
+  m.senderType = sender;
+  m.messageType = QStringLiteral("text");
+  m.body = std::move(body);
+  return m;
+}
+
+// Opens session `id` of account `key` in the model's state (the conversation's own loading is
+// not under test here).
+void openConversation(SessionModel& model, const QString& key, int64_t id) {
+  FfiSession session{};
+  session.id = id;
+  session.displayName = QStringLiteral("Kunde");
+  auto& d = SessionModelProbe::d(model);
+  d.selected = session;
+  d.selectedAccountKey = key;
+}
+
+// The socket made last for `relayUrl` (links start side by side, in no fixed order).
+std::shared_ptr<FakeWebSocket> socketFor(ModelTestEnvironment& env, const QString& relayUrl) {
+  for (qsizetype i = env.core.sockets.size() - 1; i >= 0; --i) {
+    if (env.core.sockets[i]->relayUrl == relayUrl) return env.core.sockets[i];
+  }
+  return nullptr;
+}
+
+QList<int64_t> messageIds(const SessionModel& model) {
+  QList<int64_t> ids;
+  for (const auto& m : model.messages()) ids.append(m.id);
+  return ids;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::optional<LinkState>)
+
+class LinksTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void linkStates_data() {
+    QTest::addColumn<bool>("token");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<std::optional<QString>>("relayUrl");
+    QTest::addColumn<std::optional<LinkState>>("state");
+    QTest::addColumn<bool>("socket");
+
+    const std::optional<QString> relayUrl = kRelayB;
+    QTest::newRow("relay") << true << false << true << relayUrl
+                           << std::optional(LinkState::connecting) << true;
+    QTest::newRow("enabled, empty relay") << true << false << true << std::optional<QString>("")
+                                          << std::optional(LinkState::polling) << false;
+    QTest::newRow("enabled, no relay") << true << false << true << std::optional<QString>()
+                                       << std::optional(LinkState::polling) << false;
+    QTest::newRow("disabled with relay")
+        << true << false << false << relayUrl << std::optional(LinkState::polling) << false;
+    QTest::newRow("fetch fails") << true << true << true << relayUrl
+                                 << std::optional(LinkState::unreachable) << false;
+    QTest::newRow("no token") << false << false << true << relayUrl << std::optional<LinkState>()
+                              << false;
+  }
+  void linkStates() {
+    QFETCH(bool, token);
+    QFETCH(bool, fails);
+    QFETCH(bool, enabled);
+    QFETCH(std::optional<QString>, relayUrl);
+    QFETCH(std::optional<LinkState>, state);
+    QFETCH(bool, socket);
+
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    if (fails) {
+      env.core.client(kB)->fail("pushConfig", FfiApiError(FfiApiError::Kind::Network, "weg"));
+    } else {
+      env.core.client(kB)->answer("pushConfig", FfiPushConfig{enabled, relayUrl, {}, {}});
+    }
+    storeTwo(env, model, token);
+    model.startLinks();
+    if (token) QCOMPARE(stateOf(model, kKeyB), std::optional(LinkState::connecting));
+    env.settle();
+
+    QCOMPARE(stateOf(model, kKeyB), state);
+    QCOMPARE(env.core.sockets.size(), socket ? 2 : 1);
+    if (socket) {
+      const auto made = socketFor(env, kRelayB);
+      QCOMPARE(made->relayUrl, kRelayB);
+      QCOMPARE(made->token, QStringLiteral("tok-b"));
+      QVERIFY(made->running());
+    }
+    // The profile of an account without one was fetched for its link.
+    QCOMPARE(model.meByAccount().contains(kKeyB), token);
+    QCOMPARE(env.core.client(kB)->callCount("pushConfig"), token ? 1 : 0);
+    // A polled account starts the loop.
+    QCOMPARE(SessionModelProbe::d(model).pollLoop.has_value(),
+             state == LinkState::polling || state == LinkState::unreachable);
+  }
+
+  // Connection changes from the socket's own thread reach the state on the main thread only.
+  void socketEventsArriveOnTheMainThread() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    model.startLinks();
+    env.settle();
+    QCOMPARE(env.core.sockets.size(), 2);
+
+    QThread* const main = QThread::currentThread();
+    int offMain = 0;
+    connect(&model, &SessionModel::linkStatesChanged, this, [&] {
+      if (QThread::currentThread() != main) ++offMain;
+    });
+    socketFor(env, kRelayA)->deliver([](FfiWsListener& l) { l.onConnected(); });
+    socketFor(env, kRelayB)->deliver([](FfiWsListener& l) { l.onConnected(); });
+    // Delivered on the socket thread, not yet applied: the closures only post.
+    QCOMPARE(stateOf(model, kKeyA), std::optional(LinkState::connecting));
+    env.settle();
+    QCOMPARE(stateOf(model, kKeyA), std::optional(LinkState::up));
+    QCOMPARE(stateOf(model, kKeyB), std::optional(LinkState::up));
+    QVERIFY(isConnected(LinkState::up));
+
+    socketFor(env, kRelayB)->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+    env.settle();
+    QCOMPARE(stateOf(model, kKeyB), std::optional(LinkState::down));
+    QCOMPARE(offMain, 0);
+  }
+
+  // The main thread waits in stop while the socket thread reports its disconnection: the report
+  // only posts, so stop returns, and the state follows on the main thread.
+  void stopWhileTheSocketThreadReportsDoesNotDeadlock() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", FfiPushConfig{false, {}, {}, {}});
+    storeTwo(env, model);
+    model.startLinks();
+    env.settle();
+    const auto socket = env.core.sockets.at(0);
+    socket->onStop = [](FfiWsListener& listener) {
+      std::thread([&] { listener.onDisconnected(); }).join();
+    };
+    socket->stop();  // on the main thread
+    env.settle();
+    QCOMPARE(stateOf(model, kKeyA), std::optional(LinkState::down));
+  }
+
+  // A restart stops the running socket on the pool while it reports; its late "down" does not
+  // overwrite the new link's state, and the main thread never waits for it.
+  void aStoppedSocketsLateEventsAreDropped() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", FfiPushConfig{false, {}, {}, {}});
+    storeTwo(env, model);
+    model.startLinks();
+    env.settle();
+    const auto first = env.core.sockets.at(0);
+    first->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    first->onStop = [](FfiWsListener& listener) {
+      std::thread([&] {
+        listener.onDisconnected();
+        listener.onMessage(7, message(1, 7, "customer"));
+      }).join();
+    };
+    model.startLinks();
+    QVERIFY(env.pool->waitForDone(5000));
+    env.settle();
+    QCOMPARE(first->stops.load(), 1);
+    QCOMPARE(env.core.sockets.size(), 2);  // A's new socket (B polls)
+    QVERIFY(env.core.sockets.last()->running());
+    QCOMPARE(stateOf(model, kKeyA), std::optional(LinkState::connecting));
+    QVERIFY(env.notifier.posted.isEmpty());
+  }
+
+  // Both starts wait for the push configuration: one socket runs in the end.
+  void twoStartsWithTheConfigurationHeldRunOneSocket() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kA)->hold("pushConfig");
+    storeTwo(env, model, false);
+    model.startLinks();
+    QVERIFY(env.waitFor([&] { return env.core.client(kA)->callCount("pushConfig") >= 1; }));
+    model.startLinks();
+    QVERIFY(env.waitFor([&] { return env.core.client(kA)->callCount("pushConfig") >= 2; }));
+    env.core.client(kA)->release("pushConfig");
+    env.settle();
+    int running = 0;
+    for (const auto& socket : env.core.sockets) running += socket->running() ? 1 : 0;
+    QCOMPARE(running, 1);
+    QCOMPARE(env.core.sockets.size(), 1);
+
+    // A restart of a running link stops the first socket before the next one starts.
+    env.core.client(kA)->hold("pushConfig");
+    model.startLinks();
+    QVERIFY(env.waitFor([&] { return env.core.client(kA)->callCount("pushConfig") >= 3; }));
+    // The stop runs on the pool while the configuration is held.
+    QVERIFY(env.waitFor([&] { return env.core.sockets[0]->stops.load() == 1; }));
+    QVERIFY(!env.core.sockets[0]->running());
+    env.core.client(kA)->release("pushConfig");
+    env.settle();
+    QCOMPARE(env.core.sockets.size(), 2);
+    QVERIFY(env.core.sockets[1]->running());
+  }
+
+  void signOutWhileTheConfigurationIsHeldLeavesNoLink() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kA)->hold("pushConfig");
+    storeTwo(env, model, false);
+    model.startLinks();
+    QVERIFY(env.waitFor([&] { return env.core.client(kA)->callCount("pushConfig") >= 1; }));
+    QCOMPARE(stateOf(model, kKeyA), std::optional(LinkState::connecting));
+    model.logout(kKeyA);
+    QCOMPARE(stateOf(model, kKeyA), std::optional<LinkState>());
+    env.core.client(kA)->release("pushConfig");
+    env.settle();
+    QVERIFY(env.core.sockets.isEmpty());
+    QVERIFY(model.linkStates().isEmpty());
+  }
+
+  // Accounts no longer stored lose socket and state at the next start of the links.
+  void startLinksDropsAccountsNoLongerStored() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    model.startLinks();
+    env.settle();
+    SessionModelProbe::d(model).accountStore->remove(kKeyB);
+    model.startLinks();
+    env.settle();
+    QCOMPARE(socketFor(env, kRelayB)->stops.load(), 1);
+    QVERIFY(!model.linkStates().contains(kKeyB));
+    QVERIFY(model.linkStates().contains(kKeyA));
+  }
+
+  void destroyingTheModelStopsEachSocketOnce() {
+    ModelTestEnvironment env;
+    {
+      SessionModel model(env.env());
+      env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+      env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+      storeTwo(env, model);
+      model.startLinks();
+      env.settle();
+      QCOMPARE(env.core.sockets.size(), 2);
+      for (const auto& socket : env.core.sockets) {
+        socket->deliver([](FfiWsListener& l) { l.onConnected(); });
+        // Reports its end while being stopped, after the model is gone.
+        socket->onStop = [](FfiWsListener& l) { std::thread([&] { l.onDisconnected(); }).join(); };
+      }
+    }
+    QVERIFY(env.pool->waitForDone(5000));
+    QCoreApplication::processEvents();
+    for (const auto& socket : env.core.sockets) {
+      QCOMPARE(socket->stops.load(), 1);
+      QVERIFY(!socket->running());
+    }
+  }
+
+  // Live messages: the open conversation gets new ids only, without notification; a customer's
+  // message elsewhere notifies with the link's label and host; other senders do not.
+  void liveMessages() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    model.startLinks();
+    env.settle();
+    const auto socketB = socketFor(env, kRelayB);
+    openConversation(model, kKeyB, 7);
+
+    socketB->deliver([](FfiWsListener& l) {
+      l.onMessage(7, message(60, 7, "customer"));
+      l.onMessage(7, message(60, 7, "customer"));  // the same message again
+      l.onMessage(7, message(61, 7, "agent"));
+    });
+    env.settle();
+    QCOMPARE(messageIds(model), (QList<int64_t>{60, 61}));
+    QVERIFY(env.notifier.posted.isEmpty());
+
+    // The same session id on the other account is another conversation.
+    socketFor(env, kRelayA)->deliver([](FfiWsListener& l) {
+      l.onMessage(7, message(5, 7, "customer", std::nullopt));
+      l.onMessage(8, message(6, 8, "agent"));
+      l.onMessage(8, message(7, 8, "Customer"));
+    });
+    socketB->deliver([](FfiWsListener& l) { l.onMessage(9, message(62, 9, "customer")); });
+    env.settle();
+    QCOMPARE(messageIds(model), (QList<int64_t>{60, 61}));
+    QCOMPARE(env.notifier.posted.size(), 2);
+    QCOMPARE(env.notifier.posted[0].identifier, QStringLiteral("vrn-msg-a.example-7"));
+    QCOMPARE(env.notifier.posted[0].title, QStringLiteral("Alpha"));
+    QCOMPARE(env.notifier.posted[0].body, QStringLiteral("Neue Nachricht"));
+    QCOMPARE(env.notifier.posted[1].identifier, QStringLiteral("vrn-msg-b.example:8443-9"));
+    QCOMPARE(env.notifier.posted[1].title, QStringLiteral("Beta"));
+    QCOMPARE(env.notifier.posted[1].body, QStringLiteral("Hallo"));
+  }
+};
+
+QTEST_GUILESS_MAIN(LinksTest)
+#include "tst_links.moc"

@@ -1,0 +1,113 @@
+// Live links and polling against the real core and two fake support servers: one with a live
+// relay, one that is polled.
+#include <QTest>
+#include <memory>
+
+#include "bindings/functions.h"
+#include "fakes/model_test_environment.h"
+#include "model/core_services.h"
+#include "model/keys.h"
+#include "model/session_model.h"
+#include "model_probe.h"
+#include "platform/keychain.h"
+#include "testing/fake_server.h"
+
+using namespace varnel::app::model;
+using varnel::app::platform::tokenItemName;
+using varnel::testing::FakeServer;
+using varnel::testing::ModelTestEnvironment;
+using namespace std::chrono_literals;
+
+class LinksEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<FakeServer> live_;
+  std::unique_ptr<FakeServer> polled_;
+  BoundCoreServices core_;
+  QString liveKey_;
+  QString polledKey_;
+
+  static QString base(const FakeServer& server) {
+    return varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
+  }
+
+  // Both servers stored with anna's tokens; the real core behind the model.
+  ModelEnvironment prepare(ModelTestEnvironment& env) {
+    liveKey_ = base(*live_) + QStringLiteral("#1");
+    polledKey_ = base(*polled_) + QStringLiteral("#1");
+    env.settings.setValue(
+        "support.accounts",
+        varnel::testing::storeText({varnel::testing::storedAccount(base(*live_), 1, "Live"),
+                                    varnel::testing::storedAccount(base(*polled_), 1, "Abruf")},
+                                   liveKey_));
+    env.keychain.set(QString::fromStdString(live_->issue_token("anna")), tokenItemName(liveKey_));
+    env.keychain.set(QString::fromStdString(polled_->issue_token("anna")),
+                     tokenItemName(polledKey_));
+    ModelEnvironment modelEnv = env.env();
+    modelEnv.core = &core_;
+    return modelEnv;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    live_ = std::make_unique<FakeServer>();
+    polled_ = std::make_unique<FakeServer>(varnel::testing::FakeServerOptions{.relay = false});
+  }
+  void cleanupTestCase() {
+    live_.reset();
+    polled_.reset();
+  }
+
+  void liveMessagesAndPolledNotificationsArrive() {
+    ModelTestEnvironment env;
+    SessionModel model(prepare(env));
+    SessionModelProbe::persistAccounts(model);
+    model.startLinks();
+    QVERIFY(env.waitFor([&] { return model.linkStates().value(polledKey_) == LinkState::polling; },
+                        20000));
+    QVERIFY(
+        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; }, 20000));
+    QVERIFY(live_->wait_for_subscribers(1));
+
+    // The live account's conversation is open: a customer message reaches it over the socket.
+    varnel::app::bindings::FfiSession session{};
+    session.id = 104;
+    model.open(liveKey_, session);
+    QVERIFY(env.waitFor([&] { return !model.messages().isEmpty(); }, 20000));
+    const auto sent = live_->push_customer_message(104, "Live-Frage");
+    const int64_t liveId = sent.at("id").get<int64_t>();
+    QVERIFY(env.waitFor(
+        [&] { return !model.messages().isEmpty() && model.messages().last().id == liveId; },
+        20000));
+    QVERIFY(env.notifier.posted.isEmpty());
+
+    // The polled account: the first list poll records, a changed session then notifies.
+    env.clock.advance(2500ms);
+    QVERIFY(env.waitFor([&] { return !SessionModelProbe::d(model).lastSeenAt.isEmpty(); }, 20000));
+    env.settle();
+    // The server's times have whole seconds: a message within the recorded second changes none.
+    QTest::qWait(1100);
+    polled_->push_customer_message(104, "Abruf-Frage");
+    env.clock.advance(20000ms);
+    QVERIFY(env.waitFor([&] { return !env.notifier.posted.isEmpty(); }, 20000));
+    const auto& notice = env.notifier.posted.first();
+    QCOMPARE(notice.body, QStringLiteral("Abruf-Frage"));
+    QVERIFY2(notice.title.startsWith(QStringLiteral("Abruf — ")), qPrintable(notice.title));
+    QCOMPARE(notice.identifier,
+             QStringLiteral("vrn-msg-") + serverHost(base(*polled_)) + QStringLiteral("-104"));
+
+    // A closed relay connection reads as down; the core reconnects and it is up again.
+    live_->relay_close();
+    QVERIFY(
+        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::down; }, 20000));
+    QVERIFY(
+        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; }, 20000));
+
+    model.shutdown();
+    QVERIFY(env.pool->waitForDone(20000));
+  }
+};
+
+QTEST_GUILESS_MAIN(LinksEndToEndTest)
+#include "tst_links_end_to_end.moc"
