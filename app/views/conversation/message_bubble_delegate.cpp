@@ -32,6 +32,13 @@ bindings::FfiMessage messageAt(const QModelIndex& index) {
   return index.data(kRecordRole).value<bindings::FfiMessage>();
 }
 
+// Rows span the viewport; the option's own rectangle is not set while the list measures.
+QRect rowRect(const QStyleOptionViewItem& option) {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const int width = view ? view->viewport()->width() : option.rect.width();
+  return {option.rect.left(), option.rect.top(), width > 0 ? width : 400, option.rect.height()};
+}
+
 int captionHeight() {
   return QFontMetrics(bubble::captionFont()).height();
 }
@@ -82,6 +89,10 @@ MessageBubbleDelegate::Geometry MessageBubbleDelegate::measure(const bindings::F
 
 const MessageBubbleDelegate::Geometry& MessageBubbleDelegate::geometry(
     const bindings::FfiMessage& message, int width) const {
+  if (width != cachedWidth_) {
+    layouts_.clear();  // a new width: the old heights are of no further use
+    cachedWidth_ = width;
+  }
   const auto key = std::make_pair(message.id, width);
   auto found = layouts_.find(key);
   if (found == layouts_.end()) found = layouts_.insert(key, measure(message, width));
@@ -105,7 +116,7 @@ void MessageBubbleDelegate::forgetAll() {
 
 QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
-  const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+  const int width = rowRect(option).width();
   return {width, geometry(messageAt(index), width).height};
 }
 
@@ -118,23 +129,26 @@ QRect MessageBubbleDelegate::bubbleIn(const QRect& row, const Geometry& g) const
 
 QRect MessageBubbleDelegate::bubbleRect(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
-  return bubbleIn(option.rect, geometry(messageAt(index), option.rect.width()));
+  const QRect row = rowRect(option);
+  return bubbleIn(row, geometry(messageAt(index), row.width()));
 }
 
 QRect MessageBubbleDelegate::attachmentRect(const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
   const bindings::FfiMessage message = messageAt(index);
   if (!hasAttachment(message)) return {};
-  return bubbleIn(option.rect, geometry(message, option.rect.width()))
+  const QRect row = rowRect(option);
+  return bubbleIn(row, geometry(message, row.width()))
       .adjusted(kBubblePadding, kBubblePadding, -kBubblePadding, -kBubblePadding);
 }
 
 void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   const bindings::FfiMessage message = messageAt(index);
-  const Geometry& g = geometry(message, option.rect.width());
+  const QRect row = rowRect(option);
+  const Geometry& g = geometry(message, row.width());
   const QPalette& palette = option.palette;
-  const QRect bubble = bubbleIn(option.rect, g);
+  const QRect bubble = bubbleIn(row, g);
   const QColor secondary = [&] {
     QColor c = palette.color(QPalette::Active, QPalette::Text);
     c.setAlphaF(0.6f);
@@ -146,11 +160,11 @@ void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   const int caption = captionHeight();
   painter->setFont(bubble::captionFont());
   painter->setPen(secondary);
-  const int textLeft = option.rect.left() + kSidePadding;
-  const int textWidth = option.rect.width() - 2 * kSidePadding;
+  const int textLeft = row.left() + kSidePadding;
+  const int textWidth = row.width() - 2 * kSidePadding;
   if (g.hasSender) {
     const QString name = senderLine(message).value_or(QString());
-    const QRect line(textLeft, option.rect.top() + kRowGap, textWidth, caption);
+    const QRect line(textLeft, row.top() + kRowGap, textWidth, caption);
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(painter->font()).elidedText(name, Qt::ElideRight, textWidth));
   }

@@ -41,7 +41,8 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
   // The bubble's rectangle in a row at `option.rect`.
   QRect bubbleRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
-  // Cached heights: one message changed, or everything (fonts, palette, a reset).
+  // Heights are cached per id and width, for the current width only (a resize drops the rest).
+  // Forget one message that changed, or everything (fonts, a reset, rows removed).
   void forget(int64_t messageId);
   void forgetAll();
   int cachedLayouts() const { return int(layouts_.size()); }
@@ -79,6 +80,7 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
   int spinnerStep_ = 0;
   mutable QHash<std::pair<int64_t, int>, Geometry> layouts_;
   mutable QHash<int64_t, QString> times_;
+  mutable int cachedWidth_ = -1;
 };
 
 }  // namespace varnel::app::views
