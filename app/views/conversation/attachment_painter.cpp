@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "views/common/symbols.h"
 #include "views/conversation/attachment_support.h"
 #include "views/conversation/bubble_layout.h"
 
@@ -48,11 +49,8 @@ void paintSpinner(QPainter* painter, const QRect& box, const QColor& ink, int st
 }
 
 void paintSymbol(QPainter* painter, const QRect& box, const QString& name, const QColor& ink) {
-  Q_UNUSED(name);
-  const QRectF page = QRectF(box).adjusted(5, 2, -5, -2);
-  painter->setPen(QPen(ink, 1.5));
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRoundedRect(page, 2, 2);
+  const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  painter->drawPixmap(box, symbolPixmap(name, kBox, ink, dpr));
 }
 
 }  // namespace

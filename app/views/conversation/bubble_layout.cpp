@@ -1,11 +1,12 @@
 // Bubble text measuring.
 #include "views/conversation/bubble_layout.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QTextLine>
 #include <QTextOption>
 #include <algorithm>
+
+#include "views/common/text_styles.h"
 
 namespace varnel::app::views::bubble {
 
@@ -56,18 +57,12 @@ QStringList nameLines(const QString& name, const QFont& font, int width) {
   return {metrics.elidedText(name, Qt::ElideMiddle, width)};
 }
 
-QFont textFont() {
-  return QApplication::font();
-}
+QFont textFont() { return views::textFont(TextStyle::body); }
 
-QFont captionFont() {
-  QFont font = QApplication::font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  return font;
-}
+QFont captionFont() { return views::textFont(TextStyle::caption); }
 
 QFont nameFont() {
-  QFont font = QApplication::font();
+  QFont font = views::textFont(TextStyle::body);
   font.setUnderline(true);
   return font;
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "model/list_model.h"
+#include "views/common/colors.h"
 #include "views/conversation/attachment_painter.h"
 #include "views/conversation/attachment_support.h"
 #include "views/conversation/bubble_layout.h"
@@ -149,11 +150,7 @@ void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   const Geometry& g = geometry(message, row.width());
   const QPalette& palette = option.palette;
   const QRect bubble = bubbleIn(row, g);
-  const QColor secondary = [&] {
-    QColor c = palette.color(QPalette::Active, QPalette::Text);
-    c.setAlphaF(0.6f);
-    return c;
-  }();
+  const QColor secondary = colors::secondary(palette);
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
