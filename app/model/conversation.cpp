@@ -1,55 +1,192 @@
-// The open conversation: opening, sending, attachments and session actions.
+// The open conversation: opening, sending, attachments and session actions. Main thread
+// throughout; core calls and file reads run on the call pool. Every action uses only the client
+// of the open conversation's account, and every reply is checked against the (account, id) pair.
+#include <QPointer>
+#include <QSet>
+
 #include "model/session_model_p.h"
+#include "model/upload_file.h"
 
 namespace varnel::app::model {
 
-// selectedAccountKey = accountKeyFor(session); with a client: selected, empty messages,
-// getSession, messages when still selected; failure to handle() with the account key.
-void SessionModel::open(const bindings::FfiSession& session) {
-  Q_UNUSED(session);
+namespace {
+
+// `fn` bound to `context`: dropped once a given context is gone.
+template <typename Fn>
+auto whileAlive(QObject* context, Fn fn) {
+  return [guard = QPointer<QObject>(context), hadContext = context != nullptr,
+          fn = std::move(fn)](auto&&... args) {
+    if (hadContext && guard.isNull()) return;
+    if (fn) fn(std::forward<decltype(args)>(args)...);
+  };
 }
 
-// Trimmed text as "note" or "text"; append the returned message while still selected.
+}  // namespace
+
+void SessionModelPrivate::appendNewMessages(const QList<bindings::FfiMessage>& rows) {
+  QSet<int64_t> held;
+  for (const auto& message : messages) held.insert(message.id);
+  QList<bindings::FfiMessage> fresh;
+  for (const auto& message : rows) {
+    if (held.contains(message.id)) continue;
+    held.insert(message.id);
+    fresh.append(message);
+  }
+  appendList(messages, fresh, messagesModel, &SessionModel::messagesChanged);
+}
+
+// Main thread.
+void SessionModel::open(const QString& accountKey, const bindings::FfiSession& session) {
+  const QString key = accountKey.isEmpty() ? accountKeyFor(session) : accountKey;
+  // Without the account's own client nothing changes: another server would be asked for an id
+  // that means a different session there.
+  if (!d->clientOf(key)) return;
+  d->selectedAccountKey = key;
+  d->selected = session;
+  d->changed(&SessionModel::selectedChanged);
+  d->setList(d->messages, {}, d->messagesModel, &SessionModel::messagesChanged);
+  fetchConversation(key, session.id, false);
+}
+
+// Main thread.
+void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionId,
+                                     bool adoptRecord) {
+  const ClientPtr client = d->clientOf(accountKey);
+  if (!client) return;
+  d->bgFor(
+      accountKey, [client, sessionId] { return client->getSession(sessionId); },
+      [this, accountKey, sessionId, adoptRecord](Outcome<bindings::FfiGetSession> reply) {
+        if (!reply) return handle(reply.error(), accountKey);
+        if (!d->isOpen(accountKey, sessionId)) return;
+        bindings::FfiGetSession got = std::move(reply).value();
+        if (adoptRecord && !(*d->selected == got.session)) {
+          d->selected = got.session;
+          d->changed(&SessionModel::selectedChanged);
+        }
+        // Messages that arrived live meanwhile are in the reply as well; each id once.
+        QList<bindings::FfiMessage> rows;
+        QSet<int64_t> seen;
+        for (auto& message : got.messages) {
+          if (seen.contains(message.id)) continue;
+          seen.insert(message.id);
+          rows.append(std::move(message));
+        }
+        d->setList(d->messages, std::move(rows), d->messagesModel, &SessionModel::messagesChanged);
+      });
+}
+
+// Main thread.
 void SessionModel::send(const QString& text, bool asNote) {
-  Q_UNUSED(text);
-  Q_UNUSED(asNote);
+  const QString body = text.trimmed();
+  const QString key = d->selectedAccountKey;
+  const ClientPtr client = d->clientOf(key);
+  if (!client || !d->selected || body.isEmpty()) return;
+  const int64_t sessionId = d->selected->id;
+  const QString type = asNote ? QStringLiteral("note") : QStringLiteral("text");
+  d->bgFor(
+      key,
+      [client, sessionId, body, type] { return client->sendAgentMessage(sessionId, body, type); },
+      [this, key, sessionId, body, asNote](Outcome<bindings::FfiMessage> sent) {
+        if (!sent) {
+          handle(sent.error(), key);
+          Q_EMIT sendFailed(key, sessionId, body, asNote);
+          return;
+        }
+        if (d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
+      });
 }
 
-// uploadAttachment into the open conversation; append like send.
-void SessionModel::uploadAttachment(const QByteArray& data, const QString& filename) {
-  Q_UNUSED(data);
-  Q_UNUSED(filename);
+// Main thread; the file is checked and read on the call pool, never here.
+void SessionModel::uploadAttachment(const QString& path, const QString& fileName) {
+  const QString key = d->selectedAccountKey;
+  const ClientPtr client = d->clientOf(key);
+  if (!client || !d->selected) return;
+  const int64_t sessionId = d->selected->id;
+  d->bgFor(
+      key,
+      [client, sessionId, path, fileName] {
+        return client->uploadAttachment(sessionId, readUploadFile(path), fileName);
+      },
+      [this, key, sessionId, fileName](Outcome<bindings::FfiMessage> sent) {
+        if (!sent) {
+          handle(sent.error(), key);
+          Q_EMIT uploadFailed(key, sessionId, fileName);
+          return;
+        }
+        if (d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
+      });
 }
 
-// loadingAttachments around saveAttachment into env.attachmentDirectory(); yields the file.
-void SessionModel::fetchAttachment(const bindings::FfiMessage& message,
+// Main thread; `done` runs on the main thread (at once when nothing starts).
+void SessionModel::fetchAttachment(const bindings::FfiMessage& message, QObject* context,
                                    std::function<void(std::optional<QUrl> file)> done) {
-  Q_UNUSED(message);
-  if (done) done(std::nullopt);
+  auto reply = whileAlive(context, std::move(done));
+  const QString key = d->selectedAccountKey;
+  const ClientPtr client = d->clientOf(key);
+  if (!client || !message.attachmentUrl || d->loadingAttachments.contains(message.id)) {
+    return reply(std::optional<QUrl>());
+  }
+  const int64_t id = message.id;
+  d->loadingAttachments.insert(id);
+  d->changed(&SessionModel::loadingAttachmentsChanged);
+  const QString dir = d->env.attachmentDirectory ? d->env.attachmentDirectory() : QString();
+  const QString url = *message.attachmentUrl;
+  const std::optional<QString> name = message.attachmentName;
+  const std::optional<int64_t> size = message.attachmentSize;
+  // Not bgFor: the id must leave loadingAttachments however the save ends.
+  d->bg([client, url, name, size, dir] { return client->saveAttachment(url, name, size, dir); },
+        [this, key, id, reply](Outcome<QString> saved) mutable {
+          if (d->loadingAttachments.remove(id))
+            d->changed(&SessionModel::loadingAttachmentsChanged);
+          if (!saved) {
+            handle(saved.error(), key);
+            return reply(std::optional<QUrl>());
+          }
+          reply(std::optional<QUrl>(QUrl::fromLocalFile(saved.value())));
+        });
 }
 
 void SessionModel::assign(int64_t sessionId) {
-  Q_UNUSED(sessionId);  // mutate(assignToMe)
+  mutate([sessionId](bindings::FfiClientProtocol& client) { client.assignToMe(sessionId); });
 }
 
 void SessionModel::close(int64_t sessionId) {
-  Q_UNUSED(sessionId);  // mutate(closeSession)
+  mutate([sessionId](bindings::FfiClientProtocol& client) { client.closeSession(sessionId); });
 }
 
 void SessionModel::transfer(int64_t sessionId, int64_t agentId) {
-  Q_UNUSED(sessionId);  // mutate(transfer)
-  Q_UNUSED(agentId);
+  mutate([sessionId, agentId](bindings::FfiClientProtocol& client) {
+    client.transfer(sessionId, agentId);
+  });
 }
 
-// listAgents of the resolved client; empty without a client or on failure.
-void SessionModel::listAgents(std::function<void(QList<bindings::FfiAgentUser> agents)> done) {
-  if (done) done({});
+// Main thread; `done` runs on the main thread (at once without a client).
+void SessionModel::listAgents(QObject* context,
+                              std::function<void(QList<bindings::FfiAgentUser> agents)> done) {
+  auto reply = whileAlive(context, std::move(done));
+  const ClientPtr client = d->clientOf(d->selectedAccountKey);
+  if (!client) return reply(QList<bindings::FfiAgentUser>());
+  d->bg([client] { return client->listAgents(); },
+        [reply](Outcome<QList<bindings::FfiAgentUser>> agents) mutable {
+          reply(agents ? agents.value() : QList<bindings::FfiAgentUser>());
+        });
 }
 
-// Runs the action on the resolved client; success reloads the list and reopens the selected
-// session; failure to handle().
+// Main thread. Success reloads the list and fetches the open conversation anew, taking over its
+// new record so status and actions follow.
 void SessionModel::mutate(std::function<void(bindings::FfiClientProtocol&)> action) {
-  Q_UNUSED(action);
+  const QString key = d->selectedAccountKey;
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key, [client, action] { action(*client); },
+      [this, key](Outcome<Done> result) {
+        if (!result) return handle(result.error(), key);
+        reloadSessions(false);
+        if (!d->selected || d->selectedAccountKey.isEmpty()) return;
+        d->setList(d->messages, {}, d->messagesModel, &SessionModel::messagesChanged);
+        fetchConversation(d->selectedAccountKey, d->selected->id, true);
+      });
 }
 
 }  // namespace varnel::app::model

@@ -21,6 +21,7 @@
 #include "model/list_model.h"
 #include "model/model_environment.h"
 #include "model/outcome.h"
+#include "model/session_merge.h"
 #include "platform/push_session_hooks.h"
 
 namespace varnel::app::model {
@@ -97,7 +98,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   const QMap<QString, QString>& statusByAccount() const;
   const std::optional<QString>& themeAccentHex() const;
   const QString& listType() const;
-  const QList<bindings::FfiSession>& sessions() const;
+  // The merged list: each row is (account key, session).
+  const QList<SessionRow>& sessions() const;
   int64_t queueCount() const;
   const std::optional<bindings::FfiStats>& stats() const;
   bool sessionsLoading() const;
@@ -138,7 +140,7 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   QList<QString> clientKeys() const;
 
   // The lists views show, owned by the model and kept equal to the getters above.
-  ListModel<bindings::FfiSession>* sessionsModel() const;
+  ListModel<SessionRow>* sessionsModel() const;
   ListModel<bindings::FfiMessage>* messagesModel() const;
   ListModel<bindings::FfiAccount>* accountsModel() const;
   ListModel<bindings::FfiAccount>* connectedAccountsModel() const;
@@ -178,25 +180,33 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // ---- Session list (sessions.cpp) ----
   void selectTab(const QString& tab);
   void reloadSessions(bool signaling);
-  // `finished` runs once the load has published (or dropped) its result; it never fails.
+  // `finished` runs once the load has published (or dropped) its result; it never fails. With a
+  // context, only while the context lives.
   void reloadSessionsAsync(bool signaling, std::function<void()> finished = {});
+  void reloadSessionsAsync(bool signaling, QObject* context, std::function<void()> finished);
   void refreshStats();
   // Opens a listed session by id, reloading the list first when it is not listed. With an
   // account key only that account's session matches.
   void openById(int64_t sessionId, const QString& accountKey = {});
 
   // ---- Open conversation (conversation.cpp) ----
-  void open(const bindings::FfiSession& session);
+  // Opens the session under `accountKey` (empty: the account the list received it from). Does
+  // nothing when that account has no client.
+  void open(const QString& accountKey, const bindings::FfiSession& session);
+  // The actions below use only the open conversation's account and do nothing without its client.
   void send(const QString& text, bool asNote);
-  void uploadAttachment(const QByteArray& data, const QString& filename);
-  // Yields the local file of the message's attachment, or none.
-  void fetchAttachment(const bindings::FfiMessage& message,
+  // Uploads the regular file at `path` under `fileName`; the file is checked and read on the
+  // call pool.
+  void uploadAttachment(const QString& path, const QString& fileName);
+  // Yields the local file of the message's attachment, or none; `done` runs on the main thread
+  // only while `context` (when given) lives.
+  void fetchAttachment(const bindings::FfiMessage& message, QObject* context,
                        std::function<void(std::optional<QUrl> file)> done);
   void assign(int64_t sessionId);
   void close(int64_t sessionId);
   void transfer(int64_t sessionId, int64_t agentId);
-  // Yields the server's agents (empty without a client or on failure).
-  void listAgents(std::function<void(QList<bindings::FfiAgentUser> agents)> done);
+  // Yields the server's agents (empty without a client or on failure); `done` as above.
+  void listAgents(QObject* context, std::function<void(QList<bindings::FfiAgentUser> agents)> done);
 
   // ---- Live links and polling (links.cpp) ----
   void startLinks();
@@ -281,6 +291,10 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void codeAbsagenChanged();
   void loadingAttachmentsChanged();
   void deviceNotificationsAllowedChanged();
+  // A reply or note was not sent: the composer can restore the text.
+  void sendFailed(const QString& accountKey, int64_t sessionId, const QString& text, bool asNote);
+  // A file was not uploaded.
+  void uploadFailed(const QString& accountKey, int64_t sessionId, const QString& fileName);
   // Derived values, emitted whenever one of their inputs changed their value.
   void meChanged();
   void kbAvailableChanged();
@@ -326,6 +340,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
 
   // Conversation.
   void mutate(std::function<void(bindings::FfiClientProtocol&)> action);
+  // Fetches the messages of `sessionId` under `accountKey` into `messages` while that is still
+  // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
+  void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
 
   // Links.
   void startLink(const bindings::FfiAccount& account);

@@ -52,7 +52,7 @@ class SessionModelPrivate {
   QMap<QString, QString> statusByAccount;
   std::optional<QString> themeAccentHex;
   QString listType = QStringLiteral("mine");
-  QList<bindings::FfiSession> sessions;
+  QList<SessionRow> sessions;
   int64_t queueCount = 0;
   std::optional<bindings::FfiStats> stats;
   bool sessionsLoading = false;
@@ -113,7 +113,7 @@ class SessionModelPrivate {
   QHash<QString, quint64> generations;
 
   // List models (children of the model).
-  SessionModel::ListModel<bindings::FfiSession>* sessionsModel;
+  SessionModel::ListModel<SessionRow>* sessionsModel;
   SessionModel::ListModel<bindings::FfiMessage>* messagesModel;
   SessionModel::ListModel<bindings::FfiAccount>* accountsModel;
   SessionModel::ListModel<bindings::FfiAccount>* connectedAccountsModel;
@@ -177,6 +177,14 @@ class SessionModelPrivate {
   void post(std::function<void()> task);
   quint64 generation(const QString& accountKey) const { return generations.value(accountKey); }
   void raiseGeneration(const QString& accountKey) { ++generations[accountKey]; }
+
+  // Appends the messages whose id `messages` does not hold yet (the relay also announces the
+  // agent's own reply).
+  void appendNewMessages(const QList<bindings::FfiMessage>& rows);
+  // Whether (account key, session id) is the open conversation.
+  bool isOpen(const QString& accountKey, int64_t sessionId) const {
+    return selected && selected->id == sessionId && selectedAccountKey == accountKey;
+  }
 
   // One diagnostic line (never a secret).
   void log(const QString& line) const;

@@ -16,9 +16,9 @@ SessionModelPrivate::SessionModelPrivate(SessionModel* owner, ModelEnvironment e
     : q(owner), env(std::move(environment)), gate(std::make_unique<QObject>()) {
   using bindings::FfiAccount;
   using bindings::FfiSession;
-  sessionsModel = new SessionModel::ListModel<FfiSession>(
-      [this](const FfiSession& s) { return q->accountKeyFor(s) + '#' + idText(s.id); },
-      [](const FfiSession& s) { return s.displayName; }, q);
+  sessionsModel = new SessionModel::ListModel<SessionRow>(
+      [](const SessionRow& r) { return r.accountKey + '#' + idText(r.session.id); },
+      [](const SessionRow& r) { return r.session.displayName; }, q);
   messagesModel = new SessionModel::ListModel<bindings::FfiMessage>(
       [](const bindings::FfiMessage& m) { return idText(m.id); },
       [](const bindings::FfiMessage& m) { return m.body.value_or(QString()); }, q);
@@ -119,7 +119,7 @@ const std::optional<QString>& SessionModel::themeAccentHex() const {
 const QString& SessionModel::listType() const {
   return d->listType;
 }
-const QList<bindings::FfiSession>& SessionModel::sessions() const {
+const QList<SessionRow>& SessionModel::sessions() const {
   return d->sessions;
 }
 int64_t SessionModel::queueCount() const {
@@ -228,7 +228,7 @@ QList<QString> SessionModel::clientKeys() const {
   return d->clients.keys();
 }
 
-SessionModel::ListModel<bindings::FfiSession>* SessionModel::sessionsModel() const {
+SessionModel::ListModel<SessionRow>* SessionModel::sessionsModel() const {
   return d->sessionsModel;
 }
 SessionModel::ListModel<bindings::FfiMessage>* SessionModel::messagesModel() const {

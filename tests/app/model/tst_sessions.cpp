@@ -1,0 +1,264 @@
+// The session list over fake clients: merge across accounts, stale loads, loading count,
+// failures with backoff and log lines, statistics and opening by id.
+#include <QSignalSpy>
+#include <QTest>
+#include <any>
+#include <atomic>
+#include <future>
+
+#include "session_rig.h"
+
+using namespace varnel::app::model;
+using namespace varnel::testing;
+using varnel::app::bindings::FfiApiError;
+using varnel::app::bindings::FfiSessionList;
+using varnel::app::bindings::FfiStats;
+
+namespace {
+
+const QString kA = QStringLiteral("https://a.example");
+const QString kB = QStringLiteral("https://b.example");
+const SessionRig::Account anna{kA, 1, "Alpha"};
+const SessionRig::Account anton{kA, 2, "Alpha 2"};
+const SessionRig::Account bea{kB, 1, "Beta"};
+
+FfiApiError networkDown() {
+  return FfiApiError(FfiApiError::Kind::Network, QStringLiteral("Keine Verbindung zum Server"));
+}
+
+}  // namespace
+
+class SessionsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void twoAccountsOnOneServerShareSessionSeven() {
+    SessionRig rig({anna, anton, bea});
+    rig.signInAll();
+    rig.client(anna)->answer(
+        "sessionList", FfiSessionList{{session(7, "2024-05-02"), session(8, "2024-05-01")}, 4});
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(7, "2024-05-03")}, 1});
+    rig.client(anna)->answer("statsAll", FfiStats{1, 2, 3});
+    rig.client(bea)->answer("statsAll", FfiStats{10, 20, 30});
+
+    rig.model->reloadSessions(false);
+    rig.model->refreshStats();
+    rig.env.settle();
+    // Session 7 of server A once, as the first account's; B's 7 is another session.
+    QCOMPARE(rig.rows(), (QStringList{bea.key() + ":7", anna.key() + ":7", anna.key() + ":8"}));
+    QCOMPARE(rig.model->queueCount(), 5);
+    QCOMPARE(rig.model->stats(), std::optional(FfiStats{11, 22, 33}));
+    // Both accounts of A were asked; A's answers counted once.
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QCOMPARE(rig.client(anna)->callCount("statsAll"), 2);
+    const auto& map = rig.d().sessionAccount;
+    QCOMPARE(map.value(anna.key() + "#7"), anna.key());
+    QCOMPARE(map.value(anton.key() + "#7"), anton.key());
+    QCOMPARE(map.value(bea.key() + "#7"), bea.key());
+    QCOMPARE(rig.model->sessionsModel()->rowCount(), 3);
+  }
+
+  void theSameIdOnTwoServersOpensOnItsOwnServer() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(104, "2024-05-02")}, 0});
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(104, "2024-05-01")}, 0});
+    rig.model->reloadSessions(false);
+    rig.env.settle();
+    QCOMPARE(rig.rows(), (QStringList{anna.key() + ":104", bea.key() + ":104"}));
+
+    rig.model->openById(104, bea.key());
+    rig.env.settle();
+    QCOMPARE(rig.model->selectedAccountKey(), bea.key());
+    QCOMPARE(rig.client(bea)->calls().filter("getSession"), QStringList{"getSession(104)"});
+    QCOMPARE(rig.client(anna)->callCount("getSession"), 0);
+  }
+
+  void staleLoadsPublishNothingYetReleaseTheLoadingCount_data() {
+    QTest::addColumn<bool>("changeScope");
+    QTest::newRow("list type changed") << false;
+    QTest::newRow("display scope changed") << true;
+  }
+  void staleLoadsPublishNothingYetReleaseTheLoadingCount() {
+    QFETCH(bool, changeScope);
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    // The first call waits for the gate and answers session 1; later calls answer at once.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    auto counter = std::make_shared<std::atomic<int>>(0);
+    rig.client(anna)->on("sessionList", [open, counter] {
+      const int n = ++*counter;
+      if (n == 1) open.wait();
+      return std::any(FfiSessionList{{session(n, "2024")}, 9});
+    });
+    rig.client(bea)->answer("sessionList", FfiSessionList{{}, 0});
+
+    rig.model->selectTab("queue");
+    QVERIFY(rig.model->sessionsLoading());
+    QVERIFY(rig.env.waitFor([&] { return *counter == 1; }));
+    if (changeScope) {
+      rig.model->setDisplay(bea.key());
+    } else {
+      rig.model->selectTab("all");
+    }
+    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
+    QVERIFY(rig.model->sessionsLoading());
+    gate->set_value();
+    rig.env.settle();
+    QVERIFY(!rig.model->sessionsLoading());
+    QCOMPARE(rig.d().sessionsLoadingCount, 0);
+    // Only the current load published.
+    QCOMPARE(rig.rows(), changeScope ? QStringList() : QStringList{anna.key() + ":2"});
+    QCOMPARE(rig.model->queueCount(), changeScope ? 0 : 9);
+    // The dropped load's successful request still reset the backoff.
+    QCOMPARE(rig.d().pollBackoff.value(anna.key()), 1.0);
+  }
+
+  void overlappingLoadsKeepLoadingUntilBothEnd() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    rig.client(anna)->hold("sessionList");
+    rig.model->reloadSessionsAsync(true);
+    rig.model->reloadSessionsAsync(true);
+    QVERIFY(rig.client(anna)->waitForCall("sessionList", 2));
+    QVERIFY(rig.model->sessionsLoading());
+    QCOMPARE(rig.d().sessionsLoadingCount, 2);
+    rig.client(bea)->hold("sessionList");
+    rig.client(anna)->release("sessionList");
+    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 2; }));
+    QVERIFY(rig.model->sessionsLoading());
+    rig.client(bea)->release("sessionList");
+    rig.env.settle();
+    QVERIFY(!rig.model->sessionsLoading());
+  }
+
+  void allAccountsFailingEmptyTheListAndBackOff() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(1, "2024")}, 3});
+    rig.model->reloadSessions(false);
+    rig.env.settle();
+    QCOMPARE(rig.rows().size(), 1);
+
+    rig.client(anna)->fail("sessionList", networkDown());
+    rig.client(bea)->fail("sessionList", FfiApiError(FfiApiError::Kind::Server, "100% kaputt %s"));
+    rig.env.logLines.clear();
+    for (int i = 0; i < 4; ++i) {
+      rig.model->reloadSessions(false);
+      rig.env.settle();
+    }
+    QVERIFY(rig.rows().isEmpty());
+    QCOMPARE(rig.model->queueCount(), 0);
+    QCOMPARE(rig.env.logLines.size(), 8);
+    QCOMPARE(rig.env.logLines.at(0),
+             "[VRN] Sitzungsliste Alpha fehlgeschlagen: Keine Verbindung zum Server");
+    QCOMPARE(rig.env.logLines.at(1), "[VRN] Sitzungsliste Beta fehlgeschlagen: 100% kaputt %s");
+    QCOMPARE(rig.d().pollBackoff.value(anna.key()), 12.0);
+    QCOMPARE(rig.d().pollBackoff.value(bea.key()), 12.0);
+    QVERIFY(!rig.model->errorMessage());
+  }
+
+  void anAccountWithoutClientIsSkippedSilently() {
+    SessionRig rig({anna, bea});
+    rig.signIn(bea);
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(3, "2024")}, 2});
+    rig.model->reloadSessions(false);
+    rig.env.settle();
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":3"});
+    QVERIFY(rig.env.logLines.isEmpty());
+    QVERIFY(!rig.d().pollBackoff.contains(anna.key()));
+  }
+
+  void rowsOfAnAccountSignedOutDuringTheLoadAreDropped() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(1, "2024")}, 3});
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(2, "2024")}, 4});
+    rig.client(bea)->hold("sessionList");
+    rig.model->reloadSessions(false);
+    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
+    rig.d().clients.remove(anna.key());
+    rig.d().raiseGeneration(anna.key());
+    rig.client(bea)->release("sessionList");
+    rig.env.settle();
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+    QCOMPARE(rig.model->queueCount(), 4);
+  }
+
+  void selectingTheCurrentTabDoesNothing() {
+    SessionRig rig({anna});
+    rig.signInAll();
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(1, "2024")}, 3});
+    rig.model->reloadSessions(false);
+    rig.env.settle();
+    QSignalSpy changed(rig.model.get(), &SessionModel::sessionsChanged);
+    rig.model->selectTab("mine");
+    rig.env.settle();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    rig.model->selectTab("queue");
+    QCOMPARE(rig.model->listType(), "queue");
+    QVERIFY(rig.rows().isEmpty());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->calls().last(), "sessionList(queue, 0)");
+  }
+
+  void statistics_data() {
+    QTest::addColumn<bool>("assign");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<std::optional<FfiStats>>("expected");
+    QTest::newRow("answered") << true << true << std::optional(FfiStats{1, 2, 3});
+    QTest::newRow("all failing: absent") << true << false << std::optional<FfiStats>();
+    QTest::newRow("without the right: kept") << false << true << std::optional(FfiStats{7, 7, 7});
+  }
+  void statistics() {
+    QFETCH(bool, assign);
+    QFETCH(bool, answers);
+    QFETCH(std::optional<FfiStats>, expected);
+    SessionRig rig({anna});
+    rig.signIn(anna, assign);
+    rig.d().stats = FfiStats{7, 7, 7};
+    if (answers) {
+      rig.client(anna)->answer("statsAll", FfiStats{1, 2, 3});
+    } else {
+      rig.client(anna)->fail("statsAll", networkDown());
+    }
+    rig.model->refreshStats();
+    rig.env.settle();
+    QCOMPARE(rig.model->stats(), expected);
+  }
+
+  void openByIdReloadsWhenNotListed() {
+    SessionRig rig({anna});
+    rig.signInAll();
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(5, "2024")}, 0});
+    rig.model->openById(5);
+    rig.env.settle();
+    QCOMPARE(rig.model->selected()->id, 5);
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    // Not listed even after the reload: nothing opens, nothing is shown.
+    rig.model->openById(6);
+    rig.env.settle();
+    QCOMPARE(rig.model->selected()->id, 5);
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QVERIFY(!rig.model->errorMessage());
+  }
+
+  void anAwaitedReloadCallsBackOnlyWhileItsContextLives() {
+    SessionRig rig({anna});
+    rig.signInAll();
+    int calls = 0;
+    auto context = std::make_unique<QObject>();
+    rig.model->reloadSessionsAsync(false, context.get(), [&] { ++calls; });
+    rig.env.settle();
+    QCOMPARE(calls, 1);
+    rig.model->reloadSessionsAsync(false, context.get(), [&] { ++calls; });
+    context.reset();
+    rig.env.settle();
+    QCOMPARE(calls, 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(SessionsTest)
+#include "tst_sessions.moc"
