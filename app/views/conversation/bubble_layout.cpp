@@ -57,9 +57,13 @@ QStringList nameLines(const QString& name, const QFont& font, int width) {
   return {metrics.elidedText(name, Qt::ElideMiddle, width)};
 }
 
-QFont textFont() { return views::textFont(TextStyle::body); }
+QFont textFont() {
+  return views::textFont(TextStyle::body);
+}
 
-QFont captionFont() { return views::textFont(TextStyle::caption); }
+QFont captionFont() {
+  return views::textFont(TextStyle::caption);
+}
 
 QFont nameFont() {
   QFont font = views::textFont(TextStyle::body);

@@ -1,14 +1,11 @@
 // Composer: sending, note mode, canned insertion and file import.
 #include "views/conversation/composer_bar.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,6 +76,17 @@ ComposerBar::ComposerBar(model::SessionModel& model, QWidget* sheetParent, QWidg
   setTabOrder(edit_, send_);
   send_->setEnabled(false);
   updateMode();
+  connect(&model_, &model::SessionModel::sendFailed, this, &ComposerBar::restoreFailedSend);
+}
+
+void ComposerBar::restoreFailedSend(const QString& accountKey, int64_t sessionId,
+                                    const QString& text, bool asNote) {
+  // Only into the conversation it was written for, and never over a new draft.
+  const auto& selected = model_.selected();
+  if (!selected || selected->id != sessionId || model_.selectedAccountKey() != accountKey) return;
+  if (!draft().isEmpty()) return;
+  edit_->appendPiece(text);
+  note_->setChecked(asNote);
 }
 
 bool ComposerBar::noteMode() const {
@@ -137,17 +145,8 @@ void ComposerBar::openFileDialog() {
 
 void ComposerBar::upload(const QString& path) {
   if (path.isEmpty()) return;
-  // Read off the main thread; an unreadable file is dropped without a message.
-  QPointer<model::SessionModel> model(&model_);
-  const QString name = QFileInfo(path).fileName();
-  QThreadPool::globalInstance()->start([model, path, name] {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [model, bytes, name] {
-      if (model) model->uploadAttachment(bytes, name);
-    });
-  });
+  // The model checks and reads the file on its call pool.
+  model_.uploadAttachment(path, QFileInfo(path).fileName());
 }
 
 }  // namespace varnel::app::views

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 
 #include "views/conversation/canned_picker.h"
 class QPushButton;
@@ -49,6 +50,9 @@ class ComposerBar final : public QWidget {
 
  private:
   void updateMode();
+  // A failed send of the open conversation comes back into an empty composer.
+  void restoreFailedSend(const QString& accountKey, int64_t sessionId, const QString& text,
+                         bool asNote);
   void upload(const QString& path);
 
   model::SessionModel& model_;

@@ -104,7 +104,7 @@ void MessageListView::openAttachment(const QModelIndex& index, bool revealOnly) 
   const bindings::FfiMessage message = messageAt(index);
   if (!hasAttachment(message) || model_.loadingAttachments().contains(message.id)) return;
   // The hand-over captures no view: it runs even when the conversation has closed meanwhile.
-  model_.fetchAttachment(message, [revealOnly](std::optional<QUrl> file) {
+  model_.fetchAttachment(message, nullptr, [revealOnly](std::optional<QUrl> file) {
     if (file) handOver(*file, revealOnly);
   });
 }

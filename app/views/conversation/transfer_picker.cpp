@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -100,10 +99,8 @@ TransferPicker::TransferPicker(model::SessionModel& model, QString accountKey, i
     if (!stillOpen()) reject();
   });
 
-  QPointer<TransferPicker> alive(this);
-  model_.listAgents([alive](QList<bindings::FfiAgentUser> agents) {
-    if (alive) alive->showAgents(agents);
-  });
+  // The answer is dropped when the sheet has closed (and deleted itself) first.
+  model_.listAgents(this, [this](QList<bindings::FfiAgentUser> agents) { showAgents(agents); });
 }
 
 bool TransferPicker::loading() const {
