@@ -36,7 +36,8 @@ EntryText entryText(const bindings::FfiMessage& message, int maxWidth) {
     t.width = std::max(t.width, captionMetrics.horizontalAdvance(t.size));
     t.height += 1 + captionMetrics.height();
   }
-  t.width = std::min(t.width, textWidth);
+  // One pixel more than the widest line: the wrap measures in fractions, the box in pixels.
+  t.width = std::min(t.width + 1, textWidth);
   return t;
 }
 
