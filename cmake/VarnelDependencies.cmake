@@ -19,7 +19,7 @@ if(VARNEL_BUILD_BENCH AND NOT VARNEL_FUZZ AND NOT VARNEL_SANITIZE)
 endif()
 
 if(VARNEL_BUILD_APP)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Network DBus Test)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 endif()

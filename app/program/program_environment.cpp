@@ -1,0 +1,46 @@
+#include "program/program_environment.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include "model/bg_call.h"
+#include "platform/attachment_directory.h"
+#include "platform/system_log.h"
+
+namespace varnel::app::program {
+
+QString settingsPath() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+      .filePath(QStringLiteral("de.varnel.support/support.conf"));
+}
+
+ProgramEnvironment::ProgramEnvironment(const QString& settingsFile)
+    : settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
+      push_(registrar_, notifier_),
+      pool_(model::makeCallPool()) {}
+
+// Core calls still running finish on the pool before the objects they report to go.
+ProgramEnvironment::~ProgramEnvironment() {
+  pool_->waitForDone();
+}
+
+model::ModelEnvironment ProgramEnvironment::env() {
+  model::ModelEnvironment e;
+  e.core = &core_;
+  e.keychain = &keychain_;
+  e.settings = &settings_;
+  e.network = &network_;
+  e.push = &push_;
+  e.clock = &clock_;
+  e.timers = &timers_;
+  e.pool = pool_.get();
+  e.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+  e.log = [](const QString& line) { platform::writeSystemLog(line); };
+  e.deviceName = [] { return QSysInfo::machineHostName(); };
+  e.attachmentDirectory = [] { return platform::attachmentDirectory(); };
+  return e;
+}
+
+}  // namespace varnel::app::program

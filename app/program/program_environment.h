@@ -1,0 +1,51 @@
+// The real model environment of the program: core bindings, Secret Service, settings, network
+// monitor, desktop notifications and the push stand-in, real clock and timers, the call pool.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QThreadPool>
+#include <memory>
+
+#include "model/clock.h"
+#include "model/core_services.h"
+#include "model/model_environment.h"
+#include "platform/desktop_notifications.h"
+#include "platform/network_monitor.h"
+#include "platform/push_manager.h"
+#include "platform/push_registrar.h"
+#include "platform/secret_service_keychain.h"
+
+namespace varnel::app::program {
+
+// Where the program keeps its settings: $XDG_CONFIG_HOME/de.varnel.support/support.conf.
+QString settingsPath();
+
+// Owns every object the model environment points to. Main thread; made after the
+// QApplication and destroyed before it.
+class ProgramEnvironment {
+ public:
+  // `settingsFile` empty: settingsPath().
+  explicit ProgramEnvironment(const QString& settingsFile = {});
+  ~ProgramEnvironment();
+  ProgramEnvironment(const ProgramEnvironment&) = delete;
+  ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
+
+  model::ModelEnvironment env();
+  QSettings& settings() { return settings_; }
+  platform::PushManager& push() { return push_; }
+
+ private:
+  model::BoundCoreServices core_;
+  platform::SecretServiceKeychain keychain_;
+  QSettings settings_;
+  platform::NetworkMonitor network_;
+  platform::PlatformPushRegistrar registrar_;
+  platform::DesktopNotifications notifier_;
+  platform::PushManager push_;
+  model::SteadyClock clock_;
+  model::QtTimerSource timers_;
+  std::unique_ptr<QThreadPool> pool_;
+};
+
+}  // namespace varnel::app::program

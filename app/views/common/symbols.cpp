@@ -1,0 +1,94 @@
+#include "views/common/symbols.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QSvgRenderer>
+
+namespace varnel::app::views {
+
+namespace {
+
+QString symbolPath(const QString& name) {
+  return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
+}
+
+QColor orText(const QColor& color) {
+  return color.isValid() ? color : QApplication::palette().color(QPalette::WindowText);
+}
+
+// Renders the black-stroked SVG, then paints `color` over its opaque pixels.
+QPixmap render(const QString& name, const QSize& size, const QColor& color, qreal dpr) {
+  QSvgRenderer renderer(symbolPath(name));
+  if (!renderer.isValid() || size.isEmpty()) return {};
+  QPixmap pixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
+  return pixmap;
+}
+
+class SymbolEngine final : public QIconEngine {
+ public:
+  SymbolEngine(QString name, QColor color) : name_(std::move(name)), color_(std::move(color)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(rect, render(name_, rect.size(), colorFor(mode), dpr));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    return render(name_, size, colorFor(mode), 1.0);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+    return render(name_, size, colorFor(mode), scale);
+  }
+  QIconEngine* clone() const override { return new SymbolEngine(name_, color_); }
+  QString key() const override { return QStringLiteral("varnel-symbol"); }
+
+ private:
+  QColor colorFor(QIcon::Mode mode) const {
+    QColor color = orText(color_);
+    if (mode == QIcon::Disabled) color.setAlphaF(color.alphaF() * 0.4f);
+    return color;
+  }
+  QString name_;
+  QColor color_;
+};
+
+}  // namespace
+
+bool hasSymbol(const QString& name) {
+  return QFile::exists(symbolPath(name));
+}
+
+QPixmap symbolPixmap(const QString& name, int size, const QColor& color, qreal dpr) {
+  return render(name, QSize(size, size), orText(color), dpr);
+}
+
+QIcon symbolIcon(const QString& name, const QColor& color) {
+  if (!hasSymbol(name)) return {};
+  return QIcon(new SymbolEngine(name, color));
+}
+
+QIcon appIcon() {
+  // Rendered here rather than left to Qt's SVG icon plugin, which may be missing.
+  QSvgRenderer renderer(QStringLiteral(":/app/de.varnel.support.svg"));
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace varnel::app::views

@@ -1,0 +1,84 @@
+#include "views/common/toast.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "views/common/colors.h"
+#include "views/common/text_styles.h"
+
+namespace varnel::app::views {
+
+namespace {
+constexpr int kPadding = 8;
+}
+
+Toast::Toast(QWidget* parent) : QFrame(parent), label_(new QLabel(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  layout->addWidget(label_);
+  label_->setTextFormat(Qt::PlainText);
+  label_->setTextInteractionFlags(Qt::NoTextInteraction);
+  label_->setWordWrap(true);
+  applyTextStyle(label_, TextStyle::callout);
+  QPalette white = label_->palette();
+  white.setColor(QPalette::WindowText, Qt::white);
+  label_->setPalette(white);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleDescription(QStringLiteral("Fehlermeldung, zum Schließen klicken"));
+}
+
+void Toast::setMessage(const QString& message) {
+  label_->setText(message);
+  setAccessibleName(message);
+  updateGeometry();
+}
+
+QString Toast::message() const {
+  return label_->text();
+}
+
+int Toast::idealWidth() const {
+  int widest = 0;
+  for (const QString& line : label_->text().split(u'\n')) {
+    widest = qMax(widest, label_->fontMetrics().horizontalAdvance(line));
+  }
+  return widest + 2 * kPadding + 2;
+}
+
+int Toast::heightForWidth(int width) const {
+  return label_->heightForWidth(width - 2 * kPadding) + 2 * kPadding;
+}
+
+void Toast::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    Q_EMIT clicked();
+    return;
+  }
+  QFrame::mouseReleaseEvent(event);
+}
+
+void Toast::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+      event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    Q_EMIT clicked();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor background = colors::red();
+  background.setAlphaF(0.9f);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(background);
+  painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+}  // namespace varnel::app::views

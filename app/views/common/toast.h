@@ -1,0 +1,40 @@
+// The error toast: a red rounded note with a message, dismissed by a click.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+
+namespace varnel::app::views {
+
+// The message is shown as plain text (it comes from servers: no markup, no images, no links)
+// and wraps within the width the owner gives. A click anywhere on it emits `clicked`; the toast
+// does not hide itself. It has no timer. Main thread.
+class Toast final : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit Toast(QWidget* parent = nullptr);
+
+  void setMessage(const QString& message);
+  QString message() const;
+  // The width that shows the message on one line.
+  int idealWidth() const;
+  // The height the toast needs at `width`.
+  int heightForWidth(int width) const override;
+  bool hasHeightForWidth() const override { return true; }
+
+ Q_SIGNALS:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* label_;
+};
+
+}  // namespace varnel::app::views

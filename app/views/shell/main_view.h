@@ -1,0 +1,57 @@
+// The main screen: the chats tab and, while allowed, the knowledge tab, the offline banner above
+// and the error toast over the bottom.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QTabWidget;
+
+namespace varnel::app::model {
+class SessionModel;
+}
+
+namespace varnel::app::views {
+
+class OfflineBanner;
+class SessionsTab;
+class Toast;
+
+// Places the other areas fill (views/shell/places.h, one file each under places/): in the
+// sessions tab the session list with the scope picker top left in its header row, and the
+// conversation with the presence menu on the right of its header row; the knowledge tab; and,
+// outside this view, the onboarding screen (root view) and the settings window's content.
+//
+// The tab bar shows only with two tabs; the knowledge tab comes and goes with `kbAvailable`
+// while the sessions page stays the same widget. Main thread.
+class MainView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainView(model::SessionModel& model, QWidget* parent = nullptr);
+
+  QTabWidget* tabs() const { return tabs_; }
+  SessionsTab* sessionsTab() const { return sessionsTab_; }
+  // The knowledge tab's page while it is shown, else null.
+  QWidget* knowledgeBase() const { return knowledgeBase_; }
+  OfflineBanner* banner() const { return banner_; }
+  Toast* toast() const { return toast_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void showKnowledgeBase();
+  void showOnline();
+  void showError();
+  void placeToast();
+
+  model::SessionModel& model_;
+  OfflineBanner* banner_;
+  QTabWidget* tabs_;
+  SessionsTab* sessionsTab_;
+  QPointer<QWidget> knowledgeBase_;
+  Toast* toast_;
+};
+
+}  // namespace varnel::app::views

@@ -1,0 +1,41 @@
+// The main window "VARNEL Support": the root view and the program menu.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+
+namespace varnel::app::model {
+class SessionModel;
+}
+
+namespace varnel::app::views {
+
+class RootView;
+
+// Menu "VARNEL Support" with "Einstellungen …" (Ctrl+,) and "Beenden" (Ctrl+Q). Closing the
+// window emits `closed`, which ends the program. Main thread.
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(model::SessionModel& model, QWidget* parent = nullptr);
+
+  RootView* rootView() const { return root_; }
+  QAction* settingsAction() const { return settingsAction_; }
+  QAction* quitAction() const { return quitAction_; }
+
+ Q_SIGNALS:
+  void settingsRequested();
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  RootView* root_;
+  QAction* settingsAction_;
+  QAction* quitAction_;
+};
+
+}  // namespace varnel::app::views

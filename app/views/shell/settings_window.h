@@ -1,0 +1,33 @@
+// The settings window: one fixed-size top-level window around the settings view.
+#pragma once
+
+#include <QWidget>
+
+namespace varnel::app::model {
+class SessionModel;
+}
+namespace varnel::app::platform {
+class LoginItem;
+}
+
+namespace varnel::app::views {
+
+// Title "Einstellungen", fixed 560×620. Closing it only hides it and never ends the program.
+// Main thread.
+class SettingsWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 560;
+  static constexpr int kHeight = 620;
+
+  SettingsWindow(model::SessionModel& model, platform::LoginItem& loginItem,
+                 QWidget* parent = nullptr);
+
+  QWidget* content() const { return content_; }
+
+ private:
+  QWidget* content_;
+};
+
+}  // namespace varnel::app::views

@@ -1,0 +1,81 @@
+// The program's shell: the one session model, the main window, the settings window, the splash
+// and the tint, wired together; main() and the tests build it the same way.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "model/model_environment.h"
+#include "platform/login_item.h"
+#include "views/shell/settings_window.h"
+
+namespace varnel::app::model {
+class SessionModel;
+}
+
+namespace varnel::app::views {
+
+class MainWindow;
+
+class SplashWindow;
+
+struct ShellOptions {
+  // Where the start-at-login entry goes (tests: a temporary folder).
+  QString autostartDirectory = platform::LoginItem::defaultAutostartDirectory();
+  // This program's path, as the entry names it.
+  QString program;
+  // Started with "--autostart": the one start that may be minimised.
+  bool launchedAtLogin = false;
+};
+
+// Everything here runs on the main thread. The environment's objects must outlive the shell.
+class Shell final : public QObject {
+  Q_OBJECT
+
+ public:
+  Shell(model::ModelEnvironment env, ShellOptions options = {}, QObject* parent = nullptr);
+  ~Shell() override;
+
+  // Shows the main window and runs the start steps once: the splash (on a minimised start the
+  // window is minimised and no splash shows),
+  // the model's bootstrap, the splash gone at once unless an account is being restored.
+  void start();
+  // Brings the program to the front: the splash while it shows, else the main window
+  // (un-minimised).
+  void raise();
+  // Opens the one settings window, or raises it.
+  void showSettings();
+  // What the program does at quit: the notification hook cleared, the model's work stopped.
+  void shutdown();
+
+  model::SessionModel& model() const { return *model_; }
+  MainWindow& mainWindow() const { return *window_; }
+  SplashWindow& splash() const { return *splash_; }
+  // The settings window once opened, else null.
+  SettingsWindow* settingsWindow() const { return settings_; }
+  platform::LoginItem& loginItem() { return loginItem_; }
+  // Whether the start steps ran (they run once per process).
+  bool started() const { return started_; }
+
+ Q_SIGNALS:
+  // The main window was closed: the program ends.
+  void quitRequested();
+
+ private:
+  void phaseChanged();
+  void applyTheme();
+
+  model::ModelEnvironment env_;
+  ShellOptions options_;
+  platform::LoginItem loginItem_;
+  std::unique_ptr<model::SessionModel> model_;
+  std::unique_ptr<SplashWindow> splash_;
+  std::unique_ptr<MainWindow> window_;
+  QPointer<SettingsWindow> settings_;
+  QMetaObject::Connection tapHook_;
+  bool started_ = false;
+};
+
+}  // namespace varnel::app::views

@@ -1,0 +1,160 @@
+// The shared building blocks: theme colour texts, escaping, the segmented control, the busy
+// indicator and the toast.
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "views/common/busy_indicator.h"
+#include "views/common/colors.h"
+#include "views/common/mnemonic.h"
+#include "views/common/segmented_control.h"
+#include "views/common/symbols.h"
+#include "views/common/theme.h"
+#include "views/common/toast.h"
+
+using namespace varnel::app::views;
+
+class CommonTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void colorFromHexReadsThemeTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QColor>("color");
+    const QColor brand(108, 92, 231);
+    QTest::newRow("hash") << "#6C5CE7" << true << brand;
+    QTest::newRow("lower after space") << " 6c5ce7" << true << brand;
+    QTest::newRow("lower after tab") << "\t6c5ce7" << true << brand;
+    QTest::newRow("trailing blanks") << "6C5CE7 \t" << true << brand;
+    QTest::newRow("hash inside") << "6C5#CE7" << true << brand;
+    QTest::newRow("several hashes") << "##6C5CE7#" << true << brand;
+    QTest::newRow("no-break space around")
+        << QString::fromUtf8("\u00A06C5CE7\u00A0") << true << brand;
+    QTest::newRow("no-break space inside")
+        << QString::fromUtf8("6C5\u00A0CE7") << false << QColor();
+    QTest::newRow("trailing line break") << "6C5CE7\n" << false << QColor();
+    QTest::newRow("leading line break") << "\n12345" << false << QColor();
+    QTest::newRow("five and line break") << "12345\n" << false << QColor();
+    QTest::newRow("0x prefix") << "0x1234" << false << QColor();
+    QTest::newRow("three digits") << "FFF" << false << QColor();
+    QTest::newRow("eight after hash") << "#6C5CE7FF" << false << QColor();
+    QTest::newRow("empty") << "" << false << QColor();
+    QTest::newRow("letters G") << "GGGGGG" << false << QColor();
+    QTest::newRow("plus five F") << "+FFFFF" << true << QColor(15, 255, 255);
+    QTest::newRow("minus zero") << "-00000" << true << QColor(0, 0, 0);
+    QTest::newRow("minus one") << "-00001" << false << QColor();
+    QTest::newRow("inner blank") << "6C 5CE" << false << QColor();
+    QTest::newRow("fullwidth digits") << QString::fromUtf8("１２３４５６") << false << QColor();
+  }
+  void colorFromHexReadsThemeTexts() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QColor, color);
+    const auto parsed = colorFromHex(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid) QCOMPARE(parsed->rgb(), color.rgb());
+  }
+
+  void tintFallsBackToTheBrandColour() {
+    QCOMPARE(tintFor(std::nullopt).rgb(), brandColor().rgb());
+    QCOMPARE(tintFor(QStringLiteral("nope")).rgb(), brandColor().rgb());
+    QCOMPARE(tintFor(QStringLiteral("#112233")).rgb(), QColor(0x11, 0x22, 0x33).rgb());
+  }
+
+  void tintSetsHighlightAndLinkWithReadableText() {
+    const QPalette light = tintedPalette(QPalette(), QColor(0xFF, 0xEE, 0x88));
+    QCOMPARE(light.color(QPalette::Active, QPalette::Highlight), QColor(0xFF, 0xEE, 0x88));
+    QCOMPARE(light.color(QPalette::Inactive, QPalette::Link), QColor(0xFF, 0xEE, 0x88));
+    QCOMPARE(light.color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::black));
+    const QPalette dark = tintedPalette(QPalette(), brandColor());
+    QCOMPARE(dark.color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::white));
+  }
+
+  void escaping() {
+    QCOMPARE(escapeMnemonic(QStringLiteral("A & B &&")), QStringLiteral("A && B &&&&"));
+    const QString tip = plainToolTip(QStringLiteral("<b>x</b> & <img src=/etc/passwd>"));
+    QVERIFY(Qt::mightBeRichText(tip));
+    QVERIFY(!tip.contains(QStringLiteral("<b>")));
+    QVERIFY(!tip.contains(QStringLiteral("<img")));
+  }
+
+  void everySymbolIsBundled() {
+    for (const char* name :
+         {"bubble.left.and.bubble.right", "book", "wifi.slash", "checkmark", "trash",
+          "person.crop.circle.badge.checkmark", "person.crop.circle.badge.clock",
+          "person.crop.circle.badge.xmark", "paperclip", "sparkles", "doc.richtext"}) {
+      QVERIFY2(hasSymbol(QLatin1String(name)), name);
+      const QImage image = symbolPixmap(QLatin1String(name), 24, colors::red())
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+      bool painted = false;
+      for (int y = 0; y < image.height() && !painted; ++y) {
+        for (int x = 0; x < image.width() && !painted; ++x) {
+          const QColor pixel = image.pixelColor(x, y);
+          painted = pixel.alpha() > 200 && pixel.red() > 200 && pixel.green() < 100;
+        }
+      }
+      QVERIFY2(painted, name);
+    }
+    QVERIFY(!hasSymbol(QStringLiteral("no.such.symbol")));
+    QVERIFY(symbolIcon(QStringLiteral("no.such.symbol")).isNull());
+    QVERIFY(!appIcon().pixmap(64).isNull());
+  }
+
+  // A click reports the choice but shows the value only once the owner sets it.
+  void segmentedControlEmitsButNeverApplies() {
+    SegmentedControl control;
+    control.setSegments({{QStringLiteral("mine"), QStringLiteral("Meine & Chats"), {}, {}},
+                         {QStringLiteral("queue"), QStringLiteral("Warteschlange"), {}, {}}});
+    control.show();
+    QCOMPARE(control.button(QStringLiteral("mine"))->text(), QStringLiteral("Meine && Chats"));
+    QCOMPARE(control.button(QStringLiteral("mine"))->accessibleName(),
+             QStringLiteral("Meine & Chats"));
+    QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());  // value none
+    QSignalSpy chosen(&control, &SegmentedControl::chosen);
+    QTest::mouseClick(control.button(QStringLiteral("queue")), Qt::LeftButton);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen[0][0].toString(), QStringLiteral("queue"));
+    QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
+    control.setValue(QStringLiteral("queue"));
+    QVERIFY(control.button(QStringLiteral("queue"))->isChecked());
+    QTest::mouseClick(control.button(QStringLiteral("mine")), Qt::LeftButton);
+    QVERIFY(control.button(QStringLiteral("queue"))->isChecked());
+    QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());
+    control.setValue(QStringLiteral("other"));
+    QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
+  }
+
+  void busyIndicatorRunsOnlyWhileShown() {
+    QWidget window;
+    auto* busy = new BusyIndicator(&window);
+    QVERIFY(!busy->isAnimating());
+    window.show();
+    QVERIFY(busy->isAnimating());
+    busy->hide();
+    QVERIFY(!busy->isAnimating());
+    busy->show();
+    window.hide();
+    QVERIFY(!busy->isAnimating());
+  }
+
+  void toastShowsServerTextLiterally() {
+    Toast toast;
+    const QString text = QStringLiteral("<b>x</b> & <img src=\"/etc/hostname\">");
+    toast.setMessage(text);
+    auto* label = toast.findChild<QLabel*>();
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(toast.message(), text);
+    QSignalSpy clicked(&toast, &Toast::clicked);
+    toast.resize(300, toast.heightForWidth(300));
+    toast.show();
+    QTest::mouseClick(&toast, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+  }
+};
+
+QTEST_MAIN(CommonTest)
+#include "tst_common.moc"
