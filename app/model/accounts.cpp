@@ -274,31 +274,16 @@ void SessionModel::logout(const QString& accountKey) {
   clearLocal(accountKey);
 }
 
-// Drops the rows of `articles` that the cleared account listed, per the article-account map.
-static QList<bindings::FfiKbArticle> withoutAccount(const QList<bindings::FfiKbArticle>& articles,
-                                                QMap<QString, QString>& articleAccount,
-                                                const QString& accountKey) {
-  bool dropped = false;
+// The rows of `articles` that other accounts listed; the cleared account's map entries go too.
+static QList<AccountArticle> withoutAccount(const QList<AccountArticle>& articles,
+                                            QMap<QString, QString>& articleAccount,
+                                            const QString& accountKey) {
   for (auto it = articleAccount.begin(); it != articleAccount.end();) {
-    if (it.value() == accountKey) {
-      it = articleAccount.erase(it);
-      dropped = true;
-    } else {
-      ++it;
-    }
+    it = it.value() == accountKey ? articleAccount.erase(it) : std::next(it);
   }
-  if (!dropped) return articles;
-  QHash<int64_t, int> remaining;  // rows per id other accounts still account for
-  for (auto it = articleAccount.constBegin(); it != articleAccount.constEnd(); ++it) {
-    const QString& key = it.key();
-    remaining[key.mid(key.lastIndexOf(QLatin1Char('#')) + 1).toLongLong()] += 1;
-  }
-  QList<bindings::FfiKbArticle> kept;
-  for (const auto& article : articles) {
-    int& left = remaining[article.id];
-    if (left <= 0) continue;
-    --left;
-    kept.append(article);
+  QList<AccountArticle> kept;
+  for (const auto& row : articles) {
+    if (row.accountKey != accountKey) kept.append(row);
   }
   return kept;
 }

@@ -17,6 +17,7 @@
 
 #include "bindings/ffi_client.h"
 #include "bindings/records.h"
+#include "model/account_records.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
@@ -111,14 +112,18 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   bool isOnline() const;
   const QList<bindings::FfiAccount>& accounts() const;
   bool addingAccount() const;
-  const QList<bindings::FfiKbArticle>& kbArticles() const;
+  // Each row carries the account it was listed or found on.
+  const QList<AccountArticle>& kbArticles() const;
   const std::optional<bindings::FfiKbArticle>& kbSelected() const;
   // The account of the article sheet; empty when none. Announced with kbSelectedChanged.
   const QString& articleAccountKey() const;
   bool kbLoading() const;
-  const QSet<int64_t>& kbVotedIds() const;
+  // Article keys (account key, "#", id) voted on in this run.
+  const QSet<QString>& kbVotedIds() const;
+  bool kbVoted(const QString& accountKey, int64_t articleId) const;
   const QList<bindings::FfiSession>& ctxHistory() const;
-  const QList<bindings::FfiKbArticle>& ctxKb() const;
+  // Rows carry the conversation's account.
+  const QList<AccountArticle>& ctxKb() const;
   const std::optional<QString>& aiSummary() const;
   bool aiBusy() const;
   const QList<bindings::FfiCannedResponse>& cannedList() const;
@@ -144,9 +149,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   ListModel<bindings::FfiMessage>* messagesModel() const;
   ListModel<bindings::FfiAccount>* accountsModel() const;
   ListModel<bindings::FfiAccount>* connectedAccountsModel() const;
-  ListModel<bindings::FfiKbArticle>* kbArticlesModel() const;
+  ListModel<AccountArticle>* kbArticlesModel() const;
   ListModel<bindings::FfiSession>* ctxHistoryModel() const;
-  ListModel<bindings::FfiKbArticle>* ctxKbModel() const;
+  ListModel<AccountArticle>* ctxKbModel() const;
   ListModel<bindings::FfiCannedResponse>* cannedListModel() const;
   ListModel<bindings::FfiDepartment>* departmentsModel() const;
 
@@ -229,14 +234,21 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   bool kbAvailable() const;
   void loadKb();
   void searchKb(const QString& query);
-  void openKb(const bindings::FfiKbArticle& article);
+  // Opens the article sheet on the article's own account (a row's accountKey); nothing without
+  // that account's client. The open conversation keeps its account.
+  void openKb(const QString& accountKey, const bindings::FfiKbArticle& article);
+  // A vote for the article of the sheet, on the sheet's account; once per account and id.
   void voteKb(int64_t articleId, bool helpful);
   // The article sheet's "Fertig".
   void closeArticle();
 
   // ---- Context and assistant (context.cpp) ----
+  // The customer's earlier sessions and related articles, on the open conversation's account.
+  // Replies are used only while that same conversation is open.
   void loadContext(int64_t sessionId);
-  void aiSuggest(std::function<void(const QString& suggestion)> into);
+  // Calls `into` with the assistant's suggestion while `context` lives and the same
+  // conversation is still open.
+  void aiSuggest(QObject* context, std::function<void(const QString& suggestion)> into);
   void aiSummarize();
 
   // ---- Canned responses and departments (management.cpp) ----

@@ -62,12 +62,12 @@ class SessionModelPrivate {
   bool isOnline = true;
   QList<bindings::FfiAccount> accounts;
   bool addingAccount = false;
-  QList<bindings::FfiKbArticle> kbArticles;
+  QList<AccountArticle> kbArticles;
   std::optional<bindings::FfiKbArticle> kbSelected;
   bool kbLoading = false;
-  QSet<int64_t> kbVotedIds;
+  QSet<QString> kbVotedIds;  // article keys
   QList<bindings::FfiSession> ctxHistory;
-  QList<bindings::FfiKbArticle> ctxKb;
+  QList<AccountArticle> ctxKb;
   std::optional<QString> aiSummary;
   bool aiBusy = false;
   QList<bindings::FfiCannedResponse> cannedList;
@@ -104,6 +104,12 @@ class SessionModelPrivate {
   QMap<QString, double> pollBackoff;
   QMap<QString, QString> lastSeenAt;        // session key -> last-message time
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
+  // Raised by every knowledge-base load and search: only the latest one publishes.
+  quint64 kbRequest = 0;
+  // Raised by every context load: only the latest one publishes.
+  quint64 ctxRequest = 0;
+  // Assistant requests under way; aiBusy while any runs.
+  int aiRequests = 0;
   std::shared_ptr<bindings::FfiAccountsProtocol> accountStore;
   // The stored account text could not be read; it was set aside and is not overwritten by an
   // empty store.
@@ -117,9 +123,9 @@ class SessionModelPrivate {
   SessionModel::ListModel<bindings::FfiMessage>* messagesModel;
   SessionModel::ListModel<bindings::FfiAccount>* accountsModel;
   SessionModel::ListModel<bindings::FfiAccount>* connectedAccountsModel;
-  SessionModel::ListModel<bindings::FfiKbArticle>* kbArticlesModel;
+  SessionModel::ListModel<AccountArticle>* kbArticlesModel;
   SessionModel::ListModel<bindings::FfiSession>* ctxHistoryModel;
-  SessionModel::ListModel<bindings::FfiKbArticle>* ctxKbModel;
+  SessionModel::ListModel<AccountArticle>* ctxKbModel;
   SessionModel::ListModel<bindings::FfiCannedResponse>* cannedListModel;
   SessionModel::ListModel<bindings::FfiDepartment>* departmentsModel;
 

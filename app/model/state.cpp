@@ -1,5 +1,6 @@
 // The session model's state: construction of the private part, getters, derived values.
 #include "model/account_rules.h"
+#include "model/keys.h"
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
@@ -26,15 +27,15 @@ SessionModelPrivate::SessionModelPrivate(SessionModel* owner, ModelEnvironment e
                                                           &accountTitle, q);
   connectedAccountsModel = new SessionModel::ListModel<FfiAccount>(
       [](const FfiAccount& a) { return a.key; }, &accountTitle, q);
-  kbArticlesModel = new SessionModel::ListModel<bindings::FfiKbArticle>(
-      [](const bindings::FfiKbArticle& a) { return idText(a.id); },
-      [](const bindings::FfiKbArticle& a) { return a.title; }, q);
+  kbArticlesModel = new SessionModel::ListModel<AccountArticle>(
+      [](const AccountArticle& a) { return articleKey(a.accountKey, a.article.id); },
+      [](const AccountArticle& a) { return a.article.title; }, q);
   ctxHistoryModel =
       new SessionModel::ListModel<FfiSession>([](const FfiSession& s) { return idText(s.id); },
                                               [](const FfiSession& s) { return s.displayName; }, q);
-  ctxKbModel = new SessionModel::ListModel<bindings::FfiKbArticle>(
-      [](const bindings::FfiKbArticle& a) { return idText(a.id); },
-      [](const bindings::FfiKbArticle& a) { return a.title; }, q);
+  ctxKbModel = new SessionModel::ListModel<AccountArticle>(
+      [](const AccountArticle& a) { return articleKey(a.accountKey, a.article.id); },
+      [](const AccountArticle& a) { return a.article.title; }, q);
   cannedListModel = new SessionModel::ListModel<bindings::FfiCannedResponse>(
       [](const bindings::FfiCannedResponse& c) { return idText(c.id); },
       [](const bindings::FfiCannedResponse& c) { return c.title; }, q);
@@ -152,7 +153,7 @@ const QList<bindings::FfiAccount>& SessionModel::accounts() const {
 bool SessionModel::addingAccount() const {
   return d->addingAccount;
 }
-const QList<bindings::FfiKbArticle>& SessionModel::kbArticles() const {
+const QList<AccountArticle>& SessionModel::kbArticles() const {
   return d->kbArticles;
 }
 const std::optional<bindings::FfiKbArticle>& SessionModel::kbSelected() const {
@@ -164,13 +165,13 @@ const QString& SessionModel::articleAccountKey() const {
 bool SessionModel::kbLoading() const {
   return d->kbLoading;
 }
-const QSet<int64_t>& SessionModel::kbVotedIds() const {
+const QSet<QString>& SessionModel::kbVotedIds() const {
   return d->kbVotedIds;
 }
 const QList<bindings::FfiSession>& SessionModel::ctxHistory() const {
   return d->ctxHistory;
 }
-const QList<bindings::FfiKbArticle>& SessionModel::ctxKb() const {
+const QList<AccountArticle>& SessionModel::ctxKb() const {
   return d->ctxKb;
 }
 const std::optional<QString>& SessionModel::aiSummary() const {
@@ -240,13 +241,13 @@ SessionModel::ListModel<bindings::FfiAccount>* SessionModel::accountsModel() con
 SessionModel::ListModel<bindings::FfiAccount>* SessionModel::connectedAccountsModel() const {
   return d->connectedAccountsModel;
 }
-SessionModel::ListModel<bindings::FfiKbArticle>* SessionModel::kbArticlesModel() const {
+SessionModel::ListModel<AccountArticle>* SessionModel::kbArticlesModel() const {
   return d->kbArticlesModel;
 }
 SessionModel::ListModel<bindings::FfiSession>* SessionModel::ctxHistoryModel() const {
   return d->ctxHistoryModel;
 }
-SessionModel::ListModel<bindings::FfiKbArticle>* SessionModel::ctxKbModel() const {
+SessionModel::ListModel<AccountArticle>* SessionModel::ctxKbModel() const {
   return d->ctxKbModel;
 }
 SessionModel::ListModel<bindings::FfiCannedResponse>* SessionModel::cannedListModel() const {

@@ -42,6 +42,14 @@ QString Toast::message() const {
   return label_->text();
 }
 
+int Toast::idealWidth() const {
+  int widest = 0;
+  for (const QString& line : label_->text().split(u'\n')) {
+    widest = qMax(widest, label_->fontMetrics().horizontalAdvance(line));
+  }
+  return widest + 2 * kPadding + 2;
+}
+
 int Toast::heightForWidth(int width) const {
   return label_->heightForWidth(width - 2 * kPadding) + 2 * kPadding;
 }

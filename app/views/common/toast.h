@@ -19,6 +19,8 @@ class Toast final : public QFrame {
 
   void setMessage(const QString& message);
   QString message() const;
+  // The width that shows the message on one line.
+  int idealWidth() const;
   // The height the toast needs at `width`.
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }

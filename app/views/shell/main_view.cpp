@@ -78,8 +78,7 @@ void MainView::resizeEvent(QResizeEvent* event) {
 void MainView::placeToast() {
   const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin) * 2;
   const int available = qMax(0, width() - 2 * margin);
-  const int wanted = qMin(available, toast_->sizeHint().width());
-  const int w = qMax(qMin(available, 120), wanted);
+  const int w = qMin(available, toast_->idealWidth());
   const int h = toast_->heightForWidth(w);
   toast_->setGeometry((width() - w) / 2, height() - margin - h, w, h);
 }

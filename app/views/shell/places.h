@@ -6,6 +6,9 @@ class QWidget;
 namespace varnel::app::model {
 class SessionModel;
 }
+namespace varnel::app::platform {
+class LoginItem;
+}
 
 namespace varnel::app::views::places {
 
@@ -24,7 +27,7 @@ QWidget* makePresenceMenu(model::SessionModel& model, QWidget* parent);
 QWidget* makeConversation(model::SessionModel& model, QWidget* parent);
 // The knowledge-base tab; made when it becomes available, deleted when it goes.
 QWidget* makeKnowledgeBase(model::SessionModel& model, QWidget* parent);
-// The settings window's content.
-QWidget* makeSettings(model::SessionModel& model, QWidget* parent);
+// The settings window's content; `loginItem` is the start-at-login switch and option.
+QWidget* makeSettings(model::SessionModel& model, platform::LoginItem& loginItem, QWidget* parent);
 
 }  // namespace varnel::app::views::places

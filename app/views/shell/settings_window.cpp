@@ -6,8 +6,9 @@
 
 namespace varnel::app::views {
 
-SettingsWindow::SettingsWindow(model::SessionModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), content_(places::makeSettings(model, this)) {
+SettingsWindow::SettingsWindow(model::SessionModel& model, platform::LoginItem& loginItem,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), content_(places::makeSettings(model, loginItem, this)) {
   setWindowTitle(QStringLiteral("Einstellungen"));
   setAccessibleName(QStringLiteral("Einstellungen"));
   setAttribute(Qt::WA_QuitOnClose, false);

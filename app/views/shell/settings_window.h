@@ -6,6 +6,9 @@
 namespace varnel::app::model {
 class SessionModel;
 }
+namespace varnel::app::platform {
+class LoginItem;
+}
 
 namespace varnel::app::views {
 
@@ -18,7 +21,8 @@ class SettingsWindow final : public QWidget {
   static constexpr int kWidth = 560;
   static constexpr int kHeight = 620;
 
-  explicit SettingsWindow(model::SessionModel& model, QWidget* parent = nullptr);
+  SettingsWindow(model::SessionModel& model, platform::LoginItem& loginItem,
+                 QWidget* parent = nullptr);
 
   QWidget* content() const { return content_; }
 

@@ -14,6 +14,8 @@ Shell::Shell(model::ModelEnvironment env, ShellOptions options, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
       options_(std::move(options)),
+      loginItem_(options_.autostartDirectory, options_.program, *env_.settings,
+                 options_.launchedAtLogin),
       model_(std::make_unique<model::SessionModel>(env_)),
       splash_(std::make_unique<SplashWindow>()),
       window_(std::make_unique<MainWindow>(*model_)) {
@@ -43,7 +45,7 @@ Shell::~Shell() {
 void Shell::start() {
   if (started_) return;
   started_ = true;
-  const bool minimized = options_.shouldStartMinimized && options_.shouldStartMinimized();
+  const bool minimized = loginItem_.shouldStartMinimized();
   if (minimized) {
     window_->showMinimized();
   } else {
@@ -54,8 +56,19 @@ void Shell::start() {
   if (model_->phase() != model::SessionModel::Phase::loading) splash_->dismiss();
 }
 
+void Shell::raise() {
+  if (SplashView* panel = splash_->panel()) {
+    panel->raise();
+    return;
+  }
+  if (window_->isMinimized()) window_->showNormal();
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
 void Shell::showSettings() {
-  if (!settings_) settings_ = new SettingsWindow(*model_);
+  if (!settings_) settings_ = new SettingsWindow(*model_, loginItem_);
   settings_->show();
   settings_->raise();
   settings_->activateWindow();

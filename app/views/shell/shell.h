@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "model/model_environment.h"
+#include "platform/login_item.h"
 #include "views/shell/settings_window.h"
 
 namespace varnel::app::model {
@@ -21,9 +22,12 @@ class MainWindow;
 class SplashWindow;
 
 struct ShellOptions {
-  // Asked once by `start`: minimise the main window and show no splash (a start at login with
-  // the start-minimised option on).
-  std::function<bool()> shouldStartMinimized = [] { return false; };
+  // Where the start-at-login entry goes (tests: a temporary folder).
+  QString autostartDirectory = platform::LoginItem::defaultAutostartDirectory();
+  // This program's path, as the entry names it.
+  QString program;
+  // Started with "--autostart": the one start that may be minimised.
+  bool launchedAtLogin = false;
 };
 
 // Everything here runs on the main thread. The environment's objects must outlive the shell.
@@ -34,9 +38,13 @@ class Shell final : public QObject {
   Shell(model::ModelEnvironment env, ShellOptions options = {}, QObject* parent = nullptr);
   ~Shell() override;
 
-  // Shows the main window and runs the start steps once: the splash (not on a minimised start),
+  // Shows the main window and runs the start steps once: the splash (on a minimised start the
+  // window is minimised and no splash shows),
   // the model's bootstrap, the splash gone at once unless an account is being restored.
   void start();
+  // Brings the program to the front: the splash while it shows, else the main window
+  // (un-minimised).
+  void raise();
   // Opens the one settings window, or raises it.
   void showSettings();
   // What the program does at quit: the notification hook cleared, the model's work stopped.
@@ -47,6 +55,7 @@ class Shell final : public QObject {
   SplashWindow& splash() const { return *splash_; }
   // The settings window once opened, else null.
   SettingsWindow* settingsWindow() const { return settings_; }
+  platform::LoginItem& loginItem() { return loginItem_; }
   // Whether the start steps ran (they run once per process).
   bool started() const { return started_; }
 
@@ -60,6 +69,7 @@ class Shell final : public QObject {
 
   model::ModelEnvironment env_;
   ShellOptions options_;
+  platform::LoginItem loginItem_;
   std::unique_ptr<model::SessionModel> model_;
   std::unique_ptr<SplashWindow> splash_;
   std::unique_ptr<MainWindow> window_;

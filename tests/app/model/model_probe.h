@@ -26,6 +26,9 @@ struct SessionModelProbe {
   static QList<bindings::FfiAccount> scopedAccounts(SessionModel& model) {
     return model.scopedAccounts();
   }
+  static void loadStatus(SessionModel& model, std::function<void()> finished = {}) {
+    model.loadStatus(std::move(finished));
+  }
 };
 
 }  // namespace varnel::app::model

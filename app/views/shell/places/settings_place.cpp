@@ -4,7 +4,8 @@
 
 namespace varnel::app::views::places {
 
-QWidget* makeSettings(model::SessionModel& /*model*/, QWidget* parent) {
+QWidget* makeSettings(model::SessionModel& /*model*/, platform::LoginItem& /*loginItem*/,
+                      QWidget* parent) {
   return new PlaceholderView(QStringLiteral("Einstellungen"), parent);
 }
 

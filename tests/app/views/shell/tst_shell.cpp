@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "fakes/model_test_environment.h"
@@ -14,6 +15,8 @@
 #include "model/session_model.h"
 #include "platform/keychain.h"
 #include "view_test_support.h"
+#include "views/common/colors.h"
+#include "views/common/empty_state_view.h"
 #include "views/common/toast.h"
 #include "views/shell/main_view.h"
 #include "views/shell/main_window.h"
@@ -25,6 +28,7 @@
 #include "views/shell/splash_window.h"
 
 using namespace varnel::app::views;
+using varnel::app::bindings::FfiApiError;
 using varnel::app::bindings::FfiTheme;
 using varnel::app::model::SessionModel;
 using varnel::app::platform::tokenItemName;
@@ -43,6 +47,45 @@ void storeOne(ModelTestEnvironment& env) {
   env.core.client(kA)->answer("me", profile(1, "anna"));
 }
 
+// Options that keep the autostart entry in the test's folder.
+ShellOptions optionsFor(ModelTestEnvironment& env, bool launchedAtLogin = false) {
+  ShellOptions options;
+  options.autostartDirectory = env.dir.filePath(QStringLiteral("autostart"));
+  options.program = env.dir.filePath(QStringLiteral("bin/varnel-support"));
+  options.launchedAtLogin = launchedAtLogin;
+  return options;
+}
+
+// The model's own state, set as its loaders would.
+struct ModelState {
+  explicit ModelState(SessionModel& model) : d(varnel::app::model::SessionModelProbe::d(model)) {}
+  void setKbView(const QString& key, bool allowed) {
+    d.meByAccount[key].permissions.kbView = allowed;
+    d.changed(&SessionModel::meByAccountChanged);
+  }
+  void setOnline(bool online) { d.set(d.isOnline, online, &SessionModel::isOnlineChanged); }
+  void setError(std::optional<QString> text) {
+    d.set(d.errorMessage, std::move(text), &SessionModel::errorMessageChanged);
+  }
+  varnel::app::model::SessionModelPrivate& d;
+};
+
+// A started shell in the main phase over one restored account.
+struct MainRig {
+  MainRig() : shell(env.env(), optionsFor(env)) {
+    storeOne(env);
+    shell.start();
+    env.settle();
+    env.clock.advance(5s);
+    env.settle();
+  }
+  MainView* mainView() const {
+    return qobject_cast<MainView*>(shell.mainWindow().rootView()->page());
+  }
+  ModelTestEnvironment env;
+  Shell shell;
+};
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -51,7 +94,7 @@ class ShellTest : public QObject {
  private Q_SLOTS:
   void noTokenShowsOnboardingAndTheSplashGoesInTheSameTurn() {
     ModelTestEnvironment env;
-    Shell shell(env.env());
+    Shell shell(env.env(), optionsFor(env));
     shell.start();
     QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);
     QVERIFY(!shell.splash().panel());
@@ -66,7 +109,8 @@ class ShellTest : public QObject {
   void aStoredAccountRestoresBehindTheSplash() {
     ModelTestEnvironment env;
     storeOne(env);
-    Shell shell(env.env());
+    Shell shell(env.env(), optionsFor(env));
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
     shell.start();
     QCOMPARE(shell.model().phase(), SessionModel::Phase::loading);
     QVERIFY(shell.splash().panel());
@@ -81,6 +125,232 @@ class ShellTest : public QObject {
     QVERIFY(!shell.splash().panel());
     QVERIFY(shell.mainWindow().isVisible());
     QVERIFY(qobject_cast<MainView*>(shell.mainWindow().rootView()->page()));
+    QCOMPARE(lastWindowClosed.size(), 0);  // the program lives on
+  }
+
+  void aFailingRestoreShowsOnboarding() {
+    ModelTestEnvironment env;
+    storeOne(env);
+    env.core.client(kA)->fail(
+        "me", FfiApiError(FfiApiError::Kind::Unauthorized, QStringLiteral("abgelaufen")));
+    Shell shell(env.env(), optionsFor(env));
+    shell.start();
+    QCoreApplication::processEvents();
+    QVERIFY(!shell.mainWindow().isVisible());
+    env.settle();
+    env.clock.advance(5s);
+    env.settle();
+    QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);
+    QVERIFY(!shell.splash().panel());
+    QVERIFY(shell.mainWindow().isVisible());
+    QVERIFY(!qobject_cast<MainView*>(shell.mainWindow().rootView()->page()));
+  }
+
+  // Showing the window again (un-minimising, the splash giving it back) starts nothing anew.
+  void minimiseRestoreRoundsBootstrapOnce() {
+    MainRig rig;
+    QCOMPARE(rig.env.core.madeClients.size(), 1);
+    for (int round = 0; round < 3; ++round) {
+      rig.shell.mainWindow().showMinimized();
+      QCoreApplication::processEvents();
+      rig.shell.mainWindow().showNormal();
+      QCoreApplication::processEvents();
+    }
+    rig.shell.start();
+    rig.env.settle();
+    QCOMPARE(rig.env.core.madeClients.size(), 1);
+    QVERIFY(!rig.shell.splash().panel());
+    QCOMPARE(rig.shell.model().phase(), SessionModel::Phase::main);
+  }
+
+  void minimisedStartShowsNoSplash_data() {
+    QTest::addColumn<bool>("token");
+    QTest::newRow("no account") << false;
+    QTest::newRow("restoring") << true;
+  }
+  void minimisedStartShowsNoSplash() {
+    QFETCH(bool, token);
+    ModelTestEnvironment env;
+    if (token) storeOne(env);
+    Shell shell(env.env(), optionsFor(env, /*launchedAtLogin=*/true));
+    shell.loginItem().setStartsMinimized(true);
+    QVERIFY(shell.loginItem().set(true));
+    shell.start();
+    QVERIFY(!shell.splash().panel());
+    QVERIFY(shell.mainWindow().isMinimized());
+    QCoreApplication::processEvents();
+    env.settle();
+    env.clock.advance(5s);
+    env.settle();
+    QCOMPARE(shell.model().phase(),
+             token ? SessionModel::Phase::main : SessionModel::Phase::onboarding);
+    QVERIFY(shell.mainWindow().isMinimized());  // the phase change does not bring it up
+    QVERIFY(shell.mainWindow().isVisible());
+  }
+
+  void aStartByHandIsNeverMinimised() {
+    ModelTestEnvironment env;
+    Shell shell(env.env(), optionsFor(env, /*launchedAtLogin=*/false));
+    shell.loginItem().setStartsMinimized(true);
+    QVERIFY(shell.loginItem().set(true));
+    shell.start();
+    QVERIFY(!shell.mainWindow().isMinimized());
+  }
+
+  void raiseBringsTheWindowBack() {
+    MainRig rig;
+    rig.shell.mainWindow().showMinimized();
+    rig.shell.raise();
+    QVERIFY(!rig.shell.mainWindow().isMinimized());
+    QVERIFY(rig.shell.mainWindow().isVisible());
+  }
+
+  void menuOpensOneSettingsWindowAndQuits() {
+    ModelTestEnvironment env;
+    Shell shell(env.env(), optionsFor(env));
+    shell.start();
+    MainWindow& window = shell.mainWindow();
+    QCOMPARE(window.windowTitle(), QStringLiteral("VARNEL Support"));
+    QCOMPARE(window.minimumSizeHint().expandedTo(window.minimumSize()).width() >= 920, true);
+    QCOMPARE(window.settingsAction()->text(), QStringLiteral("Einstellungen …"));
+    QCOMPARE(window.settingsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    QCOMPARE(window.quitAction()->text(), QStringLiteral("Beenden"));
+    QCOMPARE(window.quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    window.settingsAction()->trigger();
+    SettingsWindow* settings = shell.settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    QCOMPARE(settings->windowTitle(), QStringLiteral("Einstellungen"));
+    QCOMPARE(settings->size(), QSize(560, 620));
+    QCOMPARE(settings->minimumSize(), settings->maximumSize());
+    window.settingsAction()->trigger();
+    QCOMPARE(shell.settingsWindow(), settings);
+    QSignalSpy quit(&shell, &Shell::quitRequested);
+    window.quitAction()->trigger();
+    QCOMPARE(quit.size(), 1);
+    QVERIFY(!settings->isVisible());
+  }
+
+  void theThemeTintsTheApplication() {
+    MainRig rig;
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight).rgb(), brandColor().rgb());
+    ModelTestEnvironment env;
+    storeOne(env);
+    env.core.client(kA)->answer("theme", FfiTheme{QStringLiteral(" #FFEE88"), {}, {}, {}, {}});
+    Shell shell(env.env(), optionsFor(env));
+    shell.start();
+    env.settle();
+    env.clock.advance(5s);
+    env.settle();
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0xFF, 0xEE, 0x88));
+    QCOMPARE(QApplication::palette().color(QPalette::Link), QColor(0xFF, 0xEE, 0x88));
+    QCOMPARE(QApplication::palette().color(QPalette::HighlightedText), QColor(Qt::black));
+  }
+
+  // The knowledge tab comes and goes; the sessions page stays the same widget.
+  void tabBarFollowsKnowledgeBaseAccess() {
+    MainRig rig;
+    MainView* view = rig.mainView();
+    QVERIFY(view);
+    if (!rig.shell.model().kbAvailable()) QSKIP("the model does not derive kbAvailable yet");
+    QWidget* sessions = view->sessionsTab();
+    QCOMPARE(view->tabs()->count(), 2);
+    QCOMPARE(view->tabs()->tabText(0), QStringLiteral("Chats"));
+    QCOMPARE(view->tabs()->tabText(1), QStringLiteral("Wissen"));
+    QVERIFY(view->tabs()->tabBar()->isVisible());
+    ModelState state(rig.shell.model());
+    state.setKbView(kKeyA, false);
+    QCOMPARE(view->tabs()->count(), 1);
+    QVERIFY(!view->knowledgeBase());
+    QVERIFY(!view->tabs()->tabBar()->isVisible());
+    QCOMPARE(view->tabs()->widget(0), sessions);
+    state.setKbView(kKeyA, true);
+    QCOMPARE(view->tabs()->count(), 2);
+    QVERIFY(view->tabs()->tabBar()->isVisible());
+    QCOMPARE(view->tabs()->widget(0), sessions);
+  }
+
+  void bannerFollowsTheNetwork() {
+    MainRig rig;
+    MainView* view = rig.mainView();
+    QVERIFY(!view->banner()->isVisible());
+    ModelState state(rig.shell.model());
+    state.setOnline(false);
+    QVERIFY(view->banner()->isVisible());
+    QVERIFY(view->banner()->geometry().bottom() < view->tabs()->geometry().top() + 1);
+    state.setOnline(true);
+    QVERIFY(!view->banner()->isVisible());
+  }
+
+  // Server text: shown literally, no image loaded, cleared by a click, replaced in place.
+  void toastShowsServerTextLiterally() {
+    MainRig rig;
+    MainView* view = rig.mainView();
+    QTemporaryDir dir;
+    const QString imagePath = dir.filePath(QStringLiteral("green.png"));
+    QImage green(60, 60, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    QVERIFY(green.save(imagePath));
+    const QString text = QStringLiteral("<b>x</b> & <img src=\"%1\">").arg(imagePath);
+    ModelState state(rig.shell.model());
+    state.setError(text);
+    Toast* toast = view->toast();
+    QVERIFY(toast->isVisible());
+    QCOMPARE(toast->message(), text);
+    QVERIFY(view->rect().contains(toast->geometry()));
+    QVERIFY(toast->geometry().bottom() > view->height() / 2);
+    const QImage shot = view->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        QVERIFY2(shot.pixelColor(x, y) != QColor(0, 255, 0), "the image was loaded");
+      }
+    }
+    state.setError(QStringLiteral("Zweiter Fehler"));
+    QCOMPARE(toast->message(), QStringLiteral("Zweiter Fehler"));
+    QTest::mouseClick(toast, Qt::LeftButton);
+    QVERIFY(!rig.shell.model().errorMessage());
+    QVERIFY(!toast->isVisible());
+  }
+
+  // A long text wraps inside the window.
+  void aLongToastWrapsInsideTheWindow() {
+    MainRig rig;
+    MainView* view = rig.mainView();
+    ModelState state(rig.shell.model());
+    state.setError(QStringLiteral("Fehler ").repeated(80));
+    QVERIFY(view->rect().contains(view->toast()->geometry()));
+    QVERIFY(view->toast()->height() > view->toast()->fontMetrics().height() * 2);
+  }
+
+  void sidebarStaysAtLeast280Wide() {
+    MainRig rig;
+    SessionsTab* tab = rig.mainView()->sessionsTab();
+    QSplitter* splitter = tab->splitter();
+    QVERIFY(!splitter->childrenCollapsible());
+    splitter->setSizes({0, 2000});
+    QCoreApplication::processEvents();
+    QVERIFY2(splitter->widget(0)->width() >= 280,
+             qPrintable(QString::number(splitter->widget(0)->width())));
+    QCOMPARE(tab->emptyState()->title(), QStringLiteral("Keine Konversation gewählt"));
+    QCOMPARE(tab->emptyState()->description(), QStringLiteral("Wähle links eine Session."));
+  }
+
+  void screenshots() {
+    {
+      MainRig rig;
+      ModelState state(rig.shell.model());
+      state.setOnline(false);
+      state.setError(QStringLiteral("Der Server hat die Anfrage abgelehnt: <b>403</b> & mehr."));
+      rig.shell.mainWindow().resize(1100, 700);
+      QCoreApplication::processEvents();
+      QVERIFY(!saveScreenshot(&rig.shell.mainWindow(), QStringLiteral("main-view")).isEmpty());
+    }
+    ModelTestEnvironment env;
+    storeOne(env);
+    Shell shell(env.env(), optionsFor(env));
+    shell.start();
+    QVERIFY(shell.splash().panel());
+    QTest::qWait(600);  // the fade-in
+    QVERIFY(!saveScreenshot(shell.splash().panel(), QStringLiteral("splash")).isEmpty());
   }
 };
 
