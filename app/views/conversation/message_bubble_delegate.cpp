@@ -56,11 +56,8 @@ int MessageBubbleDelegate::maxBubbleWidth(int rowWidth) const {
   return std::max(2 * kBubblePadding + 8, rowWidth - 2 * kSidePadding - kFarGap);
 }
 
-const QString& MessageBubbleDelegate::timeText(const bindings::FfiMessage& message) const {
-  auto found = times_.find(message.id);
-  if (found == times_.end())
-    found = times_.insert(message.id, shortTime(message.createdAt).value_or(QString()));
-  return *found;
+QString MessageBubbleDelegate::timeText(const bindings::FfiMessage& message) const {
+  return shortTime(message.createdAt).value_or(QString());
 }
 
 MessageBubbleDelegate::Geometry MessageBubbleDelegate::measure(const bindings::FfiMessage& message,
@@ -68,7 +65,7 @@ MessageBubbleDelegate::Geometry MessageBubbleDelegate::measure(const bindings::F
   Geometry g;
   g.trailing = isAgentMessage(message);
   g.hasSender = senderLine(message).has_value();
-  g.hasTime = !timeText(message).isEmpty();
+  g.hasTime = message.createdAt && parseInternetDateTime(*message.createdAt).has_value();
   const int maxBubble = maxBubbleWidth(width);
   const int inner = maxBubble - 2 * kBubblePadding;
   QSize content;
@@ -88,37 +85,28 @@ MessageBubbleDelegate::Geometry MessageBubbleDelegate::measure(const bindings::F
   return g;
 }
 
-const MessageBubbleDelegate::Geometry& MessageBubbleDelegate::geometry(
-    const bindings::FfiMessage& message, int width) const {
+int MessageBubbleDelegate::height(const bindings::FfiMessage& message, int width) const {
   if (width != cachedWidth_) {
-    layouts_.clear();  // a new width: the old heights are of no further use
+    heights_.clear();  // a new width: the old heights are of no further use
     cachedWidth_ = width;
   }
-  const auto key = std::make_pair(message.id, width);
-  auto found = layouts_.find(key);
-  if (found == layouts_.end()) found = layouts_.insert(key, measure(message, width));
+  auto found = heights_.find(message.id);
+  if (found == heights_.end()) found = heights_.insert(message.id, measure(message, width).height);
   return *found;
 }
 
 void MessageBubbleDelegate::forget(int64_t messageId) {
-  times_.remove(messageId);
-  for (auto it = layouts_.begin(); it != layouts_.end();) {
-    if (it.key().first == messageId)
-      it = layouts_.erase(it);
-    else
-      ++it;
-  }
+  heights_.remove(messageId);
 }
 
 void MessageBubbleDelegate::forgetAll() {
-  layouts_.clear();
-  times_.clear();
+  heights_.clear();
 }
 
 QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
   const int width = rowRect(option).width();
-  return {width, geometry(messageAt(index), width).height};
+  return {width, height(messageAt(index), width)};
 }
 
 QRect MessageBubbleDelegate::bubbleIn(const QRect& row, const Geometry& g) const {
@@ -131,7 +119,7 @@ QRect MessageBubbleDelegate::bubbleIn(const QRect& row, const Geometry& g) const
 QRect MessageBubbleDelegate::bubbleRect(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
   const QRect row = rowRect(option);
-  return bubbleIn(row, geometry(messageAt(index), row.width()));
+  return bubbleIn(row, measure(messageAt(index), row.width()));
 }
 
 QRect MessageBubbleDelegate::attachmentRect(const QStyleOptionViewItem& option,
@@ -139,7 +127,7 @@ QRect MessageBubbleDelegate::attachmentRect(const QStyleOptionViewItem& option,
   const bindings::FfiMessage message = messageAt(index);
   if (!hasAttachment(message)) return {};
   const QRect row = rowRect(option);
-  return bubbleIn(row, geometry(message, row.width()))
+  return bubbleIn(row, measure(message, row.width()))
       .adjusted(kBubblePadding, kBubblePadding, -kBubblePadding, -kBubblePadding);
 }
 
@@ -147,7 +135,8 @@ void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                   const QModelIndex& index) const {
   const bindings::FfiMessage message = messageAt(index);
   const QRect row = rowRect(option);
-  const Geometry& g = geometry(message, row.width());
+  // Measured again for the few rows on screen; only heights are kept for all rows.
+  const Geometry g = measure(message, row.width());
   const QPalette& palette = option.palette;
   const QRect bubble = bubbleIn(row, g);
   const QColor secondary = colors::secondary(palette);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include "bindings/records.h"
 
@@ -45,7 +44,7 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
   // Forget one message that changed, or everything (fonts, a reset, rows removed).
   void forget(int64_t messageId);
   void forgetAll();
-  int cachedLayouts() const { return int(layouts_.size()); }
+  int cachedHeights() const { return int(heights_.size()); }
 
  Q_SIGNALS:
   // A left click released on an attachment entry that is not loading.
@@ -65,11 +64,12 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
     bool hasSender = false;
     bool hasTime = false;
   };
-  const Geometry& geometry(const bindings::FfiMessage& message, int width) const;
+  // The row's height, from the cache or measured into it.
+  int height(const bindings::FfiMessage& message, int width) const;
   Geometry measure(const bindings::FfiMessage& message, int width) const;
   QRect bubbleIn(const QRect& row, const Geometry& g) const;
-  // The time line's text, parsed once per id ("" when there is none).
-  const QString& timeText(const bindings::FfiMessage& message) const;
+  // The time line's text ("" when there is none).
+  QString timeText(const bindings::FfiMessage& message) const;
   void paintText(QPainter* painter, const QRect& bubble, const bindings::FfiMessage& message,
                  const QPalette& palette) const;
   void paintAttachment(QPainter* painter, const QRect& bubble, const bindings::FfiMessage& message,
@@ -78,8 +78,8 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
 
   std::function<bool(int64_t)> loading_;
   int spinnerStep_ = 0;
-  mutable QHash<std::pair<int64_t, int>, Geometry> layouts_;
-  mutable QHash<int64_t, QString> times_;
+  // Row heights by message id, all at `cachedWidth_`.
+  mutable QHash<int64_t, int> heights_;
   mutable int cachedWidth_ = -1;
 };
 
