@@ -23,7 +23,7 @@ bindings::FfiCannedResponse responseAt(const QModelIndex& index) {
 
 }  // namespace
 
-CannedPicker::CannedPicker(model::SessionModel& model, QWidget* parent)
+CannedPicker::CannedPicker(model::SessionModel& model, const QString& accountKey, QWidget* parent)
     : QDialog(parent),
       list_(new QListView(this)),
       empty_(new QLabel(QStringLiteral("Keine Textbausteine"), list_->viewport())),
@@ -51,7 +51,7 @@ CannedPicker::CannedPicker(model::SessionModel& model, QWidget* parent)
   divider->setFrameShadow(QFrame::Sunken);
 
   list_->setAccessibleName(QStringLiteral("Textbausteine"));
-  list_->setModel(model.cannedListModel());
+  list_->setModel(model.cannedListModel(accountKey));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

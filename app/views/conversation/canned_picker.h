@@ -19,7 +19,8 @@ class CannedPicker final : public QDialog {
   Q_OBJECT
 
  public:
-  CannedPicker(model::SessionModel& model, QWidget* parent);
+  // Lists the canned responses of `accountKey`, the conversation's account.
+  CannedPicker(model::SessionModel& model, const QString& accountKey, QWidget* parent);
 
   QListView* list() const { return list_; }
   QLabel* emptyText() const { return empty_; }

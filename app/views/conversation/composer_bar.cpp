@@ -121,8 +121,10 @@ void ComposerBar::sendDraft() {
 
 void ComposerBar::openCannedPicker() {
   if (picker_) return;
-  model_.loadCanned();
-  picker_ = new CannedPicker(model_, sheetParent_);
+  // The conversation's account, never one a settings dialog or an article moved to.
+  const QString account = model_.selectedAccountKey();
+  model_.loadCanned(account);
+  picker_ = new CannedPicker(model_, account, sheetParent_);
   connect(picker_, &CannedPicker::picked, this, &ComposerBar::insertCanned);
   picker_->open();
 }

@@ -76,9 +76,9 @@ struct ConversationRig : SessionRig {
     d().setList(d().messages, std::move(messages), d().messagesModel,
                 &app::model::SessionModel::messagesChanged);
   }
+  // What anna's server answers when the picker reloads the canned responses.
   void setCanned(QList<app::bindings::FfiCannedResponse> list) {
-    d().setList(d().cannedList, std::move(list), d().cannedListModel,
-                &app::model::SessionModel::cannedListChanged);
+    client(kAnna)->answer("listCanned", list);
   }
 
   app::views::ComposerBar* composer() const { return view->composer(); }

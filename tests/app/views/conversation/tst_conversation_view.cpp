@@ -164,9 +164,12 @@ class ConversationViewTest : public QObject {
     QPointer<varnel::app::views::CannedPicker> picker = rig.composer()->cannedPicker();
     QVERIFY(picker);
     QCOMPARE(picker->windowModality(), Qt::WindowModal);
-    QVERIFY(!picker->emptyText()->isVisible());
-    saveScreenshot(picker, QStringLiteral("conversation-canned-picker"));
     QListView* list = picker->list();
+    QVERIFY(rig.env.waitFor([&] { return list->model()->rowCount() == 2; }));
+    QVERIFY(!picker->emptyText()->isVisible());
+    QVERIFY(rig.client(kAnna)->callCount("listCanned") == 1);
+    QCOMPARE(rig.client(kBea)->callCount("listCanned"), 0);
+    saveScreenshot(picker, QStringLiteral("conversation-canned-picker"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(rig.composer()->draft(), expected);
@@ -181,6 +184,7 @@ class ConversationViewTest : public QObject {
     rig.type(QStringLiteral("Entwurf"));
     QTest::mouseClick(rig.composer()->cannedButton(), Qt::LeftButton);
     QPointer<varnel::app::views::CannedPicker> picker = rig.composer()->cannedPicker();
+    rig.env.settle();
     QVERIFY(picker->emptyText()->isVisible());
     QCOMPARE(picker->emptyText()->text(), QStringLiteral("Keine Textbausteine"));
     QVERIFY(!picker->cancelButton()->autoDefault());
