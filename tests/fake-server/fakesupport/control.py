@@ -7,6 +7,7 @@ import time
 from aiohttp import web
 
 from .errors import ApiFailure
+from .state import now_text
 
 
 def _ok(data=None):
@@ -113,6 +114,9 @@ def make_control_app(server, info):
             raise web.HTTPNotFound(text="no such session")
         msg = st.add_message(sid, "customer", body.get("body", "Hallo"),
                              body.get("message_type", "text"))
+        if body.get("created_at") is not None:
+            # Lets a test send a time stamp in another form (the old blank one, say).
+            msg["created_at"] = str(body["created_at"])
         delivered = await server.relay.publish("support:message",
                                                {"session_id": sid, "message": msg})
         return _ok({"message": msg, "delivered": delivered})
@@ -129,7 +133,7 @@ def make_control_app(server, info):
             "status": body.get("status", "queue"), "assigned_agent_id": None,
             "assigned_agent_name": None, "department_id": body.get("department_id", 1),
             "last_message": None, "last_message_at": None, "unread_count": 0,
-            "created_at": time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime())}
+            "created_at": now_text()}
         st.messages[sid] = []
         if body.get("message"):
             st.add_message(sid, "customer", body["message"])

@@ -5,7 +5,7 @@ import random
 import sys
 
 from .fixture import PNG_BYTES, _agent
-from .state import ALL_PERMISSIONS, State
+from .state import ALL_PERMISSIONS, State, stamp
 
 AGENT_PERMS = {"chat": True, "assign": False, "manage_chat": False, "kb_view": True,
                "kb_edit": False, "kb_manage": False}
@@ -124,7 +124,7 @@ CANNED = [
 
 def _stamp(minutes_ago):
     t = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(minutes=minutes_ago)
-    return t.strftime("%Y-%m-%d %H:%M:%S")
+    return stamp(t)
 
 
 def build_demo_state():

@@ -27,7 +27,7 @@ def _session(state, id_, status, customer, agent=None, department_id=1, customer
          "assigned_agent_id": agent["id"] if agent else None,
          "assigned_agent_name": agent["name"] if agent else None,
          "department_id": department_id, "last_message": None, "last_message_at": None,
-         "unread_count": 0, "created_at": "2026-12-01 09:00:00"}
+         "unread_count": 0, "created_at": "2026-12-01T09:00:00+01:00"}
     state.sessions[id_] = s
     state.messages[id_] = []
     return s

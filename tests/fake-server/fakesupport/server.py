@@ -12,6 +12,7 @@ from .checks import (check_members, media_type, parse_form_strict, parse_int_tex
 from .errors import ApiFailure, bad_request
 from .relay import Relay
 from .signin import FORM_OPTIONAL, FORM_ORDER, SignIn
+from .state import now_text
 
 MAX_BODY = 64 * 1024 * 1024
 
@@ -133,7 +134,7 @@ class Server:
         agent = self.state.agents.get(rec["agent_id"])
         if agent is None:
             raise ApiFailure(401, "Nicht angemeldet")
-        rec["last_used_at"] = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime())
+        rec["last_used_at"] = now_text()
         return agent, rec
 
     async def api(self, request):

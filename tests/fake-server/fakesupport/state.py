@@ -10,13 +10,17 @@ TOPICS = ["support:queued", "support:assigned", "support:transferred", "support:
           "support:message"]
 
 
+def stamp(t):
+    """The internet date-time form with the local zone: "2026-12-16T14:05:00+01:00"."""
+    return t.astimezone().isoformat(timespec="seconds")
+
+
 def now_text():
-    return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S")
+    return stamp(datetime.datetime.now(datetime.timezone.utc))
 
 
 def later_text(days=30):
-    t = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=days)
-    return t.strftime("%Y-%m-%d %H:%M:%S")
+    return stamp(datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=days))
 
 
 class State:

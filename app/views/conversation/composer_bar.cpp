@@ -1,0 +1,154 @@
+// Composer: sending, note mode, canned insertion and file import.
+#include "views/conversation/composer_bar.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/session_model.h"
+#include "views/common/mnemonic.h"
+#include "views/common/symbols.h"
+#include "views/conversation/canned_picker.h"
+#include "views/conversation/composer_edit.h"
+
+namespace varnel::app::views {
+namespace {
+
+QToolButton* labelledButton(const QString& text, const QString& symbol, const QString& tip,
+                            QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(escapeMnemonic(text));
+  button->setIcon(symbolIcon(symbol));
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setToolTip(plainToolTip(tip));
+  button->setAccessibleName(text);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
+}  // namespace
+
+ComposerBar::ComposerBar(model::SessionModel& model, QWidget* sheetParent, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      sheetParent_(sheetParent),
+      note_(labelledButton(QStringLiteral("Notiz"), QStringLiteral("note.text"),
+                           QStringLiteral("Interne Notiz — für den Kunden nicht sichtbar"), this)),
+      canned_(labelledButton(QStringLiteral("Textbausteine"), QStringLiteral("text.bubble"),
+                             QStringLiteral("Textbaustein einfügen"), this)),
+      attach_(labelledButton(QStringLiteral("Anhang"), QStringLiteral("paperclip"),
+                             QStringLiteral("Datei anhängen (max 26 MB)"), this)),
+      edit_(new ComposerEdit(this)),
+      send_(new QPushButton(escapeMnemonic(QStringLiteral("Senden")), this)) {
+  note_->setCheckable(true);
+  edit_->setAccessibleName(QStringLiteral("Nachricht"));
+  send_->setAccessibleName(QStringLiteral("Senden"));
+  send_->setAutoDefault(false);
+
+  auto* tools = new QHBoxLayout;
+  tools->addWidget(note_);
+  tools->addWidget(canned_);
+  tools->addWidget(attach_);
+  tools->addStretch();
+  auto* input = new QHBoxLayout;
+  input->addWidget(edit_, 1);
+  input->addWidget(send_, 0, Qt::AlignBottom);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(6);
+  layout->addLayout(tools);
+  layout->addLayout(input);
+
+  connect(note_, &QToolButton::toggled, this, &ComposerBar::updateMode);
+  connect(canned_, &QToolButton::clicked, this, &ComposerBar::openCannedPicker);
+  connect(attach_, &QToolButton::clicked, this, &ComposerBar::openFileDialog);
+  connect(send_, &QPushButton::clicked, this, &ComposerBar::sendDraft);
+  connect(edit_, &ComposerEdit::submitted, this, &ComposerBar::sendDraft);
+  connect(edit_, &QPlainTextEdit::textChanged, this,
+          [this] { send_->setEnabled(!draft().trimmed().isEmpty()); });
+  setTabOrder(note_, canned_);
+  setTabOrder(canned_, attach_);
+  setTabOrder(attach_, edit_);
+  setTabOrder(edit_, send_);
+  send_->setEnabled(false);
+  updateMode();
+  connect(&model_, &model::SessionModel::sendFailed, this, &ComposerBar::restoreFailedSend);
+}
+
+void ComposerBar::restoreFailedSend(const QString& accountKey, int64_t sessionId,
+                                    const QString& text, bool asNote) {
+  // Only into the conversation it was written for, and never over a new draft.
+  const auto& selected = model_.selected();
+  if (!selected || selected->id != sessionId || model_.selectedAccountKey() != accountKey) return;
+  if (!draft().isEmpty()) return;
+  edit_->appendPiece(text);
+  note_->setChecked(asNote);
+}
+
+bool ComposerBar::noteMode() const {
+  return note_->isChecked();
+}
+
+QString ComposerBar::draft() const {
+  return edit_->toPlainText();
+}
+
+void ComposerBar::updateMode() {
+  edit_->setPlaceholderText(noteMode() ? QStringLiteral("Interne Notiz …")
+                                       : QStringLiteral("Nachricht …"));
+  update();
+}
+
+void ComposerBar::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!noteMode()) return;
+  QPainter painter(this);
+  QColor yellow(255, 204, 0);
+  yellow.setAlphaF(0.12f);
+  painter.fillRect(rect(), yellow);
+}
+
+void ComposerBar::sendDraft() {
+  const QString text = draft();
+  if (text.trimmed().isEmpty()) return;
+  model_.send(text, noteMode());
+  edit_->clearText();
+}
+
+void ComposerBar::openCannedPicker() {
+  if (picker_) return;
+  // The conversation's account, never one a settings dialog or an article moved to.
+  const QString account = model_.selectedAccountKey();
+  model_.loadCanned(account);
+  picker_ = new CannedPicker(model_, account, sheetParent_);
+  connect(picker_, &CannedPicker::picked, this, &ComposerBar::insertCanned);
+  picker_->open();
+}
+
+void ComposerBar::insertCanned(const QString& body) {
+  edit_->appendPiece(body);
+  if (picker_) picker_->accept();
+  edit_->setFocus();
+}
+
+void ComposerBar::openFileDialog() {
+  if (fileDialog_) return;
+  fileDialog_ = new QFileDialog(sheetParent_, QStringLiteral("Datei anhängen"));
+  fileDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  fileDialog_->setFileMode(QFileDialog::ExistingFile);
+  fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+  connect(fileDialog_, &QFileDialog::fileSelected, this, &ComposerBar::upload);
+  fileDialog_->open();
+}
+
+void ComposerBar::upload(const QString& path) {
+  if (path.isEmpty()) return;
+  // The model checks and reads the file on its call pool.
+  model_.uploadAttachment(path, QFileInfo(path).fileName());
+}
+
+}  // namespace varnel::app::views

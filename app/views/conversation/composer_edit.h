@@ -1,0 +1,40 @@
+// The composer's text field: plain text, 1 to 4 lines high, Return sends and Shift+Return breaks.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace varnel::app::views {
+
+// Every change goes through QTextCursor so the undo history stays whole. Main thread.
+class ComposerEdit final : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinLines = 1;
+  static constexpr int kMaxLines = 4;
+
+  explicit ComposerEdit(QWidget* parent = nullptr);
+
+  // Appends `text` (after a line feed when the field holds anything, blanks included).
+  void appendPiece(const QString& text);
+  // Empties the field as one undoable step.
+  void clearText();
+  // The number of visual lines the field is currently sized for.
+  int shownLines() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ Q_SIGNALS:
+  // Return or Enter without Shift.
+  void submitted();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  int heightForLines(int lines) const;
+  void fitHeight();
+};
+
+}  // namespace varnel::app::views

@@ -1,0 +1,53 @@
+// The open conversation: header, message list, and the composer or the read-only notice.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "views/conversation/transfer_picker.h"
+
+class QLabel;
+
+namespace varnel::app::model {
+class SessionModel;
+}
+
+namespace varnel::app::views {
+
+class ComposerBar;
+class ConversationHeader;
+class MessageListView;
+
+// Made when a conversation opens and deleted when the pane returns to its empty state, so the
+// draft and the note switch last while the agent moves between conversations. Main thread.
+class ConversationView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ConversationView(model::SessionModel& model, QWidget* parent = nullptr);
+
+  ConversationHeader* header() const { return header_; }
+  MessageListView* messageList() const { return messages_; }
+  ComposerBar* composer() const { return composer_; }
+  QLabel* readOnlyNotice() const { return readOnly_; }
+  TransferPicker* transferPicker() const { return transfer_; }
+
+  // Opens the transfer picker for the open conversation.
+  void openTransferPicker();
+
+ Q_SIGNALS:
+  // The context button: the model's context load has started; the context panel may open.
+  void contextRequested();
+
+ private:
+  void updateComposer();
+
+  model::SessionModel& model_;
+  ConversationHeader* header_;
+  MessageListView* messages_;
+  ComposerBar* composer_;
+  QLabel* readOnly_;
+  QPointer<TransferPicker> transfer_;
+};
+
+}  // namespace varnel::app::views

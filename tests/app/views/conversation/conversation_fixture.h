@@ -1,0 +1,120 @@
+// A conversation view over a session model with fake clients: one or two signed-in accounts,
+// a session open, a fake desktop, and helpers to type and to wait.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "session_rig.h"
+#include "view_test_support.h"
+#include "views/conversation/composer_bar.h"
+#include "views/conversation/composer_edit.h"
+#include "views/conversation/conversation_view.h"
+#include "views/conversation/desktop_seam.h"
+#include "views/conversation/message_list_view.h"
+
+namespace varnel::testing {
+
+// Records what the conversation hands to the desktop.
+struct FakeDesktop final : app::views::Desktop {
+  FakeDesktop() { app::views::setDesktop(this); }
+  ~FakeDesktop() override { app::views::setDesktop(nullptr); }
+  bool openFile(const QUrl& file) override {
+    opened.append(file);
+    return opens;
+  }
+  void showInFolder(const QUrl& file) override { shown.append(file); }
+  QList<QUrl> opened;
+  QList<QUrl> shown;
+  bool opens = true;
+};
+
+inline const SessionRig::Account kAnna{QStringLiteral("https://a.example"), 1, "Alpha"};
+inline const SessionRig::Account kBea{QStringLiteral("https://b.example"), 1, "Beta"};
+
+// anna (and bea) signed in; session 104 of anna open with `messages`; the view shown 900 × 600.
+struct ConversationRig : SessionRig {
+  explicit ConversationRig(QList<app::bindings::FfiMessage> messages = {},
+                           const QString& status = QStringLiteral("active"))
+      : SessionRig({kAnna, kBea}) {
+    signInAll();
+    openSession(kAnna, 104, messages, status);
+    view = std::make_unique<app::views::ConversationView>(*model);
+    view->resize(900, 600);
+    view->show();
+    (void)QTest::qWaitForWindowExposed(view.get());
+  }
+  ~ConversationRig() { view.reset(); }
+
+  // Opens `id` under `account` with these messages (the fake client answers the fetch).
+  void openSession(const Account& account, int64_t id, QList<app::bindings::FfiMessage> messages,
+                   const QString& status = QStringLiteral("active")) {
+    auto s = session(id, std::nullopt, QStringLiteral("Kundin %1").arg(id), status);
+    s.customerEmail = QStringLiteral("kundin%1@beispiel.de").arg(id);
+    client(account)->answer("getSession", app::bindings::FfiGetSession{s, messages, false});
+    model->open(account.key(), s);
+    env.settle();
+  }
+  // Sets the account's permissions (none: no profile at all).
+  void permissions(std::optional<std::pair<bool, bool>> chatAssign) {
+    if (!chatAssign) {
+      d().meByAccount.clear();
+    } else {
+      for (const auto& a : accounts) {
+        auto me = profile(a.userId, a.label, chatAssign->second);
+        me.permissions.chat = chatAssign->first;
+        d().meByAccount.insert(a.key(), me);
+      }
+    }
+    d().changed(&app::model::SessionModel::meByAccountChanged);
+  }
+  // Replaces the message list the way the model publishes it.
+  void setMessages(QList<app::bindings::FfiMessage> messages) {
+    d().setList(d().messages, std::move(messages), d().messagesModel,
+                &app::model::SessionModel::messagesChanged);
+  }
+  // What anna's server answers when the picker reloads the canned responses.
+  void setCanned(QList<app::bindings::FfiCannedResponse> list) {
+    client(kAnna)->answer("listCanned", list);
+  }
+
+  app::views::ComposerBar* composer() const { return view->composer(); }
+  app::views::ComposerEdit* edit() const { return view->composer()->edit(); }
+  app::views::MessageListView* list() const { return view->messageList(); }
+
+  // Types text into the composer (one character at a time: keyClicks aborts on non-ASCII).
+  void type(const QString& text) {
+    edit()->setFocus();
+    for (const QChar c : text) {
+      if (c == u'\n') {
+        QTest::keyClick(edit(), Qt::Key_Return, Qt::ShiftModifier);
+      } else {
+        QTest::sendKeyEvent(QTest::KeyAction::Click, edit(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+      }
+    }
+  }
+
+  std::unique_ptr<app::views::ConversationView> view;
+};
+
+// Plain messages 1..n of session 104 from alternating senders.
+inline QList<app::bindings::FfiMessage> chat(int n, int firstId = 1) {
+  QList<app::bindings::FfiMessage> out;
+  for (int i = 0; i < n; ++i) {
+    auto m =
+        message(firstId + i, 104, QStringLiteral("Nachricht %1 mit etwas Text").arg(firstId + i));
+    if (i % 2) {
+      m.senderType = QStringLiteral("customer");
+      m.senderName = QStringLiteral("Kundin");
+    }
+    m.createdAt = QStringLiteral("2026-12-16T14:05:00+01:00");
+    out.append(m);
+  }
+  return out;
+}
+
+}  // namespace varnel::testing
