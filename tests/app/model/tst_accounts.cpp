@@ -255,7 +255,7 @@ class AccountsTest : public QObject {
     article.id = 11;
     varnel::app::bindings::FfiKbArticle other = article;
     other.id = 12;
-    d.kbArticles = {article, other};
+    d.kbArticles = {{kKeyA, article}, {kKeyB, other}};
     d.kbArticleAccount = {{kKeyA + "#11", kKeyA}, {kKeyB + "#12", kKeyB}};
     d.kbSelected = other;
     d.articleAccountKey = kKeyB;
@@ -264,7 +264,7 @@ class AccountsTest : public QObject {
     QCOMPARE(model.resolvedKey(), std::optional(kKeyB));
     SessionModelProbe::clearLocal(model, kKeyB);
     QCOMPARE(model.kbArticles().size(), 1);
-    QCOMPARE(model.kbArticles()[0].id, int64_t(11));
+    QCOMPARE(model.kbArticles()[0].article.id, int64_t(11));
     QVERIFY(!model.kbSelected());
     QVERIFY(model.articleAccountKey().isEmpty());
     QVERIFY(model.cannedList().isEmpty());
