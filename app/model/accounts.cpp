@@ -289,7 +289,6 @@ static QList<AccountArticle> withoutAccount(const QList<AccountArticle>& article
 }
 
 void SessionModel::clearLocal(const QString& key) {
-  const bool wasResolved = resolvedKey() == key;
   const bool conversationOfKey = !key.isEmpty() && d->selectedAccountKey == key;
   d->raiseGeneration(key);
 
@@ -325,12 +324,7 @@ void SessionModel::clearLocal(const QString& key) {
     d->setList(d->ctxKb, {}, d->ctxKbModel, &SessionModel::ctxKbChanged);
     d->set(d->aiSummary, std::optional<QString>(), &SessionModel::aiSummaryChanged);
   }
-  if (wasResolved) {
-    d->setList(d->cannedList, {}, d->cannedListModel, &SessionModel::cannedListChanged);
-    d->setList(d->departments, {}, d->departmentsModel, &SessionModel::departmentsChanged);
-    d->set(d->deptMembers, std::optional<bindings::FfiDepartmentMembers>(),
-           &SessionModel::deptMembersChanged);
-  }
+  d->dropAccountLists(key);
 
   bindings::FfiAccountsProtocol& store = accountStore();
   d->activeKey.clear();

@@ -1,54 +1,209 @@
-// Canned responses and departments of the resolved account.
+// Canned responses and departments, held per account: the composer's picker (the conversation's
+// account) and a management dialog (the account it captured) each read their own lists.
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
 
-// listCanned; empty on failure.
-void SessionModel::loadCanned() {}
+namespace {
 
-// saveCanned, then loadCanned; failure to handle().
+using bindings::FfiCannedResponse;
+using bindings::FfiDepartment;
+
+// The captured account, else the resolved one; empty when there is none.
+QString chosenAccount(const SessionModel& model, const SessionModel::AccountChoice& accountKey) {
+  return accountKey ? *accountKey : model.resolvedKey().value_or(QString());
+}
+
+void publishCanned(SessionModelPrivate& d, const QString& key, QList<FfiCannedResponse> list) {
+  if (d.cannedLists.contains(key) && d.cannedLists.value(key) == list) return;
+  d.cannedLists.insert(key, list);
+  if (auto* model = d.cannedListModels.value(key)) model->setItems(list);
+  Q_EMIT d.q->cannedListChanged(key);
+}
+
+void publishDepartments(SessionModelPrivate& d, const QString& key, QList<FfiDepartment> list) {
+  if (d.departmentLists.contains(key) && d.departmentLists.value(key) == list) return;
+  d.departmentLists.insert(key, list);
+  if (auto* model = d.departmentsModels.value(key)) model->setItems(list);
+  Q_EMIT d.q->departmentsChanged(key);
+}
+
+}  // namespace
+
+// Main thread.
+void SessionModelPrivate::dropAccountLists(const QString& accountKey) {
+  if (cannedLists.contains(accountKey)) {
+    publishCanned(*this, accountKey, {});
+    cannedLists.remove(accountKey);
+  }
+  if (departmentLists.contains(accountKey)) {
+    publishDepartments(*this, accountKey, {});
+    departmentLists.remove(accountKey);
+  }
+  if (deptMembersAsked && deptMembersAsked->first == accountKey) deptMembersAsked.reset();
+  if (deptMembers && deptMembers->accountKey == accountKey) {
+    deptMembers.reset();
+    changed(&SessionModel::deptMembersChanged);
+  }
+}
+
+// ---- Published state (main thread) ----
+
+QList<FfiCannedResponse> SessionModel::cannedList(const QString& accountKey) const {
+  return d->cannedLists.value(accountKey);
+}
+
+QList<FfiDepartment> SessionModel::departments(const QString& accountKey) const {
+  return d->departmentLists.value(accountKey);
+}
+
+const std::optional<DepartmentMembersOf>& SessionModel::deptMembers() const {
+  return d->deptMembers;
+}
+
+SessionModel::ListModel<FfiCannedResponse>* SessionModel::cannedListModel(
+    const QString& accountKey) const {
+  auto*& model = d->cannedListModels[accountKey];
+  if (model == nullptr) {
+    model = new ListModel<FfiCannedResponse>(
+        [](const FfiCannedResponse& c) { return QString::number(c.id); },
+        [](const FfiCannedResponse& c) { return c.title; }, const_cast<SessionModel*>(this));
+    model->setItems(d->cannedLists.value(accountKey));
+  }
+  return model;
+}
+
+SessionModel::ListModel<FfiDepartment>* SessionModel::departmentsModel(
+    const QString& accountKey) const {
+  auto*& model = d->departmentsModels[accountKey];
+  if (model == nullptr) {
+    model = new ListModel<FfiDepartment>(
+        [](const FfiDepartment& dep) { return QString::number(dep.id); },
+        [](const FfiDepartment& dep) { return dep.name; }, const_cast<SessionModel*>(this));
+    model->setItems(d->departmentLists.value(accountKey));
+  }
+  return model;
+}
+
+// ---- Actions (main thread; the core calls run on the call pool) ----
+
+// listCanned; a failure empties that account's list without a message.
+void SessionModel::loadCanned(const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key, [client] { return client->listCanned(); },
+      [this, key](Outcome<QList<FfiCannedResponse>> list) {
+        publishCanned(*d, key, list ? list.value() : QList<FfiCannedResponse>());
+      });
+}
+
+// saveCanned with the arguments unchanged, then a reload of the same account.
 void SessionModel::saveCanned(int64_t id, const QString& shortcut, const QString& title,
-                              const QString& body, const QString& category) {
-  Q_UNUSED(id);
-  Q_UNUSED(shortcut);
-  Q_UNUSED(title);
-  Q_UNUSED(body);
-  Q_UNUSED(category);
+                              const QString& body, const QString& category,
+                              const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key,
+      [client, id, shortcut, title, body, category] {
+        return client->saveCanned(id, shortcut, title, body, category);
+      },
+      [this, key](Outcome<int64_t> saved) {
+        if (!saved) return handle(saved.error(), key);
+        loadCanned(key);
+      });
 }
 
-// deleteCanned, then loadCanned; failure to handle().
-void SessionModel::deleteCanned(int64_t id) {
-  Q_UNUSED(id);
+// deleteCanned, then a reload of the same account.
+void SessionModel::deleteCanned(int64_t id, const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key, [client, id] { client->deleteCanned(id); },
+      [this, key](Outcome<Done> deleted) {
+        if (!deleted) return handle(deleted.error(), key);
+        loadCanned(key);
+      });
 }
 
-// listDepartments; empty on failure.
-void SessionModel::loadDepartments() {}
+// listDepartments; a failure empties that account's list without a message.
+void SessionModel::loadDepartments(const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key, [client] { return client->listDepartments(); },
+      [this, key](Outcome<QList<FfiDepartment>> list) {
+        publishDepartments(*d, key, list ? list.value() : QList<FfiDepartment>());
+      });
+}
 
-// saveDepartment, then loadDepartments; failure to handle().
+// saveDepartment with the arguments unchanged, then a reload of the same account.
 void SessionModel::saveDepartment(int64_t id, const QString& name, const QString& description,
-                                  bool isActive, int64_t sortOrder, bool autoAssign) {
-  Q_UNUSED(id);
-  Q_UNUSED(name);
-  Q_UNUSED(description);
-  Q_UNUSED(isActive);
-  Q_UNUSED(sortOrder);
-  Q_UNUSED(autoAssign);
+                                  bool isActive, int64_t sortOrder, bool autoAssign,
+                                  const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key,
+      [client, id, name, description, isActive, sortOrder, autoAssign] {
+        return client->saveDepartment(id, name, description, isActive, sortOrder, autoAssign);
+      },
+      [this, key](Outcome<int64_t> saved) {
+        if (!saved) return handle(saved.error(), key);
+        loadDepartments(key);
+      });
 }
 
-// deleteDepartment, then loadDepartments; failure to handle().
-void SessionModel::deleteDepartment(int64_t id) {
-  Q_UNUSED(id);
+// deleteDepartment, then a reload of the same account.
+void SessionModel::deleteDepartment(int64_t id, const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key, [client, id] { client->deleteDepartment(id); },
+      [this, key](Outcome<Done> deleted) {
+        if (!deleted) return handle(deleted.error(), key);
+        loadDepartments(key);
+      });
 }
 
-// deptMembers none at once, then listDepartmentMembers.
-void SessionModel::loadDeptMembers(int64_t departmentId) {
-  Q_UNUSED(departmentId);
+// deptMembers none at once; the answer is used only while it is for the department (and
+// account) asked for last, so one department's members never show under another.
+void SessionModel::loadDeptMembers(int64_t departmentId, const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  const auto asked = std::pair(key, departmentId);
+  d->deptMembersAsked = asked;
+  d->set(d->deptMembers, std::optional<DepartmentMembersOf>(), &SessionModel::deptMembersChanged);
+  d->bgFor(
+      key, [client, departmentId] { return client->listDepartmentMembers(departmentId); },
+      [this, asked](Outcome<bindings::FfiDepartmentMembers> members) {
+        if (!members || d->deptMembersAsked != asked) return;
+        d->set(d->deptMembers,
+               std::optional(DepartmentMembersOf{asked.first, asked.second, members.value()}),
+               &SessionModel::deptMembersChanged);
+      });
 }
 
-// saveDepartmentMembers; failure to handle(); success changes nothing.
-void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds) {
-  Q_UNUSED(departmentId);
-  Q_UNUSED(userIds);
+// saveDepartmentMembers; success changes no published state.
+void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
+                                   const AccountChoice& accountKey) {
+  const QString key = chosenAccount(*this, accountKey);
+  const ClientPtr client = d->clientOf(key);
+  if (!client) return;
+  d->bgFor(
+      key,
+      [client, departmentId, userIds] { client->saveDepartmentMembers(departmentId, userIds); },
+      [this, key](Outcome<Done> saved) {
+        if (!saved) handle(saved.error(), key);
+      });
 }
 
 }  // namespace varnel::app::model

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QSettings>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -126,9 +127,11 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   const QList<AccountArticle>& ctxKb() const;
   const std::optional<QString>& aiSummary() const;
   bool aiBusy() const;
-  const QList<bindings::FfiCannedResponse>& cannedList() const;
-  const QList<bindings::FfiDepartment>& departments() const;
-  const std::optional<bindings::FfiDepartmentMembers>& deptMembers() const;
+  // Canned responses and departments of one account as last loaded (empty before).
+  QList<bindings::FfiCannedResponse> cannedList(const QString& accountKey) const;
+  QList<bindings::FfiDepartment> departments(const QString& accountKey) const;
+  // The members of the department last asked for, with its account; none while loading.
+  const std::optional<DepartmentMembersOf>& deptMembers() const;
   const std::optional<QString>& displayKey() const;
   const QSet<QString>& tokenKeys() const;
   const std::optional<bindings::FfiAccount>& reauthAccount() const;
@@ -152,8 +155,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   ListModel<AccountArticle>* kbArticlesModel() const;
   ListModel<bindings::FfiSession>* ctxHistoryModel() const;
   ListModel<AccountArticle>* ctxKbModel() const;
-  ListModel<bindings::FfiCannedResponse>* cannedListModel() const;
-  ListModel<bindings::FfiDepartment>* departmentsModel() const;
+  // One list model per account, made on first use.
+  ListModel<bindings::FfiCannedResponse>* cannedListModel(const QString& accountKey) const;
+  ListModel<bindings::FfiDepartment>* departmentsModel(const QString& accountKey) const;
 
   // ---- Accounts and display scope (accounts.cpp) ----
   QList<bindings::FfiAccount> connectedAccounts() const;
@@ -179,6 +183,14 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void redeemQR(const QString& text);
   // The code field's back-to-phone button.
   void setCodeFeld(bool shown);
+  // The approval view's renew: with the running attempt's credentials, stop the poller and sign
+  // in again without a code (same attempt id). Nothing without credentials or while busy.
+  void freigabeErneuern();
+  // The code field's back-to-phone: hide the code field, then renew as above. Nothing while busy.
+  void zurueckZumHandy();
+  // The user defaults of the environment; the sign-in form keeps its server address and user
+  // name there ("onboarding.serverURL", "onboarding.username").
+  QSettings& settings() const;
   // The QR code of `text` (error correction Medium), or none. Local core call.
   std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) const;
 
@@ -252,16 +264,22 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void aiSummarize();
 
   // ---- Canned responses and departments (management.cpp) ----
-  void loadCanned();
+  // Each runs on `accountKey` (the account a dialog captured when it opened), else on the
+  // resolved account; without that account's client nothing happens. The reload after a save
+  // or delete uses the same account.
+  using AccountChoice = std::optional<QString>;
+  void loadCanned(const AccountChoice& accountKey = std::nullopt);
   void saveCanned(int64_t id, const QString& shortcut, const QString& title, const QString& body,
-                  const QString& category);
-  void deleteCanned(int64_t id);
-  void loadDepartments();
+                  const QString& category, const AccountChoice& accountKey = std::nullopt);
+  void deleteCanned(int64_t id, const AccountChoice& accountKey = std::nullopt);
+  void loadDepartments(const AccountChoice& accountKey = std::nullopt);
   void saveDepartment(int64_t id, const QString& name, const QString& description, bool isActive,
-                      int64_t sortOrder, bool autoAssign);
-  void deleteDepartment(int64_t id);
-  void loadDeptMembers(int64_t departmentId);
-  void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds);
+                      int64_t sortOrder, bool autoAssign,
+                      const AccountChoice& accountKey = std::nullopt);
+  void deleteDepartment(int64_t id, const AccountChoice& accountKey = std::nullopt);
+  void loadDeptMembers(int64_t departmentId, const AccountChoice& accountKey = std::nullopt);
+  void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
+                       const AccountChoice& accountKey = std::nullopt);
 
  Q_SIGNALS:
   void phaseChanged();
@@ -289,8 +307,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void ctxKbChanged();
   void aiSummaryChanged();
   void aiBusyChanged();
-  void cannedListChanged();
-  void departmentsChanged();
+  void cannedListChanged(const QString& accountKey);
+  void departmentsChanged(const QString& accountKey);
   void deptMembersChanged();
   void displayKeyChanged();
   void tokenKeysChanged();

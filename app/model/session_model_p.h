@@ -70,9 +70,9 @@ class SessionModelPrivate {
   QList<AccountArticle> ctxKb;
   std::optional<QString> aiSummary;
   bool aiBusy = false;
-  QList<bindings::FfiCannedResponse> cannedList;
-  QList<bindings::FfiDepartment> departments;
-  std::optional<bindings::FfiDepartmentMembers> deptMembers;
+  QMap<QString, QList<bindings::FfiCannedResponse>> cannedLists;  // per account key
+  QMap<QString, QList<bindings::FfiDepartment>> departmentLists;  // per account key
+  std::optional<DepartmentMembersOf> deptMembers;
   std::optional<QString> displayKey;
   QSet<QString> tokenKeys;
   std::optional<bindings::FfiAccount> reauthAccount;
@@ -110,6 +110,8 @@ class SessionModelPrivate {
   quint64 ctxRequest = 0;
   // Assistant requests under way; aiBusy while any runs.
   int aiRequests = 0;
+  // The department whose members were asked for last: (account key, department id).
+  std::optional<std::pair<QString, int64_t>> deptMembersAsked;
   std::shared_ptr<bindings::FfiAccountsProtocol> accountStore;
   // The stored account text could not be read; it was set aside and is not overwritten by an
   // empty store.
@@ -126,8 +128,8 @@ class SessionModelPrivate {
   SessionModel::ListModel<AccountArticle>* kbArticlesModel;
   SessionModel::ListModel<bindings::FfiSession>* ctxHistoryModel;
   SessionModel::ListModel<AccountArticle>* ctxKbModel;
-  SessionModel::ListModel<bindings::FfiCannedResponse>* cannedListModel;
-  SessionModel::ListModel<bindings::FfiDepartment>* departmentsModel;
+  QMap<QString, SessionModel::ListModel<bindings::FfiCannedResponse>*> cannedListModels;
+  QMap<QString, SessionModel::ListModel<bindings::FfiDepartment>*> departmentsModels;
 
   // ---- Writing published state ----
   using Signal = void (SessionModel::*)();
@@ -191,6 +193,8 @@ class SessionModelPrivate {
   bool isOpen(const QString& accountKey, int64_t sessionId) const {
     return selected && selected->id == sessionId && selectedAccountKey == accountKey;
   }
+  // Forgets the canned responses, departments and members of a cleared account.
+  void dropAccountLists(const QString& accountKey);
 
   // One diagnostic line (never a secret).
   void log(const QString& line) const;

@@ -36,12 +36,6 @@ SessionModelPrivate::SessionModelPrivate(SessionModel* owner, ModelEnvironment e
   ctxKbModel = new SessionModel::ListModel<AccountArticle>(
       [](const AccountArticle& a) { return articleKey(a.accountKey, a.article.id); },
       [](const AccountArticle& a) { return a.article.title; }, q);
-  cannedListModel = new SessionModel::ListModel<bindings::FfiCannedResponse>(
-      [](const bindings::FfiCannedResponse& c) { return idText(c.id); },
-      [](const bindings::FfiCannedResponse& c) { return c.title; }, q);
-  departmentsModel = new SessionModel::ListModel<bindings::FfiDepartment>(
-      [](const bindings::FfiDepartment& dep) { return idText(dep.id); },
-      [](const bindings::FfiDepartment& dep) { return dep.name; }, q);
 }
 
 SessionModelPrivate::~SessionModelPrivate() = default;
@@ -180,15 +174,6 @@ const std::optional<QString>& SessionModel::aiSummary() const {
 bool SessionModel::aiBusy() const {
   return d->aiBusy;
 }
-const QList<bindings::FfiCannedResponse>& SessionModel::cannedList() const {
-  return d->cannedList;
-}
-const QList<bindings::FfiDepartment>& SessionModel::departments() const {
-  return d->departments;
-}
-const std::optional<bindings::FfiDepartmentMembers>& SessionModel::deptMembers() const {
-  return d->deptMembers;
-}
 const std::optional<QString>& SessionModel::displayKey() const {
   return d->displayKey;
 }
@@ -249,12 +234,6 @@ SessionModel::ListModel<bindings::FfiSession>* SessionModel::ctxHistoryModel() c
 }
 SessionModel::ListModel<AccountArticle>* SessionModel::ctxKbModel() const {
   return d->ctxKbModel;
-}
-SessionModel::ListModel<bindings::FfiCannedResponse>* SessionModel::cannedListModel() const {
-  return d->cannedListModel;
-}
-SessionModel::ListModel<bindings::FfiDepartment>* SessionModel::departmentsModel() const {
-  return d->departmentsModel;
 }
 
 }  // namespace varnel::app::model

@@ -25,6 +25,8 @@ def parse_args(argv):
     p.add_argument("--tls", action="store_true", help="serve HTTPS/WSS with a fresh test CA")
     p.add_argument("--relay", choices=("on", "off", "empty_url"), default="on",
                    help="live relay offered in push_config")
+    p.add_argument("--cert-kind", choices=["valid", "expired", "self-signed"], default="valid",
+                   help="server certificate: signed by the test authority, expired, or self-signed")
     p.add_argument("--cert-host", action="append", default=None,
                    help="names in the server certificate (default 127.0.0.1 and localhost)")
     p.add_argument("--port", type=int, default=0, help="main port (0 picks a free one)")
@@ -43,7 +45,8 @@ async def run(args):
         if args.tls:
             from fakesupport import tls as tlsmod
             ca_path, cert, key = tlsmod.make_authority(tmp, args.cert_host or
-                                                       ["127.0.0.1", "localhost"])
+                                                       ["127.0.0.1", "localhost"],
+                                                       kind=args.cert_kind)
             tls = (tlsmod.server_context(cert, key), ca_path)
         if args.demo:
             from fakesupport import demo

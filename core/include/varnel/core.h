@@ -72,6 +72,12 @@ VARNEL_EXPORT ByteBuffer varnel_core_buffer_from_bytes(ByteView bytes, CallStatu
 VARNEL_EXPORT void varnel_core_buffer_free(ByteBuffer buffer, CallStatus* call_status);
 VARNEL_EXPORT void varnel_core_init_listener_vtable(const FfiWsListenerVtable* vtable);
 
+#ifdef VARNEL_TEST_HOOKS
+/* Test builds only: TLS connections made from now on also trust this PEM authority (the fake
+ * support server's test authority). */
+VARNEL_EXPORT void varnel_core_test_add_root_pem(ByteView pem);
+#endif
+
 /* Clone adds a reference and returns the same pointer; free drops one. */
 #define VARNEL_DECLARE_OBJECT_(object_lc, Object)                                       \
   VARNEL_EXPORT Varnel##Object* VARNEL_SYM_CLONE(object_lc)(Varnel##Object * object,    \

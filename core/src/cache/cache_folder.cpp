@@ -124,6 +124,36 @@ std::error_code prepare_folder(const fs::path& folder) {
   return {};
 }
 
+// Whether the file at `target` holds exactly the `size` bytes of the open file `fd`.
+bool same_content(const fs::path& target, int fd, std::uint64_t size) {
+  Fd other(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!other.valid()) return false;
+  struct stat st {};
+  if (::fstat(other.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != size) {
+    return false;
+  }
+  std::vector<std::uint8_t> mine(64 * 1024);
+  std::vector<std::uint8_t> theirs(64 * 1024);
+  std::uint64_t offset = 0;
+  while (offset < size) {
+    const std::size_t want = std::min<std::uint64_t>(mine.size(), size - offset);
+    const ssize_t a = ::pread(fd, mine.data(), want, static_cast<off_t>(offset));
+    if (a < 0 && errno == EINTR) continue;
+    if (a <= 0) return false;
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(a)) {
+      const ssize_t b = ::read(other.get(), theirs.data() + got, static_cast<std::size_t>(a) - got);
+      if (b < 0 && errno == EINTR) continue;
+      if (b <= 0) return false;
+      got += static_cast<std::size_t>(b);
+    }
+    if (!std::equal(mine.begin(), mine.begin() + a, theirs.begin())) return false;
+    offset += static_cast<std::uint64_t>(a);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string folder_key(std::string_view base_url, std::string_view file_url) {
@@ -205,6 +235,91 @@ std::string store(const std::string& dir, std::string_view key, std::string_view
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_error());
   return target.string();
+}
+
+StreamedStore::StreamedStore(const std::string& dir, std::string_view key, std::string_view name) {
+  const fs::path folder = fs::path(dir) / std::string(key);
+  // The folders that do not exist yet, so that a failed download leaves no trace of them.
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+       p = p.parent_path()) {
+    created_.insert(created_.begin(), p.string());
+    if (p == p.parent_path()) break;
+  }
+  folder_ = folder.string();
+  target_ = (folder / std::string(name)).string();
+  if ((error_ = prepare_folder(folder))) {
+    abandon();
+    return;
+  }
+  temp_ = (folder / (std::string(kTempPrefix) + util::os_random_hex(8))).string();
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    error_ = last_error();
+    temp_.clear();
+    abandon();
+    return;
+  }
+  if (::fchmod(fd_, 0600) != 0) {
+    error_ = last_error();
+    abandon();
+  }
+}
+
+StreamedStore::~StreamedStore() {
+  abandon();
+}
+
+void StreamedStore::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::rmdir(it->c_str());
+  created_.clear();
+}
+
+bool StreamedStore::restart() {
+  if (error_ || fd_ < 0) return false;
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    error_ = last_error();
+    return false;
+  }
+  size_ = 0;
+  return true;
+}
+
+bool StreamedStore::write(std::span<const std::uint8_t> piece) {
+  if (error_ || fd_ < 0) return false;
+  if ((error_ = write_all(fd_, piece))) return false;
+  size_ += piece.size();
+  return true;
+}
+
+std::string StreamedStore::commit() {
+  if (error_ || fd_ < 0) {
+    if (!error_) error_ = std::make_error_code(std::errc::bad_file_descriptor);
+    return {};
+  }
+  auto fail = [&](std::error_code ec) {
+    error_ = ec;
+    abandon();
+    return std::string();
+  };
+  if (same_content(target_, fd_, size_)) {
+    created_.clear();
+    abandon();
+    touch(target_);
+    return target_;
+  }
+  if (::fsync(fd_) != 0) return fail(last_error());
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return fail(last_error());
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(last_error());
+  temp_.clear();
+  created_.clear();
+  return target_;
 }
 
 }  // namespace varnel::attachment

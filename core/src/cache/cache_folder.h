@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace varnel::attachment {
 
@@ -30,5 +31,35 @@ std::size_t prune(const std::string& dir, std::chrono::seconds max_age, std::str
 // socket file, a folder) is replaced. Returns the path, or sets `error`.
 std::string store(const std::string& dir, std::string_view key, std::string_view name,
                   std::span<const std::uint8_t> bytes, std::error_code& error);
+
+// A store whose bytes arrive piece by piece: the folder and the exclusive temporary file are
+// made first and filled as the bytes come; commit() then does what store() does with them
+// (identical target: only touched; otherwise synced and renamed into place). Abandoned, it
+// removes its temporary file and the folders it created.
+class StreamedStore {
+ public:
+  // Check error() before use.
+  StreamedStore(const std::string& dir, std::string_view key, std::string_view name);
+  ~StreamedStore();
+  StreamedStore(const StreamedStore&) = delete;
+  StreamedStore& operator=(const StreamedStore&) = delete;
+
+  // Drops what was written so far.
+  bool restart();
+  bool write(std::span<const std::uint8_t> piece);
+  // The stored path, or empty with error() set.
+  std::string commit();
+  const std::error_code& error() const { return error_; }
+
+ private:
+  void abandon();
+  std::string folder_;
+  std::string target_;
+  std::string temp_;
+  std::vector<std::string> created_;  // folders this store made, outermost first
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::error_code error_;
+};
 
 }  // namespace varnel::attachment

@@ -27,18 +27,28 @@ json::Result<std::string, SaveError> save_attachment(const net::ApiClient& api,
                                                      const std::string& dir) {
   std::optional<std::uint64_t> expected;
   if (expected_size && *expected_size >= 0) expected = static_cast<std::uint64_t>(*expected_size);
-  auto bytes = api.download_file(file_url, expected);
-  if (!bytes) return json::Failure<SaveError>{{SaveError::Api{std::move(bytes).error()}}};
-
   const std::string key = folder_key(api.base_url(), file_url);
   const std::string name = safe_file_name(name_source(file_url, file_name));
-  prune(dir, kMaxFolderAge, key);
+  auto store_error = [&](const std::error_code& error) {
+    return json::Failure<SaveError>{{SaveError::Store{dir + ": " + error.message()}}};
+  };
 
-  std::error_code error;
-  const auto& body = *bytes;
-  auto path = store(dir, key, name,
-                    {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, error);
-  if (error) return json::Failure<SaveError>{{SaveError::Store{dir + ": " + error.message()}}};
+  // The body goes to the temporary file as it arrives, so memory stays small whatever its size;
+  // a failed download removes the file and any folder made for it.
+  StreamedStore store(dir, key, name);
+  if (store.error()) return store_error(store.error());
+  net::DownloadSink sink{
+      [&] { return store.restart(); },
+      [&](std::string_view piece) {
+        return store.write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+      }};
+  auto received = api.download_to(file_url, expected, sink);
+  if (store.error()) return store_error(store.error());
+  if (!received) return json::Failure<SaveError>{{SaveError::Api{std::move(received).error()}}};
+
+  prune(dir, kMaxFolderAge, key);
+  auto path = store.commit();
+  if (store.error()) return store_error(store.error());
   return path;
 }
 

@@ -38,7 +38,11 @@ std::size_t decode_at(std::string_view text, std::size_t at, char32_t& out) {
   return length;
 }
 
-std::optional<std::int64_t> parse_integer_text(std::string_view text) {
+}  // namespace
+
+namespace detail {
+
+std::optional<std::int64_t> integer_from_text(std::string_view text) {
   text = trim_unicode_space(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -59,6 +63,17 @@ std::optional<std::int64_t> parse_integer_text(std::string_view text) {
   }
   return static_cast<std::int64_t>(magnitude);
 }
+
+std::int64_t integer_from_float(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9223372036854775808.0) return INT64_MAX;
+  if (v <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace detail
+
+namespace {
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -170,15 +185,10 @@ std::optional<std::int64_t> flex_i64(const Value& value) {
     }
     case Value::value_t::number_integer:
       return value.get<std::int64_t>();
-    case Value::value_t::number_float: {
-      double v = value.get<double>();
-      if (std::isnan(v)) return 0;
-      if (v >= 9223372036854775808.0) return INT64_MAX;
-      if (v <= -9223372036854775808.0) return INT64_MIN;
-      return static_cast<std::int64_t>(v);
-    }
+    case Value::value_t::number_float:
+      return detail::integer_from_float(value.get<double>());
     case Value::value_t::string:
-      return parse_integer_text(value.get_ref<const std::string&>());
+      return detail::integer_from_text(value.get_ref<const std::string&>());
     default:
       return std::nullopt;
   }
@@ -196,12 +206,8 @@ std::optional<bool> flex_bool(const Value& value) {
       return true;
     case Value::value_t::number_float:
       return false;
-    case Value::value_t::string: {
-      const auto& text = value.get_ref<const std::string&>();
-      if (text.empty()) return std::nullopt;
-      if (text.size() == 1) return text == "1";
-      return equals_ignoring_ascii_case(text, "true");
-    }
+    case Value::value_t::string:
+      return detail::flag_from_text(value.get_ref<const std::string&>());
     default:
       return std::nullopt;
   }
@@ -242,16 +248,29 @@ std::vector<std::string> de_flexible_string_vec(const Value& value) {
       if (element.is_string()) out.push_back(element.get_ref<const std::string&>());
     }
   } else if (value.is_string()) {
-    std::string_view rest = value.get_ref<const std::string&>();
-    while (true) {
-      auto comma = rest.find(',');
-      auto piece = trim_unicode_space(rest.substr(0, comma));
-      if (!piece.empty()) out.emplace_back(piece);
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
+    detail::append_comma_pieces(value.get_ref<const std::string&>(), out);
   }
   return out;
 }
+
+namespace detail {
+
+std::optional<bool> flag_from_text(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.size() == 1) return text == "1";
+  return equals_ignoring_ascii_case(text, "true");
+}
+
+void append_comma_pieces(std::string_view rest, std::vector<std::string>& out) {
+  while (true) {
+    auto comma = rest.find(',');
+    auto piece = trim_unicode_space(rest.substr(0, comma));
+    if (!piece.empty()) out.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace detail
 
 }  // namespace varnel::json

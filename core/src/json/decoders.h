@@ -33,4 +33,12 @@ std::string_view trim_unicode_space(std::string_view text);
 // A decimal float text ("1.", ".5", "-2e3", "inf", "NaN"; no hex, no inner spaces).
 std::optional<double> parse_decimal_float(std::string_view text);
 
+// Pieces of the decoders shared with the reader of FastValue.
+namespace detail {
+std::optional<std::int64_t> integer_from_text(std::string_view text);  // trims, then sign+digits
+std::int64_t integer_from_float(double v);                             // truncated and clamped
+std::optional<bool> flag_from_text(std::string_view text);
+void append_comma_pieces(std::string_view text, std::vector<std::string>& out);
+}  // namespace detail
+
 }  // namespace varnel::json

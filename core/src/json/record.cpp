@@ -39,4 +39,22 @@ bool read_enum_index(const Value& value, std::initializer_list<std::string_view>
   return false;
 }
 
+bool read_enum_index(const FastValue& value, std::initializer_list<std::string_view> texts,
+                     std::size_t& index, std::string&) {
+  if (value.is_string()) {
+    index = match_text(value.text(), texts);
+    return true;
+  }
+  if (!value.is_object()) return false;
+  // Exactly one member in the text: a repeated key is left to the reference reader.
+  FastValue::Cursor cursor(value);
+  std::string_view key;
+  FastValue member;
+  FastValue extra;
+  std::string_view extra_key;
+  if (!cursor.next(key, member) || cursor.next(extra_key, extra) || !member.is_null()) return false;
+  index = match_text(key, texts);
+  return true;
+}
+
 }  // namespace varnel::json

@@ -20,38 +20,68 @@
 
 #include "json/decoders.h"
 #include "json/display_text.h"
+#include "json/fast_value.h"
 #include "json/faults.h"
 #include "json/value.h"
 
 namespace varnel::json {
 
 // ---- Reading kinds: each reads one member value into its field, or sets the fault. ----
+//
+// Every kind reads a Value (the reference reader, with the exact fault texts) and a FastValue
+// (the reader without a tree, which only says that it failed: its caller then reads the text
+// again with the reference reader for the fault).
 
-template <class T, T (*Decode)(const Value&)>
-struct Tolerant {
-  using type = T;
-  static bool read(const Value& value, T& out, std::string&) {
-    out = Decode(value);
+inline std::string_view text_of(const Value& value) {
+  return value.get_ref<const std::string&>();
+}
+inline std::string_view text_of(const FastValue& value) {
+  return value.text();
+}
+inline std::string invalid_type(const FastValue&, std::string_view) {
+  return {};
+}
+
+#define VARNEL_JSON_TOLERANT_KIND(Name, T, decode)              \
+  struct Name {                                                 \
+    using type = T;                                             \
+    template <class V>                                          \
+    static bool read(const V& value, type& out, std::string&) { \
+      out = decode(value);                                      \
+      return true;                                              \
+    }                                                           \
+  };
+VARNEL_JSON_TOLERANT_KIND(FlexI64, std::int64_t, de_flexible_i64)
+VARNEL_JSON_TOLERANT_KIND(FlexI64Opt, std::optional<std::int64_t>, de_flexible_i64_opt)
+VARNEL_JSON_TOLERANT_KIND(FlexBool, bool, de_flexible_bool)
+VARNEL_JSON_TOLERANT_KIND(FlexBoolOpt, std::optional<bool>, de_flexible_bool_opt)
+VARNEL_JSON_TOLERANT_KIND(FlexStringVec, std::vector<std::string>, de_flexible_string_vec)
+#undef VARNEL_JSON_TOLERANT_KIND
+
+// The float of a literal 0 depends on whether it was written "-0", which only a Value knows.
+struct FlexF64Opt {
+  using type = std::optional<double>;
+  static bool read(const Value& value, type& out, std::string&) {
+    out = de_flexible_f64_opt(value);
+    return true;
+  }
+  static bool read(const FastValue& value, type& out, std::string&) {
+    if (value.is_integer_zero()) return false;
+    out = de_flexible_f64_opt(value);
     return true;
   }
 };
 
-using FlexI64 = Tolerant<std::int64_t, de_flexible_i64>;
-using FlexI64Opt = Tolerant<std::optional<std::int64_t>, de_flexible_i64_opt>;
-using FlexBool = Tolerant<bool, de_flexible_bool>;
-using FlexBoolOpt = Tolerant<std::optional<bool>, de_flexible_bool_opt>;
-using FlexF64Opt = Tolerant<std::optional<double>, de_flexible_f64_opt>;
-using FlexStringVec = Tolerant<std::vector<std::string>, de_flexible_string_vec>;
-
 // Plain text: a string only.
 struct Text {
   using type = std::string;
-  static bool read(const Value& value, std::string& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, std::string& out, std::string& fault) {
     if (!value.is_string()) {
       fault = invalid_type(value, "a string");
       return false;
     }
-    out = value.get_ref<const std::string&>();
+    out = text_of(value);
     return true;
   }
 };
@@ -59,7 +89,8 @@ struct Text {
 // Optional plain text: a string, or null for none.
 struct TextOpt {
   using type = std::optional<std::string>;
-  static bool read(const Value& value, type& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, type& out, std::string& fault) {
     if (value.is_null()) {
       out.reset();
       return true;
@@ -71,7 +102,8 @@ struct TextOpt {
 // Display text: a string without bidirectional controls, or null for none.
 struct DisplayOpt {
   using type = std::optional<std::string>;
-  static bool read(const Value& value, type& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, type& out, std::string& fault) {
     if (value.is_null()) {
       out.reset();
       return true;
@@ -80,7 +112,7 @@ struct DisplayOpt {
       fault = invalid_type(value, "a string");
       return false;
     }
-    const auto& text = value.get_ref<const std::string&>();
+    const std::string_view text = text_of(value);
     if (has_bidi_controls(text)) {
       out = safe_display_text(text);
     } else {
@@ -94,7 +126,8 @@ struct DisplayOpt {
 template <class T>
 struct Nested {
   using type = T;
-  static bool read(const Value& value, T& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, T& out, std::string& fault) {
     return read_into(value, out, fault);
   }
 };
@@ -103,7 +136,8 @@ struct Nested {
 template <class T>
 struct NestedOpt {
   using type = std::optional<T>;
-  static bool read(const Value& value, type& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, type& out, std::string& fault) {
     if (value.is_null()) {
       out.reset();
       return true;
@@ -125,7 +159,8 @@ using EnumOpt = NestedOpt<E>;
 template <class Elem>
 struct List {
   using type = std::vector<typename Elem::type>;
-  static bool read(const Value& value, type& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, type& out, std::string& fault) {
     if (!value.is_array()) {
       fault = invalid_type(value, "a sequence");
       return false;
@@ -141,13 +176,23 @@ struct List {
     }
     return true;
   }
+  static bool read_elements(const FastValue& value, type& out, std::string& fault) {
+    out.clear();
+    out.reserve(value.size_hint());
+    FastValue::Cursor cursor(value);
+    for (FastValue element; cursor.next(element);) {
+      if (!Elem::read(element, out.emplace_back(), fault)) return false;
+    }
+    return true;
+  }
 };
 
 // Optional plain list: an array, or null for none.
 template <class Elem>
 struct ListOpt {
   using type = std::optional<typename List<Elem>::type>;
-  static bool read(const Value& value, type& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, type& out, std::string& fault) {
     if (value.is_null()) {
       out.reset();
       return true;
@@ -160,7 +205,8 @@ struct ListOpt {
 template <class R>
 struct ListOrNull {
   using type = std::vector<R>;
-  static bool read(const Value& value, type& out, std::string& fault) {
+  template <class V>
+  static bool read(const V& value, type& out, std::string& fault) {
     if (value.is_null()) {
       out.clear();
       return true;
@@ -289,13 +335,95 @@ bool read_record(const Value& value, Rec& out, std::string& fault, std::string_v
   return false;
 }
 
+namespace detail {
+
+// The index of the field whose key (or, with `alias` set, alias key) is `key`, or -1.
+template <class Tuple, std::size_t... I>
+int match_field(std::string_view key, bool& alias, const Tuple& fields, std::index_sequence<I...>) {
+  int found = -1;
+  auto try_field = [&](const auto& f, int index) {
+    if (key == f.key) {
+      alias = false;
+    } else if (!f.alias.empty() && key == f.alias) {
+      alias = true;
+    } else {
+      return false;
+    }
+    found = index;
+    return true;
+  };
+  (try_field(std::get<I>(fields), int(I)) || ...);
+  return found;
+}
+
+}  // namespace detail
+
+// The same rules over a FastValue, which only says whether the read succeeded. Members come in
+// text order here: each field keeps the last member of its key, and since every member is
+// read independently, the order of reading changes no successful result. A key beside its
+// alias fails, as does anything the reference reader would refuse.
+template <class Rec, class... Fields>
+bool read_record(const FastValue& value, Rec& out, std::string& fault, std::string_view,
+                 const std::tuple<Fields...>& fields) {
+  static_assert(sizeof...(Fields) <= 64);
+  constexpr auto indices = std::index_sequence_for<Fields...>{};
+  detail::DepthGuard guard;
+  if (detail::record_depth > kMaxDepth) return false;
+  if (value.is_object()) {
+    FastValue::Cursor cursor(value);
+    FastValue slots[sizeof...(Fields)];
+    std::uint64_t by_key = 0;
+    std::uint64_t by_alias = 0;
+    std::string_view key;
+    for (FastValue member; cursor.next(key, member);) {
+      bool alias = false;
+      const int index = detail::match_field(key, alias, fields, indices);
+      if (index < 0) continue;
+      const std::uint64_t bit = std::uint64_t{1} << index;
+      if ((alias ? by_key : by_alias) & bit) return false;
+      (alias ? by_alias : by_key) |= bit;
+      slots[index] = member;
+    }
+    const std::uint64_t set = by_key | by_alias;
+    auto read_slot = [&](const auto& f, std::size_t index) {
+      using Kind = typename std::decay_t<decltype(f)>::kind;
+      if (set & (std::uint64_t{1} << index))
+        return Kind::read(slots[index], out.*(f.member), fault);
+      return !f.required;
+    };
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (read_slot(std::get<I>(fields), I) && ...);
+    }
+    (indices);
+  }
+  if (value.is_array()) {
+    FastValue::Cursor cursor(value);
+    auto read_next = [&](const auto& f) {
+      using Kind = typename std::decay_t<decltype(f)>::kind;
+      FastValue element;
+      if (cursor.next(element)) return Kind::read(element, out.*(f.member), fault);
+      return !f.required;
+    };
+    const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (read_next(std::get<I>(fields)) && ...);
+    }
+    (indices);
+    FastValue extra;
+    return ok && !cursor.next(extra);
+  }
+  return false;
+}
+
 // Reads an enum's case index: a string or a one-member object whose value is null. Texts match
 // byte for byte; any other text gives texts.size(), the index of the catch-all case.
 bool read_enum_index(const Value& value, std::initializer_list<std::string_view> texts,
                      std::size_t& index, std::string& fault);
 
-template <class E>
-bool read_enum(const Value& value, E& out, std::string& fault,
+bool read_enum_index(const FastValue& value, std::initializer_list<std::string_view> texts,
+                     std::size_t& index, std::string& fault);
+
+template <class V, class E>
+bool read_enum(const V& value, E& out, std::string& fault,
                std::initializer_list<std::string_view> texts) {
   std::size_t index = 0;
   if (!read_enum_index(value, texts, index, fault)) return false;

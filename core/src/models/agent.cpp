@@ -19,11 +19,13 @@ std::string_view as_text(AgentStatus status) {
   return "unknown";
 }
 
-bool read_into(const Value& value, AgentStatus& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AgentStatus& out, std::string& fault) {
   return read_enum(value, out, fault, {"online", "away", "offline"});
 }
 
-bool read_into(const Value& value, AgentUser& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AgentUser& out, std::string& fault) {
   using R = AgentUser;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -34,7 +36,8 @@ bool read_into(const Value& value, AgentUser& out, std::string& fault) {
   return read_record(value, out, fault, "AgentUser", kFields);
 }
 
-bool read_into(const Value& value, AgentPermissions& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AgentPermissions& out, std::string& fault) {
   using R = AgentPermissions;
   static constexpr auto kFields = std::tuple{
       field<FlexBool>("chat", &R::chat),
@@ -47,7 +50,8 @@ bool read_into(const Value& value, AgentPermissions& out, std::string& fault) {
   return read_record(value, out, fault, "AgentPermissions", kFields);
 }
 
-bool read_into(const Value& value, AgentTokenInfo& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AgentTokenInfo& out, std::string& fault) {
   using R = AgentTokenInfo;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -60,7 +64,8 @@ bool read_into(const Value& value, AgentTokenInfo& out, std::string& fault) {
   return read_record(value, out, fault, "AgentTokenInfo", kFields);
 }
 
-bool read_into(const Value& value, AuthToken& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AuthToken& out, std::string& fault) {
   using R = AuthToken;
   static constexpr auto kFields = std::tuple{
       required_field<Text>("token", &R::token),
@@ -71,7 +76,8 @@ bool read_into(const Value& value, AuthToken& out, std::string& fault) {
   return read_record(value, out, fault, "AuthToken", kFields);
 }
 
-bool read_into(const Value& value, MeResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, MeResponse& out, std::string& fault) {
   using R = MeResponse;
   static constexpr auto kFields = std::tuple{
       required_field<Record<AgentUser>>("user", &R::user),
@@ -80,12 +86,21 @@ bool read_into(const Value& value, MeResponse& out, std::string& fault) {
   return read_record(value, out, fault, "MeResponse", kFields);
 }
 
-bool read_into(const Value& value, StatusResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, StatusResponse& out, std::string& fault) {
   using R = StatusResponse;
   static constexpr auto kFields = std::tuple{
       field<Enum<AgentStatus>>("status", &R::status),
   };
   return read_record(value, out, fault, "StatusResponse", kFields);
 }
+
+VARNEL_JSON_READERS(AgentStatus)
+VARNEL_JSON_READERS(AgentUser)
+VARNEL_JSON_READERS(AgentPermissions)
+VARNEL_JSON_READERS(AgentTokenInfo)
+VARNEL_JSON_READERS(AuthToken)
+VARNEL_JSON_READERS(MeResponse)
+VARNEL_JSON_READERS(StatusResponse)
 
 }  // namespace varnel::models

@@ -74,12 +74,19 @@ struct StatusResponse {
   bool operator==(const StatusResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, AgentStatus& out, std::string& fault);
-bool read_into(const json::Value& value, AgentUser& out, std::string& fault);
-bool read_into(const json::Value& value, AgentPermissions& out, std::string& fault);
-bool read_into(const json::Value& value, AgentTokenInfo& out, std::string& fault);
-bool read_into(const json::Value& value, AuthToken& out, std::string& fault);
-bool read_into(const json::Value& value, MeResponse& out, std::string& fault);
-bool read_into(const json::Value& value, StatusResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AgentStatus& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AgentUser& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AgentPermissions& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AgentTokenInfo& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AuthToken& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, MeResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, StatusResponse& out, std::string& fault);
 
 }  // namespace varnel::models

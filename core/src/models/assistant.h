@@ -18,6 +18,7 @@ struct AIResponse {
   bool operator==(const AIResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, AIResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AIResponse& out, std::string& fault);
 
 }  // namespace varnel::models

@@ -5,7 +5,8 @@ namespace varnel::models {
 
 using namespace json;
 
-bool read_into(const Value& value, Department& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, Department& out, std::string& fault) {
   using R = Department;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -18,7 +19,8 @@ bool read_into(const Value& value, Department& out, std::string& fault) {
   return read_record(value, out, fault, "Department", kFields);
 }
 
-bool read_into(const Value& value, DepartmentMember& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, DepartmentMember& out, std::string& fault) {
   using R = DepartmentMember;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -28,7 +30,8 @@ bool read_into(const Value& value, DepartmentMember& out, std::string& fault) {
   return read_record(value, out, fault, "DepartmentMember", kFields);
 }
 
-bool read_into(const Value& value, DepartmentMembersResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, DepartmentMembersResponse& out, std::string& fault) {
   using R = DepartmentMembersResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<DepartmentMember>>>("members", &R::members),
@@ -37,7 +40,8 @@ bool read_into(const Value& value, DepartmentMembersResponse& out, std::string& 
   return read_record(value, out, fault, "DepartmentMembersResponse", kFields);
 }
 
-bool read_into(const Value& value, CannedResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, CannedResponse& out, std::string& fault) {
   using R = CannedResponse;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),    required_field<Text>("shortcut", &R::shortcut),
@@ -46,5 +50,10 @@ bool read_into(const Value& value, CannedResponse& out, std::string& fault) {
   };
   return read_record(value, out, fault, "CannedResponse", kFields);
 }
+
+VARNEL_JSON_READERS(Department)
+VARNEL_JSON_READERS(DepartmentMember)
+VARNEL_JSON_READERS(DepartmentMembersResponse)
+VARNEL_JSON_READERS(CannedResponse)
 
 }  // namespace varnel::models

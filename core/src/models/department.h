@@ -50,9 +50,13 @@ struct CannedResponse {
   bool operator==(const CannedResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, Department& out, std::string& fault);
-bool read_into(const json::Value& value, DepartmentMember& out, std::string& fault);
-bool read_into(const json::Value& value, DepartmentMembersResponse& out, std::string& fault);
-bool read_into(const json::Value& value, CannedResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, Department& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, DepartmentMember& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, DepartmentMembersResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, CannedResponse& out, std::string& fault);
 
 }  // namespace varnel::models

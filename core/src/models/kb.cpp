@@ -19,11 +19,13 @@ std::string_view as_text(KBVisibility visibility) {
   return "unknown";
 }
 
-bool read_into(const Value& value, KBVisibility& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, KBVisibility& out, std::string& fault) {
   return read_enum(value, out, fault, {"public", "internal", "agent_only"});
 }
 
-bool read_into(const Value& value, KBArticle& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, KBArticle& out, std::string& fault) {
   using R = KBArticle;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -41,7 +43,8 @@ bool read_into(const Value& value, KBArticle& out, std::string& fault) {
 }
 
 // Recursive through "children"; the text reader's nesting limit bounds the depth.
-bool read_into(const Value& value, KBCategory& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, KBCategory& out, std::string& fault) {
   using R = KBCategory;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -52,7 +55,8 @@ bool read_into(const Value& value, KBCategory& out, std::string& fault) {
   return read_record(value, out, fault, "KBCategory", kFields);
 }
 
-bool read_into(const Value& value, KBListResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, KBListResponse& out, std::string& fault) {
   using R = KBListResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<KBArticle>>>("articles", &R::articles),
@@ -63,5 +67,10 @@ bool read_into(const Value& value, KBListResponse& out, std::string& fault) {
   };
   return read_record(value, out, fault, "KBListResponse", kFields);
 }
+
+VARNEL_JSON_READERS(KBVisibility)
+VARNEL_JSON_READERS(KBArticle)
+VARNEL_JSON_READERS(KBCategory)
+VARNEL_JSON_READERS(KBListResponse)
 
 }  // namespace varnel::models

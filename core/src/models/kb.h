@@ -52,9 +52,13 @@ struct KBListResponse {
   bool operator==(const KBListResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, KBVisibility& out, std::string& fault);
-bool read_into(const json::Value& value, KBArticle& out, std::string& fault);
-bool read_into(const json::Value& value, KBCategory& out, std::string& fault);
-bool read_into(const json::Value& value, KBListResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, KBVisibility& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, KBArticle& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, KBCategory& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, KBListResponse& out, std::string& fault);
 
 }  // namespace varnel::models

@@ -39,15 +39,18 @@ std::string_view as_text(MessageType type) {
   return "unknown";
 }
 
-bool read_into(const Value& value, MessageSender& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, MessageSender& out, std::string& fault) {
   return read_enum(value, out, fault, {"customer", "agent", "bot", "system"});
 }
 
-bool read_into(const Value& value, MessageType& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, MessageType& out, std::string& fault) {
   return read_enum(value, out, fault, {"text", "note", "image", "file", "system"});
 }
 
-bool read_into(const Value& value, Attachment& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, Attachment& out, std::string& fault) {
   using R = Attachment;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -61,7 +64,8 @@ bool read_into(const Value& value, Attachment& out, std::string& fault) {
   return read_record(value, out, fault, "Attachment", kFields);
 }
 
-bool read_into(const Value& value, Message& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, Message& out, std::string& fault) {
   using R = Message;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -77,7 +81,8 @@ bool read_into(const Value& value, Message& out, std::string& fault) {
   return read_record(value, out, fault, "Message", kFields);
 }
 
-bool read_into(const Value& value, PollMessagesResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, PollMessagesResponse& out, std::string& fault) {
   using R = PollMessagesResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<Message>>>("messages", &R::messages),
@@ -85,12 +90,20 @@ bool read_into(const Value& value, PollMessagesResponse& out, std::string& fault
   return read_record(value, out, fault, "PollMessagesResponse", kFields);
 }
 
-bool read_into(const Value& value, SendMessageResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, SendMessageResponse& out, std::string& fault) {
   using R = SendMessageResponse;
   static constexpr auto kFields = std::tuple{
       required_field<Record<Message>>("message", &R::message),
   };
   return read_record(value, out, fault, "SendMessageResponse", kFields);
 }
+
+VARNEL_JSON_READERS(MessageSender)
+VARNEL_JSON_READERS(MessageType)
+VARNEL_JSON_READERS(Attachment)
+VARNEL_JSON_READERS(Message)
+VARNEL_JSON_READERS(PollMessagesResponse)
+VARNEL_JSON_READERS(SendMessageResponse)
 
 }  // namespace varnel::models

@@ -58,11 +58,17 @@ struct SendMessageResponse {
   bool operator==(const SendMessageResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, MessageSender& out, std::string& fault);
-bool read_into(const json::Value& value, MessageType& out, std::string& fault);
-bool read_into(const json::Value& value, Attachment& out, std::string& fault);
-bool read_into(const json::Value& value, Message& out, std::string& fault);
-bool read_into(const json::Value& value, PollMessagesResponse& out, std::string& fault);
-bool read_into(const json::Value& value, SendMessageResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, MessageSender& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, MessageType& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, Attachment& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, Message& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, PollMessagesResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, SendMessageResponse& out, std::string& fault);
 
 }  // namespace varnel::models

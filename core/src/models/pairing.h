@@ -24,6 +24,7 @@ struct PairRedeemResponse {
   bool operator==(const PairRedeemResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, PairRedeemResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, PairRedeemResponse& out, std::string& fault);
 
 }  // namespace varnel::models

@@ -19,6 +19,7 @@ struct PushConfig {
   bool operator==(const PushConfig&) const = default;
 };
 
-bool read_into(const json::Value& value, PushConfig& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, PushConfig& out, std::string& fault);
 
 }  // namespace varnel::models

@@ -7,7 +7,8 @@ namespace varnel::models {
 
 using namespace json;
 
-bool read_into(const Value& value, PushConfig& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, PushConfig& out, std::string& fault) {
   using R = PushConfig;
   static constexpr auto kFields = std::tuple{
       field<FlexBool>("enabled", &R::enabled),
@@ -18,7 +19,8 @@ bool read_into(const Value& value, PushConfig& out, std::string& fault) {
   return read_record(value, out, fault, "PushConfig", kFields);
 }
 
-bool read_into(const Value& value, AIResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AIResponse& out, std::string& fault) {
   using R = AIResponse;
   static constexpr auto kFields = std::tuple{
       field<TextOpt>("suggestion", &R::suggestion),
@@ -28,7 +30,8 @@ bool read_into(const Value& value, AIResponse& out, std::string& fault) {
   return read_record(value, out, fault, "AIResponse", kFields);
 }
 
-bool read_into(const Value& value, PairRedeemResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, PairRedeemResponse& out, std::string& fault) {
   using R = PairRedeemResponse;
   static constexpr auto kFields = std::tuple{
       field<FlexBool>("success", &R::success),
@@ -43,5 +46,9 @@ bool read_into(const Value& value, PairRedeemResponse& out, std::string& fault) 
   };
   return read_record(value, out, fault, "PairRedeemResponse", kFields);
 }
+
+VARNEL_JSON_READERS(PushConfig)
+VARNEL_JSON_READERS(AIResponse)
+VARNEL_JSON_READERS(PairRedeemResponse)
 
 }  // namespace varnel::models

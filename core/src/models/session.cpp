@@ -29,11 +29,13 @@ std::string SupportSession::display_name() const {
   return "Anonym";
 }
 
-bool read_into(const Value& value, SessionStatus& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, SessionStatus& out, std::string& fault) {
   return read_enum(value, out, fault, {"bot", "queue", "active", "closed"});
 }
 
-bool read_into(const Value& value, CustomerInfo& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, CustomerInfo& out, std::string& fault) {
   using R = CustomerInfo;
   static constexpr auto kFields = std::tuple{
       field<DisplayOpt>("name", &R::name),
@@ -43,7 +45,8 @@ bool read_into(const Value& value, CustomerInfo& out, std::string& fault) {
   return read_record(value, out, fault, "CustomerInfo", kFields);
 }
 
-bool read_into(const Value& value, SupportSession& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, SupportSession& out, std::string& fault) {
   using R = SupportSession;
   static constexpr auto kFields = std::tuple{
       required_field<FlexI64>("id", &R::id),
@@ -64,7 +67,8 @@ bool read_into(const Value& value, SupportSession& out, std::string& fault) {
   return read_record(value, out, fault, "SupportSession", kFields);
 }
 
-bool read_into(const Value& value, GetSessionResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, GetSessionResponse& out, std::string& fault) {
   using R = GetSessionResponse;
   static constexpr auto kFields = std::tuple{
       required_field<Record<SupportSession>>("session", &R::session),
@@ -74,7 +78,8 @@ bool read_into(const Value& value, GetSessionResponse& out, std::string& fault) 
   return read_record(value, out, fault, "GetSessionResponse", kFields);
 }
 
-bool read_into(const Value& value, SessionListResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, SessionListResponse& out, std::string& fault) {
   using R = SessionListResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<SupportSession>>>("sessions", &R::sessions),
@@ -82,5 +87,11 @@ bool read_into(const Value& value, SessionListResponse& out, std::string& fault)
   };
   return read_record(value, out, fault, "SessionListResponse", kFields);
 }
+
+VARNEL_JSON_READERS(SessionStatus)
+VARNEL_JSON_READERS(CustomerInfo)
+VARNEL_JSON_READERS(SupportSession)
+VARNEL_JSON_READERS(GetSessionResponse)
+VARNEL_JSON_READERS(SessionListResponse)
 
 }  // namespace varnel::models

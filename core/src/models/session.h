@@ -64,10 +64,15 @@ struct SessionListResponse {
   bool operator==(const SessionListResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, SessionStatus& out, std::string& fault);
-bool read_into(const json::Value& value, CustomerInfo& out, std::string& fault);
-bool read_into(const json::Value& value, SupportSession& out, std::string& fault);
-bool read_into(const json::Value& value, GetSessionResponse& out, std::string& fault);
-bool read_into(const json::Value& value, SessionListResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, SessionStatus& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, CustomerInfo& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, SupportSession& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, GetSessionResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, SessionListResponse& out, std::string& fault);
 
 }  // namespace varnel::models

@@ -5,7 +5,8 @@ namespace varnel::models {
 
 using namespace json;
 
-bool read_into(const Value& value, ThemePalette& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, ThemePalette& out, std::string& fault) {
   using R = ThemePalette;
   static constexpr auto kFields = std::tuple{
       field<TextOpt>("primary", &R::primary),
@@ -15,7 +16,8 @@ bool read_into(const Value& value, ThemePalette& out, std::string& fault) {
   return read_record(value, out, fault, "ThemePalette", kFields);
 }
 
-bool read_into(const Value& value, ThemeColors& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, ThemeColors& out, std::string& fault) {
   using R = ThemeColors;
   static constexpr auto kFields = std::tuple{
       field<RecordOpt<ThemePalette>>("light", &R::light),
@@ -24,7 +26,8 @@ bool read_into(const Value& value, ThemeColors& out, std::string& fault) {
   return read_record(value, out, fault, "ThemeColors", kFields);
 }
 
-bool read_into(const Value& value, ThemeBrand& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, ThemeBrand& out, std::string& fault) {
   using R = ThemeBrand;
   static constexpr auto kFields = std::tuple{
       field<TextOpt>("name", &R::name),
@@ -33,7 +36,8 @@ bool read_into(const Value& value, ThemeBrand& out, std::string& fault) {
   return read_record(value, out, fault, "ThemeBrand", kFields);
 }
 
-bool read_into(const Value& value, ThemeConfig& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, ThemeConfig& out, std::string& fault) {
   using R = ThemeConfig;
   static constexpr auto kFields = std::tuple{
       field<TextOpt>("theme_name", &R::theme_name),
@@ -43,5 +47,10 @@ bool read_into(const Value& value, ThemeConfig& out, std::string& fault) {
   };
   return read_record(value, out, fault, "ThemeConfig", kFields);
 }
+
+VARNEL_JSON_READERS(ThemePalette)
+VARNEL_JSON_READERS(ThemeColors)
+VARNEL_JSON_READERS(ThemeBrand)
+VARNEL_JSON_READERS(ThemeConfig)
 
 }  // namespace varnel::models

@@ -40,9 +40,13 @@ struct ThemeConfig {
   bool operator==(const ThemeConfig&) const = default;
 };
 
-bool read_into(const json::Value& value, ThemePalette& out, std::string& fault);
-bool read_into(const json::Value& value, ThemeColors& out, std::string& fault);
-bool read_into(const json::Value& value, ThemeBrand& out, std::string& fault);
-bool read_into(const json::Value& value, ThemeConfig& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, ThemePalette& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, ThemeColors& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, ThemeBrand& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, ThemeConfig& out, std::string& fault);
 
 }  // namespace varnel::models

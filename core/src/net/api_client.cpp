@@ -53,6 +53,16 @@ ApiResult<std::string> ApiClient::send_with_retries(const HttpRequest& request,
 ApiResult<nlohmann::json> ApiClient::call_value_in_module(
     std::string_view module, HttpMethod method, std::string_view action, const QueryPairs& query,
     const std::optional<nlohmann::json>& body, bool authenticated) const {
+  auto text = call_text_in_module(module, method, action, query, body, authenticated);
+  if (!text) return std::move(text).error();
+  return parse_envelope(*text);
+}
+
+ApiResult<std::string> ApiClient::call_text_in_module(std::string_view module, HttpMethod method,
+                                                      std::string_view action,
+                                                      const QueryPairs& query,
+                                                      const std::optional<nlohmann::json>& body,
+                                                      bool authenticated) const {
   HttpRequest request;
   request.method = method;
   request.url = action_url(module, action);
@@ -63,9 +73,7 @@ ApiResult<nlohmann::json> ApiClient::call_value_in_module(
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  auto text = send_with_retries(request, action);
-  if (!text) return std::move(text).error();
-  return parse_envelope(*text);
+  return send_with_retries(request, action);
 }
 
 }  // namespace varnel::net

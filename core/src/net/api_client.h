@@ -23,7 +23,9 @@
 #include "models/theme.h"
 #include "net/api_error.h"
 #include "net/api_result.h"
+#include "net/download.h"
 #include "net/http_agent.h"
+#include "net/reply_reading.h"
 #include "net/responses.h"
 #include "net/retry_pacing.h"
 
@@ -55,6 +57,12 @@ class ApiClient {
                                                  std::string_view action, const QueryPairs& query,
                                                  const std::optional<nlohmann::json>& body,
                                                  bool authenticated) const;
+
+  // The engine without the envelope check: the body text of the success response.
+  ApiResult<std::string> call_text_in_module(std::string_view module, HttpMethod method,
+                                             std::string_view action, const QueryPairs& query,
+                                             const std::optional<nlohmann::json>& body,
+                                             bool authenticated) const;
 
   // The engine with module "support-external" and the bearer token; the data read as T.
   template <class T>
@@ -134,10 +142,15 @@ class ApiClient {
   // The one POST without any body.
   ApiResult<void> push_badge_reset() const;
 
-  // Files. The download uses an HTTP agent of its own (no overall time limit, 256 MiB at most)
-  // and stays below base_url; see net/download.h. The upload steps belong to upload::upload_file.
+  // Files. The download runs on the client's connections with limits of its own (no overall
+  // time limit, 256 MiB at most) and stays below base_url; see net/download.h. The upload steps
+  // belong to upload::upload_file.
   ApiResult<std::string> download_file(std::string_view file_url,
                                        std::optional<std::uint64_t> expected_size) const;
+  // The same download handed to `sink` as it arrives; the result is the body's length.
+  ApiResult<std::uint64_t> download_to(std::string_view file_url,
+                                       std::optional<std::uint64_t> expected_size,
+                                       const DownloadSink& sink) const;
   ApiResult<responses::UploadInitResponse> upload_init(std::int64_t session_id,
                                                        std::string_view filename,
                                                        std::uint64_t total_size,
@@ -179,19 +192,37 @@ ApiResult<T> read_data(const nlohmann::json& data) {
   return std::move(record).value();
 }
 
+// The envelope's data read as record T, as parse_envelope and read_data would give it. A
+// well-formed success is read straight from the text; anything else (a refused text, a failed
+// envelope, a reading fault) goes the way of the tree, whose errors are the contract.
 template <class T>
-ApiResult<T> ApiClient::get(std::string_view action, const QueryPairs& query) const {
-  auto data =
-      call_value_in_module(kSupportModule, HttpMethod::Get, action, query, std::nullopt, true);
+ApiResult<T> read_envelope(const std::string& text) {
+  {
+    json::FastDocument doc;
+    json::FastValue data;
+    if (doc.parse(text, text.capacity() - text.size() >= json::kFastReadPadding) &&
+        fast_envelope_data(doc.root(), data)) {
+      if (auto record = json::read_fast<T>(data)) return std::move(*record);
+    }
+  }
+  auto data = parse_envelope(text);
   if (!data) return std::move(data).error();
   return read_data<T>(*data);
 }
 
 template <class T>
+ApiResult<T> ApiClient::get(std::string_view action, const QueryPairs& query) const {
+  auto text =
+      call_text_in_module(kSupportModule, HttpMethod::Get, action, query, std::nullopt, true);
+  if (!text) return std::move(text).error();
+  return read_envelope<T>(*text);
+}
+
+template <class T>
 ApiResult<T> ApiClient::post(std::string_view action, const nlohmann::json& body) const {
-  auto data = call_value_in_module(kSupportModule, HttpMethod::Post, action, {}, body, true);
-  if (!data) return std::move(data).error();
-  return read_data<T>(*data);
+  auto text = call_text_in_module(kSupportModule, HttpMethod::Post, action, {}, body, true);
+  if (!text) return std::move(text).error();
+  return read_envelope<T>(*text);
 }
 
 }  // namespace varnel::net

@@ -138,12 +138,14 @@ ApiError too_large(std::uint64_t length) {
                           " Bytes, höchstens " + std::to_string(kLargestDownload) + ")"};
 }
 
-// One attempt's outcome: the body, a failure, or (for a 416 to a ranged request) a request to
-// repeat without the range.
+// One attempt's outcome: the body's length, a failure, or (for a 416 to a ranged request) a
+// request to repeat without the range.
 struct RepeatWithoutRange {};
-using Attempt = std::variant<std::string, Failure, RepeatWithoutRange>;
+using Attempt = std::variant<std::uint64_t, Failure, RepeatWithoutRange>;
 
-Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64_t> expected_size) {
+// `received`: the body bytes the sink took; `sink_refused`: the sink stopped the transfer.
+Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64_t> expected_size,
+                     std::uint64_t received, bool sink_refused) {
   if (auto* transport = std::get_if<TransportError>(&outcome)) {
     return Failure{ApiError::Network{std::move(transport->message)}, true};
   }
@@ -168,15 +170,14 @@ Attempt read_outcome(HttpOutcome outcome, bool ranged, std::optional<std::uint64
       return Failure{ApiError::Server{"Datei zu groß zum Öffnen (mehr als " +
                                       std::to_string(kLargestDownload) + " Bytes)"}};
     }
-    return Failure{ApiError::Network{"Datei lesen: " + *response.body_error}, true};
+    return Failure{ApiError::Network{"Datei lesen: " + *response.body_error}, !sink_refused};
   }
-  if (declared && response.body.size() != *declared) {
-    return Failure{
-        ApiError::Network{"Datei unvollständig empfangen: " + std::to_string(response.body.size()) +
-                          " von " + std::to_string(*declared) + " Bytes"},
-        true};
+  if (declared && received != *declared) {
+    return Failure{ApiError::Network{"Datei unvollständig empfangen: " + std::to_string(received) +
+                                     " von " + std::to_string(*declared) + " Bytes"},
+                   true};
   }
-  return std::move(response.body);
+  return received;
 }
 
 // Refuses, before the body is read, a success whose declared length is over the limit.
@@ -264,11 +265,30 @@ ApiResult<std::string> resolve_download_url(std::string_view base_url, std::stri
 
 ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
                                                 std::optional<std::uint64_t> expected_size) const {
+  std::string body;
+  DownloadSink sink{[&] {
+                      body.clear();
+                      return true;
+                    },
+                    [&](std::string_view piece) {
+                      body.append(piece);
+                      return true;
+                    },
+                    [&](std::uint64_t length) { body.reserve(length); }};
+  auto received = download_to(file_url, expected_size, sink);
+  if (!received) return std::move(received).error();
+  return body;
+}
+
+ApiResult<std::uint64_t> ApiClient::download_to(std::string_view file_url,
+                                                std::optional<std::uint64_t> expected_size,
+                                                const DownloadSink& sink) const {
   auto resolved = resolve_download_url(base_url_, file_url);
   if (!resolved) return std::move(resolved).error();
   const std::string url = std::move(resolved).value();
 
-  const HttpAgent agent(download_settings());
+  // The client's own connections, with the download's limits for these requests.
+  static const HttpSettings settings = download_settings();
   const std::string base = base_url_;
   bool ranged = true;
   std::uint32_t attempts = 0;
@@ -286,11 +306,30 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
 
     Attempt attempt;
     try {
-      attempt = read_outcome(agent.send(request,
-                                        [&](const HttpResponse& head) {
-                                          return head_within_limit(head, expected_size);
-                                        }),
-                             ranged, expected_size);
+      if (!sink.restart()) {
+        return ApiError(ApiError::Network{url + ": Datei nicht speicherbar"});
+      }
+      std::uint64_t received = 0;
+      bool refused = false;
+      const BodySink body = [&](std::string_view piece) {
+        if (!sink.write(piece)) {
+          refused = true;
+          return false;
+        }
+        received += piece.size();
+        return true;
+      };
+      auto outcome = agent_->send(
+          request,
+          [&](const HttpResponse& head) {
+            if (!head_within_limit(head, expected_size)) return false;
+            const auto length = declared_length(head, expected_size);
+            const auto* declared = std::get_if<std::optional<std::uint64_t>>(&length);
+            if (sink.expect && head.status < 300 && declared && *declared) sink.expect(**declared);
+            return true;
+          },
+          settings, body);
+      attempt = read_outcome(std::move(outcome), ranged, expected_size, received, refused);
     } catch (const std::exception& fault) {
       const std::string what = fault.what();
       attempt = Failure{
@@ -299,7 +338,7 @@ ApiResult<std::string> ApiClient::download_file(std::string_view file_url,
           false};
     }
 
-    if (auto* body = std::get_if<std::string>(&attempt)) return std::move(*body);
+    if (auto* length = std::get_if<std::uint64_t>(&attempt)) return *length;
     if (std::holds_alternative<RepeatWithoutRange>(attempt)) {
       ranged = false;
       continue;

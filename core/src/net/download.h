@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,16 @@
 namespace varnel::net {
 
 inline constexpr std::uint64_t kLargestDownload = 268'435'456;  // 256 MiB
+
+// Takes a download as it arrives: `restart` before each attempt (what came before is void),
+// then `write` for each piece of the body. False from either ends the download at once, with a
+// Network error that is not retried; the sink keeps the reason.
+struct DownloadSink {
+  std::function<bool()> restart;
+  std::function<bool(std::string_view piece)> write;
+  // Optional: told the body's declared length (within the limit) before the body comes.
+  std::function<void(std::uint64_t length)> expect = {};
+};
 
 // The absolute URL of an attachment's file URL, which must stay below base_url + "/".
 ApiResult<std::string> resolve_download_url(std::string_view base_url, std::string_view file_url);

@@ -1,6 +1,7 @@
 #include "net/http_agent.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,8 @@ struct Exchange {
   HttpResponse response;
   std::size_t limit = 0;
   const HeadCheck* check_head = nullptr;
+  const BodySink* sink = nullptr;  // takes the body of a success instead of response.body
+  std::uint64_t streamed = 0;
   bool headers_complete = false;
   bool over_limit = false;
   bool head_refused = false;
@@ -132,7 +135,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         ex->head_refused = true;
         return 0;
       }
-      if (ex->headers_complete) reserve_declared_body(*ex);
+      const bool streamed = ex->sink && ex->response.status <= 299;
+      if (ex->headers_complete && !streamed) reserve_declared_body(*ex);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       ex->response.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
                                         std::string(trim_blanks(line.substr(colon + 1))));
@@ -146,6 +150,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const std::size_t length = size * count;
+  if (ex->sink && ex->response.status >= 200 && ex->response.status <= 299) {
+    if (ex->streamed + length > ex->limit) {
+      ex->over_limit = true;
+      return 0;
+    }
+    ex->streamed += length;
+    try {
+      return (*ex->sink)(std::string_view(data, length)) ? length : 0;
+    } catch (...) {
+      return 0;
+    }
+  }
   if (ex->response.body.size() + length > ex->limit) {
     ex->over_limit = true;
     return 0;
@@ -178,6 +194,22 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
+// Gives each new TLS context the process's one trust store instead of a bundle to parse.
+CURLcode use_trusted_roots(CURL*, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
+
+// The options that depend on the settings, set for every request on the leased handle.
+void apply_settings(CURL* c, const HttpSettings& settings) {
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, settings.decode_gzip ? "gzip" : nullptr);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connect_timeout.count()));
+  const bool stall = settings.stall_timeout.count() > 0;
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, stall ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                   stall ? std::max(1L, long(settings.stall_timeout.count() / 1000)) : 0L);
+}
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -195,7 +227,7 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 struct HttpAgent::Pool {
   struct Easy {
     CURL* curl = nullptr;
-    std::shared_ptr<const std::string> roots;
+    std::shared_ptr<X509_STORE> roots;
     std::array<char, CURL_ERROR_SIZE> error{};
     ~Easy() {
       if (curl) curl_easy_cleanup(curl);
@@ -231,31 +263,25 @@ struct HttpAgent::Pool {
     if (share) curl_share_cleanup(share);
   }
 
-  std::unique_ptr<Easy> make(const HttpSettings& settings) {
+  std::unique_ptr<Easy> make() {
     auto easy = std::make_unique<Easy>();
     easy->curl = curl_easy_init();
     if (!easy->curl || !share) return nullptr;
     CURL* c = easy->curl;
-    easy->roots = trusted_root_pem();
-    curl_blob blob{const_cast<char*>(easy->roots->data()), easy->roots->size(), CURL_BLOB_NOCOPY};
+    easy->roots = trusted_root_store();
     curl_easy_setopt(c, CURLOPT_SHARE, share);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 16L);
-    if (settings.decode_gzip) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
+    // No bundle file, folder or blob: the store handed over below is all that is trusted.
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &use_trusted_roots);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, easy->roots.get());
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connect_timeout.count()));
-    if (settings.stall_timeout.count() > 0) {
-      curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                       std::max(1L, long(settings.stall_timeout.count() / 1000)));
-    }
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, easy->error.data());
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
@@ -265,7 +291,7 @@ struct HttpAgent::Pool {
   // An easy handle for one request, back to the idle list when the request is over.
   class Lease {
    public:
-    Lease(Pool& pool, const HttpSettings& settings) : pool_(pool), easy_(pool.acquire(settings)) {}
+    explicit Lease(Pool& pool) : pool_(pool), easy_(pool.acquire()) {}
     ~Lease() {
       if (easy_) pool_.release(std::move(easy_));
     }
@@ -279,7 +305,7 @@ struct HttpAgent::Pool {
     std::unique_ptr<Easy> easy_;
   };
 
-  std::unique_ptr<Easy> acquire(const HttpSettings& settings) {
+  std::unique_ptr<Easy> acquire() {
     {
       std::lock_guard lock(idle_mutex);
       if (!idle.empty()) {
@@ -288,7 +314,7 @@ struct HttpAgent::Pool {
         return easy;
       }
     }
-    return make(settings);
+    return make();
   }
 
   void release(std::unique_ptr<Easy> easy) {
@@ -303,6 +329,11 @@ HttpAgent::HttpAgent(HttpSettings settings)
 HttpAgent::~HttpAgent() = default;
 
 HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_head) const {
+  return send(request, check_head, settings_);
+}
+
+HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_head,
+                            const HttpSettings& settings, const BodySink& sink) const {
   using Clock = std::chrono::steady_clock;
   const auto origin = parse_origin(request.url);
   if (const auto* why = std::get_if<std::string>(&origin)) return transport_error(*why);
@@ -314,12 +345,13 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
       return transport_error("ungültige Kopfzeile");
   }
 
-  Pool::Lease easy(*pool_, settings_);
+  Pool::Lease easy(*pool_);
   if (!easy) return transport_error("HTTP-Client nicht verfügbar");
   CURL* c = easy->curl;
+  apply_settings(c, settings);
 
-  const bool timed = settings_.total_timeout.count() > 0;
-  const auto deadline = Clock::now() + settings_.total_timeout;
+  const bool timed = settings.total_timeout.count() > 0;
+  const auto deadline = Clock::now() + settings.total_timeout;
 
   std::string url = request.url;
   Origin current = home;
@@ -363,8 +395,9 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remaining_ms);
 
     Exchange ex;
-    ex.limit = settings_.max_body_bytes;
+    ex.limit = settings.max_body_bytes;
     ex.check_head = &check_head;
+    ex.sink = sink ? &sink : nullptr;
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
     easy->error[0] = '\0';
@@ -387,7 +420,7 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
         curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
       return std::move(ex.response);
 
-    if (hop >= settings_.max_redirects) return transport_error("zu viele Weiterleitungen");
+    if (hop >= settings.max_redirects) return transport_error("zu viele Weiterleitungen");
     std::string next(location);
     const auto target = parse_origin(next);
     if (const auto* why = std::get_if<std::string>(&target))

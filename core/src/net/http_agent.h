@@ -61,6 +61,10 @@ struct HttpResponse {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// Takes the body of a success (status 200-299) piece by piece as it arrives, in place of
+// HttpResponse::body; false stops the transfer, which then ends like a failed body read.
+using BodySink = std::function<bool(std::string_view piece)>;
+
 // A failure before any final status arrived: address, connection, TLS, time-out, bad URL,
 // refused redirect.
 struct TransportError {
@@ -70,7 +74,8 @@ struct TransportError {
 using HttpOutcome = std::variant<HttpResponse, TransportError>;
 
 // Thread-safe; copies of a shared_ptr to one agent share its connections, DNS cache and TLS
-// sessions. Trusts exactly trusted_root_pem() as it stood when the agent was made.
+// sessions. Trusts exactly trusted_root_store() as it stood when each connection's handle was
+// made; nothing from the system store.
 class HttpAgent {
  public:
   explicit HttpAgent(HttpSettings settings = {});
@@ -83,6 +88,10 @@ class HttpAgent {
   // request with a body never follows a redirect to another origin, and a redirect from https
   // to http is refused. Every failure text is valid UTF-8.
   HttpOutcome send(const HttpRequest& request, const HeadCheck& check_head = {}) const;
+  // The same on the same connections with other settings for this request; with a sink, the
+  // body of a success goes there (within settings.max_body_bytes) and not into the response.
+  HttpOutcome send(const HttpRequest& request, const HeadCheck& check_head,
+                   const HttpSettings& settings, const BodySink& sink = {}) const;
 
   const HttpSettings& settings() const { return settings_; }
 

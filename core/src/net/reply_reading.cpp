@@ -89,4 +89,23 @@ ApiResult<nlohmann::json> parse_envelope(std::string_view text) {
   return ApiError(ApiError::Server{"Unbekannter Fehler"});
 }
 
+bool fast_envelope_data(const json::FastValue& root, json::FastValue& data) {
+  if (!root.is_object()) return false;
+  json::FastValue success;
+  bool has_success = false;
+  bool has_data = false;
+  json::FastValue::Cursor cursor(root);
+  std::string_view key;
+  for (json::FastValue member; cursor.next(key, member);) {
+    if (key == "success") {
+      success = member;
+      has_success = true;
+    } else if (key == "data") {
+      data = member;
+      has_data = true;
+    }
+  }
+  return has_success && has_data && json::flex_bool(success).value_or(false);
+}
+
 }  // namespace varnel::net

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/fast_value.h"
 #include "net/api_error.h"
 #include "net/api_result.h"
 #include "net/http_agent.h"
@@ -33,5 +34,9 @@ ApiError failure_response_error(std::string_view action, const HttpResponse& res
 
 // The data of a reply envelope whose "success" is true (null when it has no "data").
 ApiResult<nlohmann::json> parse_envelope(std::string_view text);
+
+// The "data" member of an envelope read without a tree, when "success" is true and "data" is
+// present (the last of each when repeated); false in every other case.
+bool fast_envelope_data(const json::FastValue& root, json::FastValue& data);
 
 }  // namespace varnel::net

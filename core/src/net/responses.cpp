@@ -6,7 +6,8 @@ namespace varnel::net::responses {
 using namespace json;
 using namespace models;
 
-bool read_into(const Value& value, CustomerHistoryResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, CustomerHistoryResponse& out, std::string& fault) {
   using R = CustomerHistoryResponse;
   static constexpr auto kFields = std::tuple{
       field<FlexI64Opt>("customer_id", &R::customer_id),
@@ -15,7 +16,8 @@ bool read_into(const Value& value, CustomerHistoryResponse& out, std::string& fa
   return read_record(value, out, fault, "CustomerHistoryResponse", kFields);
 }
 
-bool read_into(const Value& value, KBArticlesResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, KBArticlesResponse& out, std::string& fault) {
   using R = KBArticlesResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<KBArticle>>>("articles", &R::articles),
@@ -23,7 +25,8 @@ bool read_into(const Value& value, KBArticlesResponse& out, std::string& fault) 
   return read_record(value, out, fault, "KBArticlesResponse", kFields);
 }
 
-bool read_into(const Value& value, KBCategoriesResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, KBCategoriesResponse& out, std::string& fault) {
   using R = KBCategoriesResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<KBCategory>>>("categories", &R::categories),
@@ -31,7 +34,8 @@ bool read_into(const Value& value, KBCategoriesResponse& out, std::string& fault
   return read_record(value, out, fault, "KBCategoriesResponse", kFields);
 }
 
-bool read_into(const Value& value, AgentsResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, AgentsResponse& out, std::string& fault) {
   using R = AgentsResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<AgentUser>>>("agents", &R::agents),
@@ -39,7 +43,8 @@ bool read_into(const Value& value, AgentsResponse& out, std::string& fault) {
   return read_record(value, out, fault, "AgentsResponse", kFields);
 }
 
-bool read_into(const Value& value, TokensResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, TokensResponse& out, std::string& fault) {
   using R = TokensResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<AgentTokenInfo>>>("tokens", &R::tokens),
@@ -47,7 +52,8 @@ bool read_into(const Value& value, TokensResponse& out, std::string& fault) {
   return read_record(value, out, fault, "TokensResponse", kFields);
 }
 
-bool read_into(const Value& value, DepartmentsListResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, DepartmentsListResponse& out, std::string& fault) {
   using R = DepartmentsListResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<Department>>>("departments", &R::departments),
@@ -55,7 +61,8 @@ bool read_into(const Value& value, DepartmentsListResponse& out, std::string& fa
   return read_record(value, out, fault, "DepartmentsListResponse", kFields);
 }
 
-bool read_into(const Value& value, CannedListResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, CannedListResponse& out, std::string& fault) {
   using R = CannedListResponse;
   static constexpr auto kFields = std::tuple{
       field<List<Record<CannedResponse>>>("canned", &R::canned),
@@ -63,7 +70,8 @@ bool read_into(const Value& value, CannedListResponse& out, std::string& fault) 
   return read_record(value, out, fault, "CannedListResponse", kFields);
 }
 
-bool read_into(const Value& value, SaveIdResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, SaveIdResponse& out, std::string& fault) {
   using R = SaveIdResponse;
   static constexpr auto kFields = std::tuple{
       field<FlexI64>("id", &R::id),
@@ -72,7 +80,8 @@ bool read_into(const Value& value, SaveIdResponse& out, std::string& fault) {
   return read_record(value, out, fault, "SaveIdResponse", kFields);
 }
 
-bool read_into(const Value& value, UploadInitResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, UploadInitResponse& out, std::string& fault) {
   using R = UploadInitResponse;
   static constexpr auto kFields = std::tuple{
       field<Text>("upload_id", &R::upload_id),
@@ -83,7 +92,8 @@ bool read_into(const Value& value, UploadInitResponse& out, std::string& fault) 
   return read_record(value, out, fault, "UploadInitResponse", kFields);
 }
 
-bool read_into(const Value& value, UploadChunkResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, UploadChunkResponse& out, std::string& fault) {
   using R = UploadChunkResponse;
   static constexpr auto kFields = std::tuple{
       field<FlexI64>("chunk_index", &R::chunk_index),
@@ -95,7 +105,8 @@ bool read_into(const Value& value, UploadChunkResponse& out, std::string& fault)
   return read_record(value, out, fault, "UploadChunkResponse", kFields);
 }
 
-bool read_into(const Value& value, UploadFinalizeResponse& out, std::string& fault) {
+template <class V>
+bool read_into(const V& value, UploadFinalizeResponse& out, std::string& fault) {
   using R = UploadFinalizeResponse;
   static constexpr auto kFields = std::tuple{
       required_field<Record<Message>>("message", &R::message),
@@ -103,5 +114,17 @@ bool read_into(const Value& value, UploadFinalizeResponse& out, std::string& fau
   };
   return read_record(value, out, fault, "UploadFinalizeResponse", kFields);
 }
+
+VARNEL_JSON_READERS(CustomerHistoryResponse)
+VARNEL_JSON_READERS(KBArticlesResponse)
+VARNEL_JSON_READERS(KBCategoriesResponse)
+VARNEL_JSON_READERS(AgentsResponse)
+VARNEL_JSON_READERS(TokensResponse)
+VARNEL_JSON_READERS(DepartmentsListResponse)
+VARNEL_JSON_READERS(CannedListResponse)
+VARNEL_JSON_READERS(SaveIdResponse)
+VARNEL_JSON_READERS(UploadInitResponse)
+VARNEL_JSON_READERS(UploadChunkResponse)
+VARNEL_JSON_READERS(UploadFinalizeResponse)
 
 }  // namespace varnel::net::responses

@@ -102,16 +102,27 @@ struct UploadFinalizeResponse {
   bool operator==(const UploadFinalizeResponse&) const = default;
 };
 
-bool read_into(const json::Value& value, CustomerHistoryResponse& out, std::string& fault);
-bool read_into(const json::Value& value, KBArticlesResponse& out, std::string& fault);
-bool read_into(const json::Value& value, KBCategoriesResponse& out, std::string& fault);
-bool read_into(const json::Value& value, AgentsResponse& out, std::string& fault);
-bool read_into(const json::Value& value, TokensResponse& out, std::string& fault);
-bool read_into(const json::Value& value, DepartmentsListResponse& out, std::string& fault);
-bool read_into(const json::Value& value, CannedListResponse& out, std::string& fault);
-bool read_into(const json::Value& value, SaveIdResponse& out, std::string& fault);
-bool read_into(const json::Value& value, UploadInitResponse& out, std::string& fault);
-bool read_into(const json::Value& value, UploadChunkResponse& out, std::string& fault);
-bool read_into(const json::Value& value, UploadFinalizeResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, CustomerHistoryResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, KBArticlesResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, KBCategoriesResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, AgentsResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, TokensResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, DepartmentsListResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, CannedListResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, SaveIdResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, UploadInitResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, UploadChunkResponse& out, std::string& fault);
+template <class V>
+bool read_into(const V& value, UploadFinalizeResponse& out, std::string& fault);
 
 }  // namespace varnel::net::responses

@@ -14,7 +14,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string utf8_lossy(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
+  // Room after the text lets the record reader take it without a copy.
+  out.reserve(s.size() + 64);
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {

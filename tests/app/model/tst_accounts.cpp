@@ -259,7 +259,8 @@ class AccountsTest : public QObject {
     d.kbArticleAccount = {{kKeyA + "#11", kKeyA}, {kKeyB + "#12", kKeyB}};
     d.kbSelected = other;
     d.articleAccountKey = kKeyB;
-    d.cannedList = {varnel::app::bindings::FfiCannedResponse{21, "g", "Gruss", "Hallo", {}}};
+    d.cannedLists[kKeyB] = {
+        varnel::app::bindings::FfiCannedResponse{21, "g", "Gruss", "Hallo", {}}};
     d.aiSummary = QStringLiteral("Zusammenfassung");
     QCOMPARE(model.resolvedKey(), std::optional(kKeyB));
     SessionModelProbe::clearLocal(model, kKeyB);
@@ -267,7 +268,7 @@ class AccountsTest : public QObject {
     QCOMPARE(model.kbArticles()[0].article.id, int64_t(11));
     QVERIFY(!model.kbSelected());
     QVERIFY(model.articleAccountKey().isEmpty());
-    QVERIFY(model.cannedList().isEmpty());
+    QVERIFY(model.cannedList(kKeyB).isEmpty());
     QVERIFY(!model.aiSummary());
     QCOMPARE(model.displayKey(), std::optional(kKeyA));
   }

@@ -63,7 +63,6 @@ class AgentOnServer : public varnel::testing::FakeServerSuite {
   HttpAgent agent_;
 };
 
-
 TEST_F(AgentOnServer, ARedirectToAnotherPortDoesNotCarryTheToken) {
   fault({{"kind", "redirect"}, {"status", 302}, {"location", "{self}"}});
   fault({{"kind", "redirect"}, {"status", 307}, {"location", "{alt}"}});
@@ -160,6 +159,24 @@ TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   const auto downgraded = agent.send(theme);
   ASSERT_TRUE(std::holds_alternative<TransportError>(downgraded));
   EXPECT_EQ(server.requests_for("theme").size(), 1u);
+}
+
+// Trusting the server's authority is not enough: the name, the validity period and the
+// signature of the server's certificate are checked too.
+TEST(AgentOverTls, RefusesWrongNameExpiredAndSelfSignedCertificates) {
+  const std::vector<std::string> refused[] = {
+      {"--cert-host", "other.test"}, {"--cert-kind", "expired"}, {"--cert-kind", "self-signed"}};
+  for (const auto& args : refused) {
+    FakeServer server({.tls = true, .extra_args = args});
+    add_test_root_pem(server.ca_pem());
+    const HttpRequest theme{HttpMethod::Get,
+                            server.base_url() + "/api.php?mod=support-external/theme&area=frontend",
+                            {},
+                            std::nullopt};
+    const auto outcome = HttpAgent().send(theme);
+    ASSERT_TRUE(std::holds_alternative<TransportError>(outcome)) << args[1];
+    EXPECT_TRUE(server.requests_for("theme").empty()) << args[1];
+  }
 }
 
 }  // namespace

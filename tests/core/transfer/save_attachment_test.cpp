@@ -69,4 +69,38 @@ TEST_F(SaveAttachment, DownloadFailureTouchesNothingAndStoreFailureSaysWhere) {
   fs::remove(dir_);
 }
 
+// The body is written into the temporary file as it arrives: an attempt cut short starts the
+// file again, so the retried download stores exactly the served bytes; a download that never
+// completes leaves the older stored file and no temporary file behind.
+TEST_F(SaveAttachment, CutShortAttemptsNeitherCorruptNorLeaveTemporaries) {
+  // The server's pattern for a file given by size.
+  std::string bytes(300'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7 + 3) % 251);
+  const auto served = server_
+                          .control_post("/__control/file", {{"path", "/files/8/gross.bin"},
+                                                            {"size", bytes.size()}})["path"]
+                          .get<std::string>();
+  const auto api = client();
+  server_.script_fault("download", {{"kind", "truncated"}, {"times", 2}});
+  const auto path =
+      attachment::save_attachment(api, served, std::nullopt, std::nullopt, dir_.string());
+  ASSERT_TRUE(path);
+  std::ifstream in(*path, std::ios::binary);
+  const std::string stored(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(stored, bytes);
+  const auto key_folder = fs::path(*path).parent_path();
+
+  server_.script_fault("download", {{"kind", "truncated"}, {"times", 4}});
+  const auto failed =
+      attachment::save_attachment(api, served, std::nullopt, std::nullopt, dir_.string());
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(std::holds_alternative<attachment::SaveError::Api>(failed.error().value));
+  std::ifstream again(*path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), stored);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(key_folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"gross.bin"});
+}
+
 }  // namespace

@@ -341,18 +341,24 @@ TEST(WebSocketServiceTls, VerifiesTheRelayAgainstTrustedRootsAndItsName) {
     ASSERT_TRUE(run.stop());
     EXPECT_EQ(run.listener().events(), (Events{"connected", "closed 3", "disconnected"}));
   }
-  FakeServer other({.tls = true, .extra_args = {"--cert-host", "other.test"}});
-  net::add_test_root_pem(other.ca_pem());
-  RecordingSleeper sleeper;
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  auto listener = std::make_shared<RecordingListener>();
-  auto timing = quick_timing(sleeper, [&](std::size_t n) {
-    if (n == 2) stop->store(true);
-  });
-  WebSocketService(other.relay_url(), other.issue_token(), timing).run(listener, stop);
-  EXPECT_TRUE(listener->events().empty());
-  EXPECT_EQ(sleeper.pauses(), (Pauses{2s, 4s}));
-  EXPECT_TRUE(entries(other, "handshake").empty());
+  // A name mismatch, an expired and a self-signed certificate are refused, although the
+  // server's authority is trusted.
+  const std::vector<std::string> refused[] = {
+      {"--cert-host", "other.test"}, {"--cert-kind", "expired"}, {"--cert-kind", "self-signed"}};
+  for (const auto& args : refused) {
+    FakeServer other({.tls = true, .extra_args = args});
+    net::add_test_root_pem(other.ca_pem());
+    RecordingSleeper sleeper;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto listener = std::make_shared<RecordingListener>();
+    auto timing = quick_timing(sleeper, [&](std::size_t n) {
+      if (n == 2) stop->store(true);
+    });
+    WebSocketService(other.relay_url(), other.issue_token(), timing).run(listener, stop);
+    EXPECT_TRUE(listener->events().empty()) << args[1];
+    EXPECT_EQ(sleeper.pauses(), (Pauses{2s, 4s})) << args[1];
+    EXPECT_TRUE(entries(other, "handshake").empty()) << args[1];
+  }
 }
 
 TEST(ReconnectWait, DoublesFromTwoSecondsUpToThirty) {

@@ -1,11 +1,11 @@
-// Place of the sign-in screen (filled by its area's view).
-#include "views/shell/placeholder_view.h"
+// Place of the sign-in screen.
 #include "views/shell/places.h"
+#include "views/signin/onboarding_view.h"
 
 namespace varnel::app::views::places {
 
-QWidget* makeOnboarding(model::SessionModel& /*model*/, QWidget* parent) {
-  return new PlaceholderView(QStringLiteral("Anmeldung"), parent);
+QWidget* makeOnboarding(model::SessionModel& model, QWidget* parent) {
+  return new signin::OnboardingView(model, parent);
 }
 
 }  // namespace varnel::app::views::places

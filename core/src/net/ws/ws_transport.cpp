@@ -325,10 +325,8 @@ struct WsTransport::Impl {
     if (!tls) {
       tls.emplace(ssl::context::tls_client);
       tls->set_verify_mode(ssl::verify_peer);
-      const auto pem = net::trusted_root_pem();
-      beast::error_code ec;
-      tls->add_certificate_authority(asio::buffer(pem->data(), pem->size()), ec);
-      // With no authority loaded every handshake fails verification, which is what we want.
+      // The process's one trust store; the context never loads the system's.
+      SSL_CTX_set1_cert_store(tls->native_handle(), net::trusted_root_store().get());
     }
     return &*tls;
   }

@@ -1,0 +1,41 @@
+#include "program/program_main.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "platform/login_item.h"
+#include "program/program_environment.h"
+#include "program/single_instance.h"
+#include "views/common/symbols.h"
+#include "views/shell/shell.h"
+
+namespace varnel::app::program {
+
+int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>& beforeStart) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setApplicationName(QStringLiteral("VARNEL Support"));
+  QApplication::setDesktopFileName(QStringLiteral("de.varnel.support"));
+  QApplication::setWindowIcon(views::appIcon());
+
+  // A second start brings the first copy to the front and ends: two copies would overwrite each
+  // other's account store.
+  SingleInstance instance;
+  if (!instance.claim()) return instance.activateFirst() ? 0 : 1;
+
+  ProgramEnvironment environment;
+  views::ShellOptions options;
+  options.program = QCoreApplication::applicationFilePath();
+  options.launchedAtLogin = QCoreApplication::arguments().contains(
+      QLatin1String(platform::LoginItem::kAutostartArgument));
+  views::Shell shell(environment.env(), options);
+  QObject::connect(&shell, &views::Shell::quitRequested, &app, &QApplication::quit,
+                   Qt::QueuedConnection);
+  QObject::connect(&app, &QApplication::aboutToQuit, &shell, &views::Shell::shutdown);
+  QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &views::Shell::raise);
+  if (beforeStart) beforeStart(shell);
+  shell.start();
+  return QApplication::exec();
+}
+
+}  // namespace varnel::app::program

@@ -1,0 +1,42 @@
+// CodeFeld: the one-time-code entry of a password sign-in, shown while the model asks for a code.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace varnel::app::model {
+class SessionModel;
+}
+
+namespace varnel::app::views::signin {
+
+// Holds the code text for the form's life; takes no room while the model's codeFeld is false.
+// Main thread.
+class CodeFeld final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CodeFeld(model::SessionModel& model, QWidget* parent = nullptr);
+
+  QString code() const;
+  void clear();
+  QLineEdit* edit() const { return edit_; }
+  QPushButton* backToPhone() const { return back_; }
+
+ Q_SIGNALS:
+  // Return or Enter in the field.
+  void submitted();
+
+ private:
+  void refresh();
+
+  model::SessionModel& model_;
+  QLineEdit* edit_;
+  QLabel* hint_;
+  QPushButton* back_;
+};
+
+}  // namespace varnel::app::views::signin

@@ -1,0 +1,29 @@
+// The program exactly as main() runs it, reporting its first exposed window and, with
+// VARNEL_PROBE_MAIN=1, the main screen ("main").
+#include <QApplication>
+#include <cstdio>
+
+#include "expose_reporter.h"
+#include "model/session_model.h"
+#include "program/program_main.h"
+#include "views/shell/shell.h"
+
+int main(int argc, char* argv[]) {
+  ExposeReporter* reporter = nullptr;
+  const int code =
+      varnel::app::program::runProgram(argc, argv, [&reporter](varnel::app::views::Shell& shell) {
+        std::printf("shell %lld\n", monotonicMs());
+        reporter = new ExposeReporter(&shell);
+        qApp->installEventFilter(reporter);
+        if (qEnvironmentVariableIntValue("VARNEL_PROBE_MAIN") != 1) return;
+        auto& model = shell.model();
+        QObject::connect(&model, &varnel::app::model::SessionModel::phaseChanged, &shell, [&model] {
+          if (model.phase() != varnel::app::model::SessionModel::Phase::main) {
+            return;
+          }
+          std::printf("main\n");
+          std::fflush(stdout);
+        });
+      });
+  return code;
+}
