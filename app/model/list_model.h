@@ -46,6 +46,11 @@ class RecordListModel final : public QAbstractListModel {
   // Makes the rows equal to `items`: removes rows whose id is gone, moves and updates rows that
   // stay, inserts new ones. Lists with a repeated id are taken over by a reset.
   void setItems(const QList<T>& items) {
+    if (rows_.isEmpty() && !hasRepeatedId(items)) {
+      // One insert for a whole first list: views lay out once, not once per row.
+      append(items);
+      return;
+    }
     if (hasRepeatedId(items) || hasRepeatedId(rows_)) {
       beginResetModel();
       rows_ = items;

@@ -1,0 +1,20 @@
+// Text rules of the session views: user-perceived characters, one-line texts, the scope title.
+#pragma once
+
+#include <QString>
+
+namespace varnel::app::views {
+
+// The first user-perceived character (grapheme cluster); empty for an empty text. Pure.
+QString firstGrapheme(const QString& text);
+// The number of user-perceived characters. Pure.
+qsizetype graphemeCount(const QString& text);
+// The text whole when it has at most `keep` + 1 characters; else its first `keep` characters
+// and "…". Pure.
+QString elideGraphemes(const QString& text, qsizetype keep);
+// Line breaks (any kind) as spaces, for texts drawn on one line. Pure.
+QString oneLine(QString text);
+// The avatar's letter: the first character upper-cased, "?" for an empty name. Pure.
+QString avatarInitial(const QString& displayName);
+
+}  // namespace varnel::app::views

@@ -1,0 +1,546 @@
+// The session list, status badge, scope picker and presence menu over a real model with fake
+// clients.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleOptionToolButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "model/session_rig.h"
+#include "view_test_support.h"
+#include "views/common/busy_indicator.h"
+#include "views/common/colors.h"
+#include "views/common/segmented_control.h"
+#include "views/sessions/scope_picker.h"
+#include "views/sessions/session_list_view.h"
+#include "views/sessions/session_row_delegate.h"
+#include "views/sessions/status_badge.h"
+#include "views/sessions/text_rules.h"
+
+using namespace varnel::app::views;
+using namespace varnel::testing;
+using varnel::app::bindings::FfiGetSession;
+using varnel::app::bindings::FfiSession;
+using varnel::app::bindings::FfiSessionList;
+using varnel::app::bindings::FfiStats;
+using varnel::app::model::LinkState;
+using varnel::app::model::SessionModel;
+
+namespace {
+
+const QString kA = QStringLiteral("https://a.example");
+const QString kB = QStringLiteral("https://b.example");
+const SessionRig::Account anna{kA, 1, "Alpha"};
+const SessionRig::Account bea{kB, 1, "Beta"};
+
+// Publishes `sessions` for anna (and `other` for bea) through a real load.
+void publish(SessionRig& rig, const QList<FfiSession>& sessions,
+             const QList<FfiSession>& other = {}, int64_t queue = 0) {
+  rig.client(anna)->answer("sessionList", FfiSessionList{sessions, queue});
+  rig.client(bea)->answer("sessionList", FfiSessionList{other, 0});
+  rig.model->reloadSessions(false);
+  rig.env.settle();
+  QTest::qWait(30);  // the views lay out on timers
+}
+
+QStringList counterTexts(QWidget* stats) {
+  QStringList out;
+  for (auto* box : stats->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    out.append(box->accessibleName());
+  }
+  return out;
+}
+
+QStringList actionTexts(QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      out.append(a->text().isEmpty() ? QStringLiteral("---")
+                                     : QStringLiteral("[") + a->text() + "]");
+    } else {
+      out.append((a->isChecked() ? QStringLiteral("✓") : QString()) + a->text());
+    }
+  }
+  return out;
+}
+
+void showMenu(QToolButton* button, QMenu* menu) {
+  Q_EMIT menu->aboutToShow();
+  menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+  QVERIFY(QTest::qWaitForWindowExposed(menu));
+}
+
+}  // namespace
+
+class SessionsViewsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void badge_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QColor>("color");
+    const QColor secondary = colors::secondary(QPalette());
+    QTest::newRow("bot") << "bot"
+                         << "Bot" << colors::gray();
+    QTest::newRow("queue") << "queue"
+                           << "Wartet" << colors::orange();
+    QTest::newRow("active") << "active"
+                            << "Aktiv" << colors::green();
+    QTest::newRow("closed") << "closed"
+                            << "Zu" << secondary;
+    QTest::newRow("capitals") << "QUEUE"
+                              << "QUEUE" << secondary;
+    QTest::newRow("spaces") << " queue "
+                            << " queue " << secondary;
+    QTest::newRow("unknown") << "unknown"
+                             << "unknown" << secondary;
+    QTest::newRow("empty") << ""
+                           << "" << secondary;
+  }
+  void badge() {
+    QFETCH(QString, status);
+    QFETCH(QString, label);
+    QFETCH(QColor, color);
+    const StatusBadgeLook look = statusBadgeLook(status, QPalette());
+    QCOMPARE(look.label, label);
+    QCOMPARE(look.color, color);
+    StatusBadge widget(status);
+    QCOMPARE(widget.label(), label);
+  }
+
+  void initials_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initial");
+    QTest::newRow("empty") << ""
+                           << "?";
+    QTest::newRow("precomposed") << "élise"
+                                 << "É";
+    QTest::newRow("combining mark") << "e\u0301lise"
+                                    << "E\u0301";
+    QTest::newRow("emoji") << "😀 Ok"
+                           << "😀";
+  }
+  void initials() {
+    QFETCH(QString, name);
+    QFETCH(QString, initial);
+    QCOMPARE(avatarInitial(name), initial);
+  }
+
+  void scopeTitles_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("title");
+    const QString e = QStringLiteral("e\u0301");
+    QTest::newRow("17") << "abcdefghijklmnopq"
+                        << "abcdefghijklmnopq";
+    QTest::newRow("18") << "abcdefghijklmnopqr"
+                        << "abcdefghijklmnopqr";
+    QTest::newRow("19") << "abcdefghijklmnopqrs"
+                        << "abcdefghijklmnopq…";
+    QTest::newRow("18 with emoji") << "😀bcdefghijklmnopq😀"
+                                   << "😀bcdefghijklmnopq😀";
+    QTest::newRow("19 with emoji") << "😀bcdefghijklmnopq😀😀"
+                                   << "😀bcdefghijklmnopq…";
+    QTest::newRow("18 combining") << e.repeated(18) << e.repeated(18);
+    QTest::newRow("19 combining") << e.repeated(19) << e.repeated(17) + "…";
+  }
+  void scopeTitles() {
+    QFETCH(QString, label);
+    QFETCH(QString, title);
+    varnel::app::bindings::FfiAccount account{};
+    account.key = "k";
+    account.label = label;
+    QCOMPARE(scopeTitle(QString("k"), {account}), title);
+    QCOMPARE(scopeTitle(std::nullopt, {account}), "Alle");
+    QCOMPARE(scopeTitle(QString("gone"), {account}), "Alle");
+  }
+
+  void lastMessageLine() {
+    FfiSession s = session(1);
+    QCOMPARE(secondLine(s), "—");
+    s.lastMessage = "";
+    QCOMPARE(secondLine(s), "");
+    s.lastMessage = "a\nb\r\nc";
+    QCOMPARE(secondLine(s), "a b  c");
+  }
+
+  void counters_data() {
+    QTest::addColumn<std::optional<FfiStats>>("stats");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("no statistics") << std::optional<FfiStats>() << QStringList{"Wartet: 10000"};
+    QTest::newRow("statistics") << std::optional(FfiStats{3, 10000, 12})
+                                << QStringList{"Bot: 3", "Wartet: 10000", "Aktiv: 12"};
+  }
+  void counters() {
+    QFETCH(std::optional<FfiStats>, stats);
+    QFETCH(QStringList, texts);
+    SessionRig rig({anna});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    publish(rig, {}, {}, 10000);
+    rig.d().set(rig.d().stats, stats, &SessionModel::statsChanged);
+    QCOMPARE(counterTexts(view.statsBar()), texts);
+    // Digits without grouping.
+    for (auto* label : view.statsBar()->findChildren<QLabel*>("value")) {
+      QVERIFY(!label->text().contains('.'));
+    }
+  }
+
+  void segmentsFollowTheModel() {
+    SessionRig rig({anna});
+    rig.signIn(anna, false);
+    SessionListView view(*rig.model);
+    QCOMPARE(view.segments()->segments().size(), 2);
+    rig.signIn(anna, true);
+    QCOMPARE(view.segments()->segments().size(), 3);
+    QCOMPARE(view.segments()->button("all")->text(), "Alle");
+
+    rig.model->selectTab("all");
+    rig.env.settle();
+    rig.signIn(anna, false);  // the scope lost the assign right
+    QCOMPARE(view.segments()->segments().size(), 2);
+    QVERIFY(!view.segments()->button("mine")->isChecked());
+    QVERIFY(!view.segments()->button("queue")->isChecked());
+    const int calls = rig.client(anna)->callCount("sessionList");
+    view.segments()->button("queue")->click();
+    rig.env.settle();
+    QCOMPARE(rig.model->listType(), "queue");
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), calls + 1);
+    // The current segment reloads nothing.
+    view.segments()->button("queue")->click();
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), calls + 1);
+  }
+
+  void overlay_data() {
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("rows");
+    QTest::addColumn<bool>("indicator");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("loading with rows") << true << true << true << false;
+    QTest::newRow("loading without rows") << true << false << true << false;
+    QTest::newRow("empty after loading") << false << false << false << true;
+    QTest::newRow("rows") << false << true << false << false;
+  }
+  void overlay() {
+    QFETCH(bool, loading);
+    QFETCH(bool, rows);
+    QFETCH(bool, indicator);
+    QFETCH(bool, empty);
+    SessionRig rig({anna});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    view.resize(320, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    publish(rig, rows ? QList<FfiSession>{session(1, "2024")} : QList<FfiSession>{});
+    rig.d().set(rig.d().sessionsLoading, loading, &SessionModel::sessionsLoadingChanged);
+    QCOMPARE(view.loadingIndicator()->isVisible(), indicator);
+    QCOMPARE(view.loadingIndicator()->isAnimating(), indicator);
+    QCOMPARE(view.emptyLabel()->isVisible(), empty);
+    QCOMPARE(view.emptyLabel()->text(), "Keine Sessions");
+  }
+
+  void inputOpensOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << "click";
+    QTest::newRow("double click") << "double";
+    QTest::newRow("Return") << "return";
+    QTest::newRow("Enter") << "enter";
+  }
+  void inputOpensOnce() {
+    QFETCH(QString, how);
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    view.resize(320, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    publish(rig, {session(104, "2024-02")}, {session(104, "2024-01")});
+    rig.client(bea)->answer("getSession", FfiGetSession{session(104), {}, false});
+    // The second row: bea's 104.
+    const QModelIndex index = view.list()->model()->index(1, 0);
+    const QPoint at = view.list()->visualRect(index).center();
+    QWidget* viewport = view.list()->viewport();
+    if (how == "click") {
+      QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    } else if (how == "double") {
+      QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+      QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    } else {
+      view.list()->setFocus();
+      view.list()->setCurrentIndex(index);
+      QTest::keyClick(view.list(), how == "return" ? Qt::Key_Return : Qt::Key_Enter);
+    }
+    rig.env.settle();
+    QCOMPARE(rig.client(bea)->callCount("getSession"), 1);
+    QCOMPARE(rig.client(anna)->callCount("getSession"), 0);
+    QCOMPARE(rig.model->selectedAccountKey(), bea.key());
+  }
+
+  void onlyTheOpenRowIsHighlighted() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    view.resize(320, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    publish(rig, {session(104, "2024-02")}, {session(104, "2024-01")});
+    rig.model->open(bea.key(), session(104));
+    rig.env.settle();
+    QTest::qWait(30);
+    const QImage shot = view.list()->viewport()->grab().toImage();
+    const auto rowColor = [&](int row) {
+      const QRect r = view.list()->visualRect(view.list()->model()->index(row, 0));
+      return shot.pixelColor(r.left() + 2, r.top() + 2);
+    };
+    QVERIFY(rowColor(0) != rowColor(1));
+    QCOMPARE(rowColor(0), view.list()->viewport()->palette().color(QPalette::Base));
+  }
+
+  void accessibleTexts() {
+    SessionRig rig({anna});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    FfiSession s = session(1, "2024", "Zoë\nMeier", "active");
+    s.lastMessage = "Hallo &Welt";
+    publish(rig, {s});
+    const QModelIndex index = view.list()->model()->index(0, 0);
+    QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), "Zoë Meier");
+    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), "Aktiv, Hallo &Welt");
+  }
+
+  void refreshKeepsRowsAndPosition() {
+    SessionRig rig({anna});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    view.resize(320, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QList<FfiSession> many;
+    for (int i = 0; i < 60; ++i)
+      many.append(session(i, QString("2024-%1").arg(99 - i, 2, 10, QChar('0'))));
+    publish(rig, many);
+    view.list()->setCurrentIndex(view.list()->model()->index(30, 0));
+    view.list()->verticalScrollBar()->setValue(400);
+    const int scroll = view.list()->verticalScrollBar()->value();
+
+    rig.client(anna)->hold("sessionList");
+    QTest::keyClick(view.list(), Qt::Key_F5);
+    QVERIFY(view.refreshBar()->isVisible());
+    QVERIFY(!view.loadingIndicator()->isVisible());
+    QCOMPARE(view.list()->model()->rowCount(), 60);
+    QTest::keyClick(view.list(), Qt::Key_R, Qt::ControlModifier);  // ignored meanwhile
+    QVERIFY(rig.env.waitFor([&] { return rig.client(anna)->callCount("sessionList") == 2; }));
+    // Republished with one row changed: position and current row stay.
+    many[5].lastMessage = "neu";
+    rig.client(anna)->answer("sessionList", FfiSessionList{many, 0});
+    rig.client(anna)->release("sessionList");
+    rig.env.settle();
+    QVERIFY(!view.refreshBar()->isVisible());
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QCOMPARE(view.list()->verticalScrollBar()->value(), scroll);
+    QCOMPARE(view.list()->currentIndex().row(), 30);
+  }
+
+  void scopePickerVisibility_data() {
+    QTest::addColumn<int>("connected");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+  }
+  void scopePickerVisibility() {
+    QFETCH(int, connected);
+    SessionRig rig({anna, bea});
+    if (connected > 0) rig.signIn(anna);
+    if (connected > 1) rig.signIn(bea);
+    QWidget host;
+    auto* picker = new ScopePicker(*rig.model, &host);
+    host.show();
+    QCOMPARE(picker->isVisible(), connected >= 2);
+    if (connected < 2) return;
+    QCOMPARE(picker->text(), "Alle");
+    Q_EMIT picker->scopeMenu()->aboutToShow();
+    QCOMPARE(actionTexts(picker->scopeMenu()),
+             (QStringList{"✓Alle Konten", "---", "Alpha", "Beta"}));
+  }
+
+  void scopePickerFollowsTheModel() {
+    SessionRig rig({anna, bea, {kB, 2, "A & B"}});
+    rig.signInAll();
+    rig.d().linkStates.insert(anna.key(), LinkState::up);
+    rig.d().linkStates.insert(bea.key(), LinkState::down);
+    rig.d().changed(&SessionModel::linkStatesChanged);
+    QWidget host;
+    auto* picker = new ScopePicker(*rig.model, &host);
+    host.show();
+    QMenu* menu = picker->scopeMenu();
+    Q_EMIT menu->aboutToShow();
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.at(2)->property("secondary"), QVariant(false));
+    QCOMPARE(actions.at(3)->property("secondary"), QVariant(true));
+    QCOMPARE(actions.at(4)->property("secondary"), QVariant(true));  // no link state yet
+    QCOMPARE(actions.at(4)->text(), "A && B");
+
+    rig.model->setDisplay(bea.key());
+    rig.env.settle();
+    QCOMPARE(picker->text(), "Beta");
+    Q_EMIT menu->aboutToShow();
+    QCOMPARE(actionTexts(menu), (QStringList{"Alle Konten", "---", "Alpha", "✓Beta", "A && B"}));
+    // Choosing the checked scope reloads nothing and stays checked.
+    const int calls = rig.client(bea)->callCount("sessionList");
+    menu->actions().at(3)->trigger();
+    rig.env.settle();
+    QCOMPARE(rig.client(bea)->callCount("sessionList"), calls);
+    QVERIFY(menu->actions().at(3)->isChecked());
+
+    // The scope's account loses its token: "Alle", nothing checked.
+    rig.env.keychain.remove(varnel::app::platform::tokenItemName(bea.key()));
+    varnel::app::model::SessionModelProbe::persistAccounts(*rig.model);
+    QCOMPARE(picker->text(), "Alle");
+    Q_EMIT menu->aboutToShow();
+    QCOMPARE(actionTexts(menu), (QStringList{"Alle Konten", "---", "Alpha", "A && B"}));
+  }
+
+  void presence_data() {
+    QTest::addColumn<int>("accounts");
+    QTest::addColumn<QStringList>("codes");  // per connected account, "" for none
+    QTest::addColumn<QString>("scope");      // account label or "" for all
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QStringList>("menu");
+    const QColor secondary = colors::secondary(QPalette());
+    QTest::newRow("nothing known")
+        << 1 << QStringList{""} << ""
+        << "Offline" << secondary << "Offline" << QStringList{"Online", "Abwesend", "✓Offline"};
+    QTest::newRow("unknown code") << 1 << QStringList{"busy"} << ""
+                                  << "busy" << secondary << "busy"
+                                  << QStringList{"Online", "Abwesend", "Offline"};
+    QTest::newRow("one account online")
+        << 1 << QStringList{"online"} << ""
+        << "Online" << colors::green() << "Online" << QStringList{"✓Online", "Abwesend", "Offline"};
+    QTest::newRow("online plus away")
+        << 2 << QStringList{"online", "away"} << ""
+        << "Abwesend" << colors::orange() << "Abwesend — gilt für alle Konten"
+        << QStringList{"[Alle Konten]", "Online",  "Abwesend", "Offline", "[Alpha]",   "✓Online",
+                       "Abwesend",      "Offline", "[Beta]",   "Online",  "✓Abwesend", "Offline"};
+    QTest::newRow("scope one account")
+        << 2 << QStringList{"online", "away"} << "Beta"
+        << "Abwesend" << colors::orange() << "Abwesend — gilt für Beta"
+        << QStringList{"[Beta]", "Online", "✓Abwesend", "Offline"};
+  }
+  void presence() {
+    QFETCH(int, accounts);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, scope);
+    QFETCH(QString, title);
+    QFETCH(QColor, color);
+    QFETCH(QString, help);
+    QFETCH(QStringList, menu);
+    SessionRig rig({anna, bea});
+    const QList<SessionRig::Account> all{anna, bea};
+    for (int i = 0; i < accounts; ++i) {
+      rig.signIn(all[i]);
+      if (!codes[i].isEmpty()) rig.d().statusByAccount.insert(all[i].key(), codes[i]);
+      rig.client(all[i])->answer("statusGet", codes[i]);
+    }
+    rig.d().changed(&SessionModel::statusByAccountChanged);
+    if (!scope.isEmpty()) rig.model->setDisplay(scope == "Beta" ? bea.key() : anna.key());
+    rig.env.settle();
+    AccountPicker picker(*rig.model);
+    QCOMPARE(picker.statusTitle(), title);
+    QCOMPARE(picker.statusColor(), color);
+    QCOMPARE(picker.helpText(), help);
+    QStyleOptionToolButton option;
+    picker.initStyleOption(&option);
+    QVERIFY(!(option.features & QStyleOptionToolButton::HasMenu));
+    Q_EMIT picker.presenceMenu()->aboutToShow();
+    QCOMPARE(actionTexts(picker.presenceMenu()), menu);
+  }
+
+  void choosingOnlineForAllAccounts() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    rig.d().statusByAccount.insert(anna.key(), "online");
+    rig.d().statusByAccount.insert(bea.key(), "away");
+    rig.d().changed(&SessionModel::statusByAccountChanged);
+    AccountPicker picker(*rig.model);
+    Q_EMIT picker.presenceMenu()->aboutToShow();
+    picker.presenceMenu()->actions().at(1)->trigger();  // "Online" under "Alle Konten"
+    rig.env.settle();
+    QCOMPARE(picker.statusTitle(), "Online");
+    QCOMPARE(rig.client(anna)->calls().filter("statusSet").size() +
+                 rig.client(bea)->calls().filter("statusSet").size(),
+             2);
+    QCOMPARE(actionTexts(picker.presenceMenu()).mid(0, 4),
+             (QStringList{"[Alle Konten]", "✓Online", "Abwesend", "Offline"}));
+  }
+
+  void aScopeOnADisconnectedAccount() {
+    SessionRig rig({anna, bea, {kB, 2, "Gamma"}});
+    rig.signIn(anna);
+    rig.signIn(bea);
+    rig.model->setDisplay(SessionRig::Account{kB, 2, "Gamma"}.key());
+    rig.env.settle();
+    AccountPicker picker(*rig.model);
+    Q_EMIT picker.presenceMenu()->aboutToShow();
+    QVERIFY(picker.presenceMenu()->actions().isEmpty());
+    QCOMPARE(picker.statusTitle(), "Offline");
+  }
+
+  void screenshots() {
+    SessionRig rig({anna, {kA, 2, "Team A & B"}});
+    rig.signInAll();
+    rig.d().statusByAccount.insert(anna.key(), "online");
+    rig.d().changed(&SessionModel::statusByAccountChanged);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* header = new QHBoxLayout;
+    auto* scope = new ScopePicker(*rig.model, &window);
+    auto* presence = new AccountPicker(*rig.model, &window);
+    header->addWidget(scope);
+    header->addStretch(1);
+    header->addWidget(presence);
+    layout->addLayout(header);
+    auto* list = new SessionListView(*rig.model, &window);
+    layout->addWidget(list);
+    window.resize(380, 460);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FfiSession unread = session(1, "2024-04", "Max Mohn", "queue");
+    unread.unreadCount = 2;
+    unread.lastMessage = "Meine Bestellung ist nicht angekommen.\nBitte helfen Sie mir schnell";
+    FfiSession bot = session(2, "2024-03", "élise", "bot");
+    bot.lastMessage = "Hallo <b>Bot</b> & Co";
+    FfiSession active = session(3, "2024-02", "😀 Ok", "active");
+    FfiSession closed =
+        session(4, "2024-01", "Eine sehr lange Kundin mit einem sehr langen Namen", "closed");
+    closed.lastMessage = "";
+    publish(rig, {unread, bot, active, closed}, {}, 3);
+    rig.d().set(rig.d().stats, std::optional(FfiStats{1, 3, 10000}), &SessionModel::statsChanged);
+    rig.client(anna)->answer("getSession", FfiGetSession{active, {}, false});
+    rig.model->open(anna.key(), active);
+    rig.env.settle();
+    QTest::qWait(30);
+    QVERIFY(!saveScreenshot(&window, "sessions_list").isEmpty());
+
+    showMenu(scope, scope->scopeMenu());
+    QVERIFY(!saveScreenshot(scope->scopeMenu(), "sessions_scope_menu").isEmpty());
+    const QStringList scopeItems = actionTexts(scope->scopeMenu());
+    QVERIFY(scopeItems.contains("Team A && B"));
+    scope->scopeMenu()->hide();
+    showMenu(presence, presence->presenceMenu());
+    QVERIFY(!saveScreenshot(presence->presenceMenu(), "sessions_presence_menu").isEmpty());
+    QVERIFY(actionTexts(presence->presenceMenu()).contains("[Team A & B]"));
+    presence->presenceMenu()->hide();
+  }
+};
+
+QTEST_MAIN(SessionsViewsTest)
+#include "tst_sessions_views.moc"
