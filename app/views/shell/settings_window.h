@@ -12,8 +12,8 @@ class LoginItem;
 
 namespace varnel::app::views {
 
-// Title "Einstellungen", fixed 560×620. Closing it only hides it and never ends the program.
-// Main thread.
+// Title "Einstellungen", fixed 560×620. Closing it only hides it and never ends the program;
+// the next opening builds its content anew. Main thread.
 class SettingsWindow final : public QWidget {
   Q_OBJECT
 
@@ -25,9 +25,16 @@ class SettingsWindow final : public QWidget {
                  QWidget* parent = nullptr);
 
   QWidget* content() const { return content_; }
+  void setVisible(bool visible) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  model::SessionModel& model_;
+  platform::LoginItem& loginItem_;
   QWidget* content_;
+  bool stale_ = false;
 };
 
 }  // namespace varnel::app::views

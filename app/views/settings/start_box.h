@@ -1,0 +1,44 @@
+// The settings view's "Start" box: start at login and start minimised.
+#pragma once
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QLabel;
+
+namespace varnel::app::platform {
+class LoginItem;
+}
+
+namespace varnel::app::views {
+
+// The checkboxes act on `clicked` (the user's change only) and then show the state read back
+// from the login item, so a failed switch falls back at once. A failed switch leaves its
+// caption for the life of the box, unless the blocked caption takes its place. Main thread.
+class StartBox final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  StartBox(platform::LoginItem& loginItem, QWidget* parent = nullptr);
+
+  QCheckBox* loginToggle() const { return login_; }
+  QCheckBox* minimizedToggle() const { return minimized_; }
+  QLabel* caption() const { return caption_; }
+  // How often both toggles were read back after a change.
+  int rebuilds() const { return rebuilds_; }
+  // Reads both toggles and the caption from the login item again.
+  void reread();
+
+ private:
+  void loginClicked(bool on);
+  void minimizedClicked(bool on);
+
+  platform::LoginItem& loginItem_;
+  QCheckBox* login_;
+  QCheckBox* minimized_;
+  QLabel* caption_;
+  int rebuilds_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace varnel::app::views
