@@ -1,6 +1,7 @@
 // Settings view: the column of group boxes and what each box follows in the model.
 #include "views/settings/settings_view.h"
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
+#include "views/manage/canned_management.h"
 #include "views/settings/account_rows.h"
 #include "views/settings/settings_rules.h"
 #include "views/settings/start_box.h"
@@ -192,7 +194,11 @@ void SettingsView::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) model_.refreshNotificationPermission();
 }
 
-void SettingsView::openCanned() {}
+void SettingsView::openCanned() {
+  if (dialog_) return;
+  dialog_ = new CannedManagementDialog(model_, this);
+  dialog_->open();
+}
 
 void SettingsView::openDepartments() {}
 

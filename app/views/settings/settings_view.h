@@ -1,6 +1,7 @@
 // The settings window's content: presence, start options, accounts, profile and management.
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -44,7 +45,7 @@ class SettingsView final : public QScrollArea {
   QPushButton* cannedButton() const { return cannedButton_; }
   QPushButton* departmentsButton() const { return departmentsButton_; }
   // The open management dialog, or null.
-  QWidget* openDialog() const { return dialog_; }
+  QDialog* openDialog() const { return dialog_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,7 +71,7 @@ class SettingsView final : public QScrollArea {
   QGroupBox* managementBox_ = nullptr;
   QPushButton* cannedButton_ = nullptr;
   QPushButton* departmentsButton_ = nullptr;
-  QPointer<QWidget> dialog_;
+  QPointer<QDialog> dialog_;
 };
 
 }  // namespace varnel::app::views

@@ -1,0 +1,57 @@
+// Shared parts of the management dialogs.
+#include "views/manage/sheet_parts.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "views/common/colors.h"
+#include "views/common/symbols.h"
+#include "views/common/text_styles.h"
+
+namespace varnel::app::views::manage {
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = textFont(TextStyle::title);
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QToolButton* plusButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(symbolIcon(QStringLiteral("plus")));
+  button->setAccessibleName(QStringLiteral("Hinzufügen"));
+  button->setToolTip(QStringLiteral("Hinzufügen"));
+  button->setAutoRaise(true);
+  return button;
+}
+
+QLabel* emptyOverlay(QAbstractItemView* list, const QString& text) {
+  auto* label = new QLabel(text, list->viewport());
+  label->setTextFormat(Qt::PlainText);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colors::secondary(palette));
+  label->setPalette(palette);
+  auto* overlay = new QVBoxLayout(list->viewport());
+  overlay->addWidget(label, 0, Qt::AlignCenter);
+  QAbstractItemModel* rows = list->model();
+  const auto update = [list, label] { label->setVisible(list->model()->rowCount() == 0); };
+  QObject::connect(rows, &QAbstractItemModel::rowsInserted, label, update);
+  QObject::connect(rows, &QAbstractItemModel::rowsRemoved, label, update);
+  QObject::connect(rows, &QAbstractItemModel::modelReset, label, update);
+  update();
+  return label;
+}
+
+}  // namespace varnel::app::views::manage

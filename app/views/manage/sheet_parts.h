@@ -1,0 +1,22 @@
+// Parts the management dialogs share: heading, divider, "plus" button, empty-list overlay.
+#pragma once
+
+#include <QString>
+
+class QAbstractItemView;
+class QFrame;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace varnel::app::views::manage {
+
+// A bold title-style heading (plain text: it may hold a department's name).
+QLabel* heading(const QString& text, QWidget* parent);
+QFrame* divider(QWidget* parent);
+// The icon-only "plus" button, named "Hinzufügen".
+QToolButton* plusButton(QWidget* parent);
+// A centred secondary text over the list's viewport, shown only while the list is empty.
+QLabel* emptyOverlay(QAbstractItemView* list, const QString& text);
+
+}  // namespace varnel::app::views::manage
