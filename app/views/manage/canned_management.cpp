@@ -94,7 +94,7 @@ void CannedManagementDialog::showEvent(QShowEvent* event) {
 
 void CannedManagementDialog::openEditor(const QModelIndex& index) {
   // A click may also activate the row: one form at a time.
-  if (editor_) return;
+  if (editor_ && editor_->isVisible()) return;
   std::optional<Response> existing;
   if (index.isValid()) existing = responseAt(index);
   editor_ = new CannedEditDialog(model_, accountKey_, existing, this);

@@ -16,6 +16,7 @@
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
 #include "views/manage/canned_management.h"
+#include "views/manage/department_management.h"
 #include "views/settings/account_rows.h"
 #include "views/settings/settings_rules.h"
 #include "views/settings/start_box.h"
@@ -195,11 +196,15 @@ void SettingsView::showEvent(QShowEvent* event) {
 }
 
 void SettingsView::openCanned() {
-  if (dialog_) return;
+  if (dialog_ && dialog_->isVisible()) return;
   dialog_ = new CannedManagementDialog(model_, this);
   dialog_->open();
 }
 
-void SettingsView::openDepartments() {}
+void SettingsView::openDepartments() {
+  if (dialog_ && dialog_->isVisible()) return;
+  dialog_ = new DepartmentManagementDialog(model_, this);
+  dialog_->open();
+}
 
 }  // namespace varnel::app::views

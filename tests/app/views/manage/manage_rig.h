@@ -57,4 +57,17 @@ inline app::bindings::FfiCannedResponse canned(int64_t id, const QString& shortc
           QStringLiteral("Zeile eins\nZeile zwei\nZeile drei"), std::move(category)};
 }
 
+inline app::bindings::FfiDepartment department(int64_t id, const QString& name,
+                                               std::optional<QString> description = {},
+                                               bool active = true,
+                                               std::optional<int64_t> sortOrder = {},
+                                               std::optional<bool> autoAssign = {}) {
+  return {id, name, std::move(description), active, sortOrder, autoAssign};
+}
+
+inline app::bindings::FfiDepartmentMember agent(int64_t id, const QString& name,
+                                                std::optional<QString> email = {}) {
+  return {id, name, std::move(email)};
+}
+
 }  // namespace varnel::testing

@@ -1,0 +1,143 @@
+// Department members: busy until loaded, then the agents with their checks.
+#include "views/manage/department_members.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "model/session_model.h"
+#include "views/common/busy_indicator.h"
+#include "views/manage/department_rows.h"
+#include "views/manage/manage_rules.h"
+#include "views/manage/sheet_parts.h"
+
+namespace varnel::app::views {
+
+DepartmentMembersDialog::DepartmentMembersDialog(model::SessionModel& model, QString accountKey,
+                                                 bindings::FfiDepartment department,
+                                                 QWidget* parent)
+    : QDialog(parent),
+      model_(model),
+      accountKey_(std::move(accountKey)),
+      department_(std::move(department)),
+      rows_(new QStandardItemModel(this)),
+      stack_(new QStackedWidget(this)),
+      busy_(new BusyIndicator(stack_, 24)),
+      list_(new QListView(stack_)),
+      cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)),
+      save_(new QPushButton(QStringLiteral("Speichern"), this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowModality(Qt::WindowModal);
+  setMinimumSize(420, 460);
+  const QString title = QStringLiteral("Mitglieder: ") + department_.name;
+  setWindowTitle(manage::windowTitle(title, manage::accountLabel(model_.accounts(), accountKey_),
+                                     int(model_.accounts().size())));
+
+  cancel_->setAutoDefault(false);
+  cancel_->setAccessibleName(cancel_->text());
+  save_->setDefault(true);
+  save_->setAccessibleName(save_->text());
+  save_->setEnabled(false);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(save_, &QPushButton::clicked, this, &DepartmentMembersDialog::save);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(12, 12, 12, 12);
+  header->addWidget(manage::heading(title, this), 1);
+  header->addWidget(cancel_);
+  header->addWidget(save_);
+
+  busy_->setAccessibleName(QStringLiteral("Mitglieder werden geladen"));
+  list_->setAccessibleName(QStringLiteral("Mitglieder"));
+  list_->setModel(rows_);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setUniformItemSizes(false);
+  list_->setItemDelegate(new MemberRowDelegate(list_));
+  // Toggled by a click or Space only: `activated` comes with Return, which saves.
+  connect(list_, &QListView::clicked, this, &DepartmentMembersDialog::toggle);
+  list_->installEventFilter(this);
+  auto* busyPage = new QWidget(stack_);
+  auto* busyLayout = new QVBoxLayout(busyPage);
+  busyLayout->addWidget(busy_, 0, Qt::AlignCenter);
+  stack_->addWidget(busyPage);
+  stack_->addWidget(list_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(header);
+  layout->addWidget(manage::divider(this));
+  layout->addWidget(stack_, 1);
+
+  connect(&model_, &model::SessionModel::deptMembersChanged, this,
+          &DepartmentMembersDialog::update);
+  update();
+}
+
+void DepartmentMembersDialog::update() {
+  const auto& loaded = model_.deptMembers();
+  const bool ours =
+      loaded && loaded->accountKey == accountKey_ && loaded->departmentId == department_.id;
+  if (!ours) {
+    stack_->setCurrentIndex(0);
+    return;
+  }
+  if (!initialized_) {
+    // Once, from this department's data: members missing from allAgents stay selected.
+    for (const auto& member : loaded->members.members) selected_.insert(member.id);
+    initialized_ = true;
+    save_->setEnabled(true);
+  }
+  const int current = list_->currentIndex().row();
+  rows_->clear();
+  for (const auto& agent : loaded->members.allAgents) {
+    auto* item = new QStandardItem(agent.name);
+    item->setData(QVariant::fromValue<qint64>(agent.id), MemberRowDelegate::kIdRole);
+    item->setData(agent.email.value_or(QString()), MemberRowDelegate::kEmailRole);
+    item->setData(selected_.contains(agent.id), MemberRowDelegate::kCheckedRole);
+    item->setAccessibleText(agent.name);
+    rows_->appendRow(item);
+  }
+  stack_->setCurrentIndex(1);
+  if (rows_->rowCount() > 0) {
+    list_->setCurrentIndex(rows_->index(std::clamp(current, 0, rows_->rowCount() - 1), 0));
+  }
+  list_->setFocus();
+}
+
+void DepartmentMembersDialog::toggle(const QModelIndex& index) {
+  if (!index.isValid() || !initialized_) return;
+  const int64_t id = index.data(MemberRowDelegate::kIdRole).toLongLong();
+  const bool checked = !selected_.contains(id);
+  if (checked) {
+    selected_.insert(id);
+  } else {
+    selected_.remove(id);
+  }
+  rows_->setData(index, checked, MemberRowDelegate::kCheckedRole);
+}
+
+bool DepartmentMembersDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      toggle(list_->currentIndex());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void DepartmentMembersDialog::save() {
+  if (!initialized_) return;
+  model_.saveDeptMembers(department_.id, QList<int64_t>(selected_.begin(), selected_.end()),
+                         accountKey_);
+  accept();
+}
+
+}  // namespace varnel::app::views
