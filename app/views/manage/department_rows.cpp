@@ -9,6 +9,7 @@
 #include "views/common/colors.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
+#include "views/manage/sheet_parts.h"
 
 namespace varnel::app::views {
 namespace {
@@ -133,10 +134,11 @@ void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const int size = 18;
   const QRect symbolRect(option.rect.left() + kPadX, option.rect.center().y() - size / 2, size,
                          size);
-  painter->drawPixmap(
-      symbolRect,
-      symbolPixmap(checked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                   size, symbolColor, painter->device()->devicePixelRatioF()));
+  const qreal dpr = painter->device()->devicePixelRatioF();
+  const QColor cutout = selected ? accent : option.palette.color(QPalette::Base);
+  painter->drawPixmap(symbolRect,
+                      checked ? manage::checkedCircle(size, symbolColor, cutout, dpr)
+                              : symbolPixmap(QStringLiteral("circle"), size, symbolColor, dpr));
   const int left = symbolRect.right() + kGap + 2;
   const int width = std::max(20, option.rect.right() - kPadX - left);
   const QString email = index.data(kEmailRole).toString();

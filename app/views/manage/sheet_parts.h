@@ -1,6 +1,8 @@
 // Parts the management dialogs share: heading, divider, "plus" button, empty-list overlay.
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
 #include <QString>
 
 class QAbstractItemView;
@@ -18,5 +20,9 @@ QFrame* divider(QWidget* parent);
 QToolButton* plusButton(QWidget* parent);
 // A centred secondary text over the list's viewport, shown only while the list is empty.
 QLabel* emptyOverlay(QAbstractItemView* list, const QString& text);
+
+// The "checkmark.circle.fill" symbol with its check cut out in `check` (a tinted symbol would
+// fill the check with the circle's colour).
+QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal dpr);
 
 }  // namespace varnel::app::views::manage

@@ -17,6 +17,7 @@
 #include "views/common/text_styles.h"
 #include "views/manage/canned_management.h"
 #include "views/manage/department_management.h"
+#include "views/manage/sheet_parts.h"
 #include "views/settings/account_rows.h"
 #include "views/settings/settings_rules.h"
 #include "views/settings/start_box.h"
@@ -182,10 +183,10 @@ void SettingsView::updateProfile() {
     icon->setProperty("granted", granted[i]);
     icon->setAccessibleName(granted[i] ? QStringLiteral("erteilt")
                                        : QStringLiteral("nicht erteilt"));
-    icon->setPixmap(granted[i] ? symbolPixmap(QStringLiteral("checkmark.circle.fill"), 16,
-                                              colors::green(), devicePixelRatioF())
-                               : symbolPixmap(QStringLiteral("xmark.circle"), 16,
-                                              colors::secondary(palette()), devicePixelRatioF()));
+    icon->setPixmap(granted[i]
+                        ? manage::checkedCircle(16, colors::green(), Qt::white, devicePixelRatioF())
+                        : symbolPixmap(QStringLiteral("xmark.circle"), 16,
+                                       colors::secondary(palette()), devicePixelRatioF()));
   }
 }
 

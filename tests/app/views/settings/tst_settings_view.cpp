@@ -79,6 +79,7 @@ class SettingsViewTest : public QObject {
     if (stored == 2 && connected == 2 && !scopeB) {
       rig.setLink(kAlpha, LinkState::up);
       rig.setLink(kBeta, LinkState::polling);
+      QTest::qWait(30);
       saveScreenshot(rig.view.get(), QStringLiteral("settings-two-accounts"));
     }
   }
@@ -295,6 +296,7 @@ class SettingsViewTest : public QObject {
     QVERIFY(first.isNull());
     QVERIFY(window.content()->isVisible());
     rig.setLink(kAlpha, LinkState::polling);
+    QTest::qWait(30);
     saveScreenshot(&window, QStringLiteral("settings-one-account-polling"));
   }
 };
