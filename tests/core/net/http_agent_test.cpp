@@ -63,7 +63,6 @@ class AgentOnServer : public varnel::testing::FakeServerSuite {
   HttpAgent agent_;
 };
 
-
 TEST_F(AgentOnServer, ARedirectToAnotherPortDoesNotCarryTheToken) {
   fault({{"kind", "redirect"}, {"status", 302}, {"location", "{self}"}});
   fault({{"kind", "redirect"}, {"status", 307}, {"location", "{alt}"}});
@@ -134,6 +133,8 @@ TEST_F(AgentOnServer, BodiesAreLimitedAfterDecoding) {
   EXPECT_NE(server_->requests_for("me").back().header("Accept-Encoding"), std::nullopt);
 }
 
+// Needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CA.
+#ifdef VARNEL_TEST_HOOKS
 TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   FakeServer server({.tls = true});
   const std::string url = server.base_url() + "/api.php?mod=support-external/theme&area=frontend";
@@ -161,6 +162,7 @@ TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   ASSERT_TRUE(std::holds_alternative<TransportError>(downgraded));
   EXPECT_EQ(server.requests_for("theme").size(), 1u);
 }
+#endif  // VARNEL_TEST_HOOKS
 
 }  // namespace
 }  // namespace varnel::net

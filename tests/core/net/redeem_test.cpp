@@ -14,6 +14,8 @@ namespace {
 using net::ApiError;
 using testing::FakeServer;
 
+// Over TLS: needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CA.
+#ifdef VARNEL_TEST_HOOKS
 class Redeem : public varnel::testing::FakeServerSuite {
  protected:
   static void SetUpTestSuite() {
@@ -30,9 +32,7 @@ class Redeem : public varnel::testing::FakeServerSuite {
   static net::ApiResult<PairOutcome> redeem(const PairingUri& uri) {
     return redeem_pairing(uri.host, uri.pairing_id, uri.server_public_key, "Test PC", "linux");
   }
-
 };
-
 
 TEST_F(Redeem, YieldsTheDecryptedTokenOverTls) {
   for (const char* form : {"uncompressed", "compressed", "raw64"}) {
@@ -108,6 +108,7 @@ TEST_F(Redeem, RefusesHostsThatCouldSendTheRequestElsewhere) {
   }
   EXPECT_TRUE(server_->requests_for("pair").empty());
 }
+#endif  // VARNEL_TEST_HOOKS
 
 TEST(RedeemPlain, ATransportFailureIsNetworkAfterOneAttempt) {
   const auto host = "127.0.0.1:" + std::to_string(net::test::closed_port());
