@@ -133,6 +133,8 @@ TEST_F(AgentOnServer, BodiesAreLimitedAfterDecoding) {
   EXPECT_NE(server_->requests_for("me").back().header("Accept-Encoding"), std::nullopt);
 }
 
+// Needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CA.
+#ifdef VARNEL_TEST_HOOKS
 TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   FakeServer server({.tls = true});
   const std::string url = server.base_url() + "/api.php?mod=support-external/theme&area=frontend";
@@ -178,6 +180,7 @@ TEST(AgentOverTls, RefusesWrongNameExpiredAndSelfSignedCertificates) {
     EXPECT_TRUE(server.requests_for("theme").empty()) << args[1];
   }
 }
+#endif  // VARNEL_TEST_HOOKS
 
 }  // namespace
 }  // namespace varnel::net

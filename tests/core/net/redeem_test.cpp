@@ -14,6 +14,8 @@ namespace {
 using net::ApiError;
 using testing::FakeServer;
 
+// Over TLS: needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CA.
+#ifdef VARNEL_TEST_HOOKS
 class Redeem : public varnel::testing::FakeServerSuite {
  protected:
   static void SetUpTestSuite() {
@@ -133,6 +135,7 @@ TEST_F(Redeem, PairingIdNeverFollowsARedirectToAnotherOrigin) {
     }
   }
 }
+#endif  // VARNEL_TEST_HOOKS
 
 TEST(RedeemPlain, ATransportFailureIsNetworkAfterOneAttempt) {
   const auto host = "127.0.0.1:" + std::to_string(net::test::closed_port());
