@@ -12,6 +12,7 @@
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
+#include "views/sessions/status_badge.h"
 
 namespace varnel::app::views {
 namespace {
@@ -41,12 +42,12 @@ ConversationHeader::ConversationHeader(model::SessionModel& model, QWidget* pare
       model_(model),
       name_(new QLabel(this)),
       email_(new QLabel(this)),
-      status_(new QLabel(this)),
+      status_(new StatusBadge({}, this)),
       assign_(new QPushButton(escapeMnemonic(QStringLiteral("Übernehmen")), this)),
       transfer_(new QPushButton(escapeMnemonic(QStringLiteral("Übergeben")), this)),
       close_(new QPushButton(escapeMnemonic(QStringLiteral("Schließen")), this)),
       context_(new QToolButton(this)) {
-  for (QLabel* label : {name_, email_, status_}) {
+  for (QLabel* label : {name_, email_}) {
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
@@ -110,9 +111,9 @@ void ConversationHeader::refresh() {
   name_->setText(session ? session->displayName : QStringLiteral("—"));
   email_->setVisible(session && session->customerEmail.has_value());
   email_->setText(session ? session->customerEmail.value_or(QString()) : QString());
-  status_->setVisible(session.has_value());
-  status_->setText(session ? session->status : QString());
   const QString status = session ? session->status : QString();
+  status_->setVisible(session.has_value());
+  status_->setStatus(status);
   assign_->setVisible(assign && session &&
                       (status == QLatin1String("queue") || status == QLatin1String("bot")));
   transfer_->setVisible(assign && session);

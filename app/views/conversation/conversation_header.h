@@ -1,4 +1,4 @@
-// The conversation's header: customer name and e-mail, status, and the session actions.
+// The conversation's header: customer name and e-mail, status badge, and the session actions.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +13,8 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class StatusBadge;
+
 // Follows the model's `selected` record and the resolved account's permissions. Main thread.
 class ConversationHeader final : public QWidget {
   Q_OBJECT
@@ -22,7 +24,7 @@ class ConversationHeader final : public QWidget {
 
   QLabel* nameLabel() const { return name_; }
   QLabel* emailLabel() const { return email_; }
-  QLabel* statusLabel() const { return status_; }
+  StatusBadge* statusBadge() const { return status_; }
   QPushButton* assignButton() const { return assign_; }
   QPushButton* transferButton() const { return transfer_; }
   QPushButton* closeButton() const { return close_; }
@@ -39,7 +41,7 @@ class ConversationHeader final : public QWidget {
   model::SessionModel& model_;
   QLabel* name_;
   QLabel* email_;
-  QLabel* status_;
+  StatusBadge* status_;
   QPushButton* assign_;
   QPushButton* transfer_;
   QPushButton* close_;

@@ -12,6 +12,7 @@
 #include "views/conversation/canned_picker.h"
 #include "views/conversation/conversation_header.h"
 #include "views/conversation/transfer_picker.h"
+#include "views/sessions/status_badge.h"
 
 using namespace varnel::testing;
 using varnel::app::bindings::FfiAgentUser;
@@ -41,29 +42,40 @@ class ConversationViewTest : public QObject {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>(
         "visible");  // "A" Übernehmen, "T" Übergeben, "C" Schließen, "W" composer
+    QTest::addColumn<QString>("badge");
     QTest::newRow("both, queue") << 3 << "queue"
-                                 << "ATCW";
+                                 << "ATCW"
+                                 << "Wartet";
     QTest::newRow("both, bot") << 3 << "bot"
-                               << "ATCW";
+                               << "ATCW"
+                               << "Bot";
     QTest::newRow("both, active") << 3 << "active"
-                                  << "TCW";
+                                  << "TCW"
+                                  << "Aktiv";
     QTest::newRow("both, closed") << 3 << "closed"
-                                  << "TW";
+                                  << "TW"
+                                  << "Zu";
     QTest::newRow("both, unknown") << 3 << "unknown"
-                                   << "TCW";
+                                   << "TCW"
+                                   << "unknown";
     QTest::newRow("chat only, queue") << 1 << "queue"
-                                      << "CW";
+                                      << "CW"
+                                      << "Wartet";
     QTest::newRow("assign only, queue") << 2 << "queue"
-                                        << "AT";
+                                        << "AT"
+                                        << "Wartet";
     QTest::newRow("neither, active") << 0 << "active"
-                                     << "";
+                                     << ""
+                                     << "Aktiv";
     QTest::newRow("no profile, queue") << -1 << "queue"
-                                       << "";
+                                       << ""
+                                       << "Wartet";
   }
   void header() {
     QFETCH(int, perms);
     QFETCH(QString, status);
     QFETCH(QString, visible);
+    QFETCH(QString, badge);
     ConversationRig rig({}, status);
     if (perms < 0)
       rig.permissions(std::nullopt);
@@ -74,6 +86,9 @@ class ConversationViewTest : public QObject {
     QCOMPARE(header->nameLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(header->emailLabel()->text(), QStringLiteral("kundin104@beispiel.de"));
     QVERIFY(shown(header->contextButton()));
+    QVERIFY(shown(header->statusBadge()));
+    QCOMPARE(header->statusBadge()->label(), badge);
+    QCOMPARE(header->statusBadge()->accessibleName(), badge);
     QCOMPARE(shown(header->assignButton()), visible.contains(u'A'));
     QCOMPARE(shown(header->transferButton()), visible.contains(u'T'));
     QCOMPARE(shown(header->closeButton()), visible.contains(u'C'));
