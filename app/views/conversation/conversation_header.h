@@ -3,7 +3,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -13,6 +12,7 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ElidedLabel;
 class StatusBadge;
 
 // Follows the model's `selected` record and the resolved account's permissions. Main thread.
@@ -22,8 +22,8 @@ class ConversationHeader final : public QWidget {
  public:
   explicit ConversationHeader(model::SessionModel& model, QWidget* parent = nullptr);
 
-  QLabel* nameLabel() const { return name_; }
-  QLabel* emailLabel() const { return email_; }
+  ElidedLabel* nameLabel() const { return name_; }
+  ElidedLabel* emailLabel() const { return email_; }
   StatusBadge* statusBadge() const { return status_; }
   QPushButton* assignButton() const { return assign_; }
   QPushButton* transferButton() const { return transfer_; }
@@ -39,8 +39,8 @@ class ConversationHeader final : public QWidget {
 
  private:
   model::SessionModel& model_;
-  QLabel* name_;
-  QLabel* email_;
+  ElidedLabel* name_;
+  ElidedLabel* email_;
   StatusBadge* status_;
   QPushButton* assign_;
   QPushButton* transfer_;

@@ -9,6 +9,7 @@
 
 #include "conversation_fixture.h"
 #include "views/common/busy_indicator.h"
+#include "views/common/elided_label.h"
 #include "views/conversation/canned_picker.h"
 #include "views/conversation/conversation_header.h"
 #include "views/conversation/transfer_picker.h"
@@ -96,6 +97,32 @@ class ConversationViewTest : public QObject {
     QCOMPARE(shown(rig.view->readOnlyNotice()), !visible.contains(u'W'));
     QCOMPARE(rig.view->readOnlyNotice()->text(),
              QStringLiteral("Nur-Lese-Zugriff — keine Antwort-Berechtigung."));
+  }
+
+  // A long customer name elides instead of widening the header past its buttons.
+  void aLongNameElidesBesideTheButtons() {
+    ConversationRig rig({}, QStringLiteral("queue"));
+    const QString name = QStringLiteral("Kundin mit einem wirklich sehr langen Namen ").repeated(4);
+    auto s = session(104, std::nullopt, name + QStringLiteral("\nZeile"), QStringLiteral("queue"));
+    s.customerEmail = QStringLiteral("kundin104@beispiel.de");
+    rig.client(kAnna)->answer("getSession", varnel::app::bindings::FfiGetSession{s, {}, false});
+    rig.model->open(kAnna.key(), s);
+    rig.env.settle();
+    auto* header = rig.view->header();
+    QVERIFY(header->minimumSizeHint().width() < 600);
+    rig.view->resize(600, 400);
+    QTest::qWait(30);
+    const QRect inside = header->rect();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{header->assignButton(), header->closeButton(),
+                                         header->contextButton(), header->statusBadge()}) {
+      QVERIFY(w->isVisible());
+      QVERIFY(inside.contains(QRect(w->mapTo(header, QPoint(0, 0)), w->size())));
+    }
+    QVERIFY(header->nameLabel()->text().endsWith(QChar(0x2026)));
+    QCOMPARE(header->nameLabel()->fullText(), name + QStringLiteral(" Zeile"));
+    QCOMPARE(header->nameLabel()->accessibleName(), name + QStringLiteral(" Zeile"));
+    saveScreenshot(rig.view.get(), QStringLiteral("conversation_long_name"));
   }
 
   void takeOverFollowsTheRefreshedRecord() {
