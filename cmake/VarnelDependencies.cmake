@@ -28,11 +28,20 @@ endif()
 # A GoogleTest executable registered with CTest, one CTest entry per test case (per program when
 # it has several labels).
 #   varnel_add_gtest(<name> LABELS <labels...> SOURCES <files...> LIBS <targets...>)
+# Test programs labelled "tsan" are collected into the target `tsan_tests`, so the ThreadSanitizer
+# build compiles only them.
+function(varnel_note_tsan_target name)
+  if("tsan" IN_LIST ARGN)
+    set_property(GLOBAL APPEND PROPERTY VARNEL_TSAN_TARGETS ${name})
+  endif()
+endfunction()
+
 function(varnel_add_gtest name)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   varnel_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  varnel_note_tsan_target(${name} ${ARG_LABELS})
   list(LENGTH ARG_LABELS label_count)
   if(label_count GREATER 1)
     # Test discovery cannot pass a list of labels on; such programs run as one CTest entry.

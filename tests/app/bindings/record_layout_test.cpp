@@ -6,7 +6,6 @@
 #include <boost/pfr/core.hpp>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>

@@ -133,6 +133,8 @@ TEST_F(AgentOnServer, BodiesAreLimitedAfterDecoding) {
   EXPECT_NE(server_->requests_for("me").back().header("Accept-Encoding"), std::nullopt);
 }
 
+// Needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CA.
+#ifdef VARNEL_TEST_HOOKS
 TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   FakeServer server({.tls = true});
   const std::string url = server.base_url() + "/api.php?mod=support-external/theme&area=frontend";
@@ -160,6 +162,7 @@ TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   ASSERT_TRUE(std::holds_alternative<TransportError>(downgraded));
   EXPECT_EQ(server.requests_for("theme").size(), 1u);
 }
+#endif  // VARNEL_TEST_HOOKS
 
 // Trusting the server's authority is not enough: the name, the validity period and the
 // signature of the server's certificate are checked too.

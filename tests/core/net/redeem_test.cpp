@@ -14,6 +14,8 @@ namespace {
 using net::ApiError;
 using testing::FakeServer;
 
+// Over TLS: needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CA.
+#ifdef VARNEL_TEST_HOOKS
 class Redeem : public varnel::testing::FakeServerSuite {
  protected:
   static void SetUpTestSuite() {
@@ -106,6 +108,7 @@ TEST_F(Redeem, RefusesHostsThatCouldSendTheRequestElsewhere) {
   }
   EXPECT_TRUE(server_->requests_for("pair").empty());
 }
+#endif  // VARNEL_TEST_HOOKS
 
 // The pairing id must not follow a 307 or 308 to another port or host.
 TEST_F(Redeem, PairingIdNeverFollowsARedirectToAnotherOrigin) {

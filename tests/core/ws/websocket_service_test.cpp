@@ -326,6 +326,8 @@ TEST(WebSocketServiceSilentPeer, SilentTlsPeerTimesOutAndStopEndsAPendingHandsha
   }
 }
 
+// Needs the test authority hook (VARNEL_TEST_HOOKS) to trust the fake server's CAs.
+#ifdef VARNEL_TEST_HOOKS
 TEST(WebSocketServiceTls, VerifiesTheRelayAgainstTrustedRootsAndItsName) {
   FakeServer server({.tls = true});
   net::add_test_root_pem(server.ca_pem());
@@ -360,6 +362,7 @@ TEST(WebSocketServiceTls, VerifiesTheRelayAgainstTrustedRootsAndItsName) {
     EXPECT_TRUE(entries(other, "handshake").empty()) << args[1];
   }
 }
+#endif  // VARNEL_TEST_HOOKS
 
 TEST(ReconnectWait, DoublesFromTwoSecondsUpToThirty) {
   const struct {
