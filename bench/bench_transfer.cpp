@@ -276,6 +276,8 @@ void BM_BareCurlToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCurlToFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The TLS cases need the test hooks (an extra trusted authority for the fake server).
+#ifdef VARNEL_TEST_HOOKS
 // A server over TLS with a 1 MB attachment.
 struct TlsShared {
   FakeServer server{{.tls = true}};
@@ -338,6 +340,7 @@ void BM_BareCurlOverTls(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * 1'000'000));
 }
 BENCHMARK(BM_BareCurlOverTls)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif  // VARNEL_TEST_HOOKS
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "views/common/symbols.h"
+#include "views/kb/article_presenter.h"
 #include "views/shell/root_view.h"
 
 namespace varnel::app::views {
@@ -30,6 +31,8 @@ MainWindow::MainWindow(model::SessionModel& model, QWidget* parent)
   // The actions' shortcuts work while the menu bar is hidden too.
   addAction(settingsAction_);
   addAction(quitAction_);
+  // The article sheet of this window, whether the browser or the context panel opened it.
+  articles_ = new ArticlePresenter(model, this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

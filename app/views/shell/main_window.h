@@ -11,6 +11,7 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ArticlePresenter;
 class RootView;
 
 // Menu "VARNEL Support" with "Einstellungen …" (Ctrl+,) and "Beenden" (Ctrl+Q). Closing the
@@ -24,6 +25,7 @@ class MainWindow final : public QMainWindow {
   RootView* rootView() const { return root_; }
   QAction* settingsAction() const { return settingsAction_; }
   QAction* quitAction() const { return quitAction_; }
+  ArticlePresenter* articlePresenter() const { return articles_; }
 
  Q_SIGNALS:
   void settingsRequested();
@@ -36,6 +38,7 @@ class MainWindow final : public QMainWindow {
   RootView* root_;
   QAction* settingsAction_;
   QAction* quitAction_;
+  ArticlePresenter* articles_;
 };
 
 }  // namespace varnel::app::views

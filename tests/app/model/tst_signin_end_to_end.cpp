@@ -22,11 +22,17 @@ namespace {
 
 constexpr int kWait = 20000;
 
-// Lets the core trust the server's test authority (test builds only).
-void trustTestAuthority(const FakeServer& server) {
+// Lets the core trust the server's test authority; false in a build without the test hooks.
+bool trustTestAuthority(const FakeServer& server) {
+#ifdef VARNEL_TEST_HOOKS
   const std::string& pem = server.ca_pem();
   varnel_core_test_add_root_pem(
       ByteView{static_cast<int32_t>(pem.size()), reinterpret_cast<const uint8_t*>(pem.data())});
+  return true;
+#else
+  (void)server;
+  return false;
+#endif
 }
 
 QString normalized(const std::string& url) {
@@ -127,7 +133,7 @@ class SignInEndToEndTest : public QObject {
 
   void aPairingLinkOverTlsSignsIn() {
     FakeServer server({.tls = true, .relay = false});
-    trustTestAuthority(server);
+    if (!trustTestAuthority(server)) QSKIP("needs the test hooks to trust the test authority");
     const auto pairing = server.control_post("/__control/pairing", {{"agent_id", 1}});
     Rig rig;
     rig.model->redeemQR(QString::fromStdString(pairing.at("link").get<std::string>()));
@@ -141,7 +147,7 @@ class SignInEndToEndTest : public QObject {
 
   void aRefusedPairingLeavesTheSignedInAccount() {
     FakeServer server({.tls = true, .relay = false});
-    trustTestAuthority(server);
+    if (!trustTestAuthority(server)) QSKIP("needs the test hooks to trust the test authority");
     Rig rig;
     rig.model->loginPassword(QString::fromStdString(server.base_url()), "anna", "passwort1");
     QVERIFY(rig.waitForMain());

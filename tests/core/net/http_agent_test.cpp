@@ -162,7 +162,6 @@ TEST(AgentOverTls, TrustsOnlyTheBuiltInRootsAndTheTestAuthority) {
   ASSERT_TRUE(std::holds_alternative<TransportError>(downgraded));
   EXPECT_EQ(server.requests_for("theme").size(), 1u);
 }
-#endif  // VARNEL_TEST_HOOKS
 
 // Trusting the server's authority is not enough: the name, the validity period and the
 // signature of the server's certificate are checked too.
@@ -181,6 +180,7 @@ TEST(AgentOverTls, RefusesWrongNameExpiredAndSelfSignedCertificates) {
     EXPECT_TRUE(server.requests_for("theme").empty()) << args[1];
   }
 }
+#endif  // VARNEL_TEST_HOOKS
 
 }  // namespace
 }  // namespace varnel::net

@@ -108,7 +108,6 @@ TEST_F(Redeem, RefusesHostsThatCouldSendTheRequestElsewhere) {
   }
   EXPECT_TRUE(server_->requests_for("pair").empty());
 }
-#endif  // VARNEL_TEST_HOOKS
 
 // The pairing id must not follow a 307 or 308 to another port or host.
 TEST_F(Redeem, PairingIdNeverFollowsARedirectToAnotherOrigin) {
@@ -136,6 +135,7 @@ TEST_F(Redeem, PairingIdNeverFollowsARedirectToAnotherOrigin) {
     }
   }
 }
+#endif  // VARNEL_TEST_HOOKS
 
 TEST(RedeemPlain, ATransportFailureIsNetworkAfterOneAttempt) {
   const auto host = "127.0.0.1:" + std::to_string(net::test::closed_port());

@@ -1,11 +1,11 @@
-// Place of the knowledge-base browser (filled by its area's view).
-#include "views/shell/placeholder_view.h"
+// Place of the knowledge-base browser.
+#include "views/kb/kb_view.h"
 #include "views/shell/places.h"
 
 namespace varnel::app::views::places {
 
-QWidget* makeKnowledgeBase(model::SessionModel& /*model*/, QWidget* parent) {
-  return new PlaceholderView(QStringLiteral("Wissensdatenbank"), parent);
+QWidget* makeKnowledgeBase(model::SessionModel& model, QWidget* parent) {
+  return new KBView(model, parent);
 }
 
 }  // namespace varnel::app::views::places

@@ -118,9 +118,13 @@ class SignInViewsEndToEndTest : public QObject {
 
   void aPairingLinkOverTlsAndAWrongText() {
     FakeServer server({.tls = true, .relay = false});
+#ifdef VARNEL_TEST_HOOKS
     const std::string& pem = server.ca_pem();
     varnel_core_test_add_root_pem(
         ByteView{static_cast<int32_t>(pem.size()), reinterpret_cast<const uint8_t*>(pem.data())});
+#else
+    QSKIP("needs the test hooks to trust the test authority");
+#endif
     Rig rig;
     signin::OnboardingView* view = rig.onboarding();
     QTest::keyClicks(view->qrEdit(), "hello");

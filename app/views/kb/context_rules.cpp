@@ -1,0 +1,22 @@
+#include "views/kb/context_rules.h"
+
+#include <cmath>
+
+namespace varnel::app::views {
+
+std::optional<QString> relevancePercent(const std::optional<double>& relevance) {
+  if (!relevance) return std::nullopt;
+  const double product = *relevance * 100.0;
+  // 2^63 is exact in a double; every double below it rounds to a representable value.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!std::isfinite(product) || product >= kLimit || product < -kLimit) return std::nullopt;
+  const long long percent = std::llround(product);
+  return QString::number(percent) + u'%';
+}
+
+QString earlierSessionText(const bindings::FfiSession& session) {
+  if (session.lastMessage) return *session.lastMessage;
+  return QStringLiteral("Session #") + QString::number(session.id);
+}
+
+}  // namespace varnel::app::views

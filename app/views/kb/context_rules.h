@@ -1,0 +1,20 @@
+// Texts of the context panel's rows.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "bindings/records.h"
+
+namespace varnel::app::views {
+
+// The relevance as a whole percentage with "%": relevance × 100 rounded half away from zero
+// (0.125 → "13%", 0.145 → "14%" since the product is just below 14.5), unclamped. None without a
+// relevance, or when the product is not finite or outside the signed 64-bit range (converting
+// such a value is undefined). Pure.
+std::optional<QString> relevancePercent(const std::optional<double>& relevance);
+
+// An earlier session's row text: its last message, else "Session #" and its id. Pure.
+QString earlierSessionText(const bindings::FfiSession& session);
+
+}  // namespace varnel::app::views

@@ -1,0 +1,50 @@
+// HTMLView: an article body after the style template, in a QTextBrowser that loads nothing.
+#pragma once
+
+#include <QString>
+#include <QTextBrowser>
+#include <QUrl>
+#include <functional>
+
+namespace varnel::app::views {
+
+// Runs no scripts (QTextBrowser has none) and reads nothing: every resource that is not a data:
+// URL gets an inert placeholder, since an empty answer makes QTextDocument read the file itself
+// (relative names against the working directory; a FIFO would block the main thread). Links
+// never navigate in the view: "#…" scrolls, http, https and mailto go to the desktop, anything
+// else is ignored. Main thread.
+class HTMLView final : public QTextBrowser {
+  Q_OBJECT
+
+ public:
+  explicit HTMLView(QWidget* parent = nullptr);
+
+  // Shows the template followed by `html`; loads only when `html` differs from the fragment
+  // loaded last (the first call always loads), so the scroll position survives re-renders.
+  void setFragment(const QString& html);
+  const QString& lastHtml() const { return lastHtml_; }
+  // How often a page was loaded into this view.
+  int loadCount() const { return loads_; }
+  // What a click on `url` does (see linkActionFor).
+  void followLink(const QUrl& url);
+
+  // Where links for the desktop go (QDesktopServices when none is set). Tests replace it; an
+  // empty function restores the default. Main thread.
+  using LinkOpener = std::function<bool(const QUrl&)>;
+  static void setLinkOpener(LinkOpener opener);
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool darkPalette() const;
+  void load();
+
+  QString lastHtml_;
+  bool loaded_ = false;
+  bool dark_ = false;
+  int loads_ = 0;
+};
+
+}  // namespace varnel::app::views

@@ -1,0 +1,140 @@
+// The knowledge tab, the article dialog and the context panel against the real core and the
+// fake support server: list, search, one view counted per opening, one vote for two clicks,
+// related articles with their percentages.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "bindings/functions.h"
+#include "fakes/model_test_environment.h"
+#include "model/core_services.h"
+#include "model/session_model.h"
+#include "model_probe.h"
+#include "testing/fake_server.h"
+#include "view_test_support.h"
+#include "views/kb/article_dialog.h"
+#include "views/kb/article_list_view.h"
+#include "views/kb/article_presenter.h"
+#include "views/kb/context_panel.h"
+#include "views/kb/context_rules.h"
+#include "views/kb/html_view.h"
+#include "views/kb/kb_view.h"
+
+using namespace varnel::app::model;
+using namespace varnel::app::views;
+using varnel::testing::FakeServer;
+using varnel::testing::ModelTestEnvironment;
+
+namespace {
+
+void clickRow(QListView* list, int row) {
+  const QRect rect = list->visualRect(list->model()->index(row, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QStringList titles(const SessionModel& model) {
+  QStringList out;
+  for (const auto& row : model.kbArticles()) out.append(row.article.title);
+  return out;
+}
+
+}  // namespace
+
+class KbEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void browseReadVoteAndRelate() {
+    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
+    BoundCoreServices core;
+    ModelTestEnvironment env;
+    const QString base =
+        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
+    const QString key = base + "#1";
+    env.settings.setValue(
+        "support.accounts",
+        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
+    ModelEnvironment modelEnv = env.env();
+    modelEnv.core = &core;
+    SessionModel model(modelEnv);
+    SessionModelProbe::persistAccounts(model);
+    auto& d = SessionModelProbe::d(model);
+    d.clients.insert(
+        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
+    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
+    d.changed(&SessionModel::meByAccountChanged);
+    d.refreshDerived();
+
+    QWidget window;
+    window.resize(900, 600);
+    auto* presenter = new ArticlePresenter(model, &window);
+    auto* browser = new KBView(model, &window);
+    browser->resize(window.size());
+    window.show();
+
+    // The list: every published article of the server.
+    QVERIFY(
+        env.waitFor([&] { return !model.kbLoading() && !model.kbArticles().isEmpty(); }, 20000));
+    QCOMPARE(titles(model), (QStringList{"Passwort zurücksetzen", "Lieferzeiten",
+                                         "Interne Eskalation", "Entwurf Rückgabe"}));
+    QCOMPARE(server.requests_for("kb_list").size(), 1u);
+    varnel::testing::saveScreenshot(browser, QStringLiteral("kb-browser-end-to-end"));
+
+    // Search through the field.
+    browser->searchField()->setFocus();
+    QTest::keyClicks(browser->searchField(), "liefer");
+    QTest::keyClick(browser->searchField(), Qt::Key_Return);
+    QVERIFY(env.waitFor([&] { return server.requests_for("kb_search").size() == 1; }, 20000));
+    QVERIFY(env.waitFor([&] { return titles(model) == QStringList{"Lieferzeiten"}; }, 20000));
+
+    // Open it: one view counted, the full article replaces the list's copy in place.
+    clickRow(browser->list(), 0);
+    ArticleDialog* dialog = presenter->dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->viewsLabel()->text(), QStringLiteral("4 Aufrufe"));
+    QVERIFY(env.waitFor([&] { return server.requests_for("kb_get").size() == 1; }, 20000));
+    QVERIFY(env.waitFor([&] { return dialog->viewsLabel()->text() == QStringLiteral("5 Aufrufe"); },
+                        20000));
+    QCOMPARE(server.requests_for("kb_increment_views").size(), 1u);
+    QVERIFY(dialog->body()->toPlainText().contains(QStringLiteral("2–3 Werktage")));
+
+    // Two clicks, one vote.
+    QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->unhelpfulButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
+    QVERIFY(env.waitFor([&] { return server.requests_for("kb_vote").size() == 1; }, 20000));
+    QTest::qWait(200);
+    QCOMPARE(server.requests_for("kb_vote").size(), 1u);
+    QVERIFY(server.requests_for("kb_vote").front().json_body()["helpful"].get<bool>());
+    QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
+    QVERIFY(!presenter->dialog());
+
+    // Related articles of a conversation whose customer wrote about a password and a delivery.
+    server.push_customer_message(104, "Und wann kommt die Lieferung?");
+    model.selectTab("all");
+    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
+    model.openById(104, key);
+    QVERIFY(env.waitFor([&] { return model.selected().has_value(); }, 20000));
+    model.loadContext(104);
+    ContextPanel* panel = ContextPanel::present(model, nullptr, &window);
+    QVERIFY(panel);
+    QVERIFY(env.waitFor([&] { return model.ctxKb().size() >= 2; }, 20000));
+    QStringList related;
+    for (const auto& row : model.ctxKb()) {
+      related.append(row.article.title + ' ' +
+                     relevancePercent(row.article.relevance).value_or(QStringLiteral("-")));
+    }
+    QCOMPARE(related, (QStringList{"Passwort zurücksetzen 100%", "Lieferzeiten 33%"}));
+    QVERIFY(env.waitFor([&] { return !model.ctxHistory().isEmpty(); }, 20000));
+    panel->resize(440, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    varnel::testing::saveScreenshot(panel, QStringLiteral("kb-context-end-to-end"));
+    model.shutdown();
+    env.pool->waitForDone();
+  }
+};
+
+QTEST_MAIN(KbEndToEndTest)
+#include "tst_kb_end_to_end.moc"
