@@ -13,7 +13,8 @@ TimerHandle QtTimerSource::schedule(Millis delay, QObject* context,
                                     std::function<void()> callback) {
   const auto cancelled = std::make_shared<bool>(false);
   TimerHandle result(cancelled);
-  QTimer::singleShot(std::max(Millis(0), delay), context,
+  // Precise: a coarse timer may fire up to 5 % early, and the splash must last its full time.
+  QTimer::singleShot(std::max(Millis(0), delay), Qt::PreciseTimer, context,
                      [cancelled, callback = std::move(callback)] {
                        if (!*cancelled) callback();
                      });

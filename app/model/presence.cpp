@@ -42,10 +42,14 @@ void SessionModel::loadStatus(std::function<void()> finished) {
     const ClientPtr client = d->clientOf(key);
     if (!client) return self(self, index + 1);
     const quint64 started = d->generation(key);
+    const quint64 writes = d->statusWritesStarted.value(key);
     d->bg([client] { return client->statusGet(); },
-          [this, self, index, key, started](Outcome<QString> code) {
-            // An account cleared or signed in anew meanwhile keeps what it has now.
-            if (code && d->generation(key) == started &&
+          [this, self, index, key, started, writes](Outcome<QString> code) {
+            // An account cleared or signed in anew meanwhile keeps what it has now; so does one
+            // whose presence was chosen while this read ran.
+            const bool overlapped = d->statusWritesStarted.value(key) != writes ||
+                                    d->statusWritesPending.value(key) > 0;
+            if (code && d->generation(key) == started && !overlapped &&
                 d->statusByAccount.value(key) != code.value()) {
               d->statusByAccount.insert(key, code.value());
               d->changed(&SessionModel::statusByAccountChanged);
@@ -75,7 +79,11 @@ void SessionModel::setStatus(const QString& code, const std::optional<QString>& 
                     d->generation(account.key)});
   }
   if (targets.isEmpty()) return;
-  for (const Target& target : targets) d->statusByAccount.insert(target.key, code);
+  for (const Target& target : targets) {
+    d->statusByAccount.insert(target.key, code);
+    ++d->statusWritesStarted[target.key];
+    ++d->statusWritesPending[target.key];
+  }
   d->changed(&SessionModel::statusByAccountChanged);
 
   struct Failure {
@@ -90,21 +98,29 @@ void SessionModel::setStatus(const QString& code, const std::optional<QString>& 
     }
     d->changed(&SessionModel::statusByAccountChanged);
   };
-  const auto step = [this, targets, code, restore](const auto& self, qsizetype index,
-                                                   std::optional<Failure> failure) -> void {
+  const auto settled = [this](const Target& target) {
+    if (--d->statusWritesPending[target.key] <= 0) d->statusWritesPending.remove(target.key);
+  };
+  const auto step = [this, targets, code, restore, settled](
+                        const auto& self, qsizetype index, std::optional<Failure> failure) -> void {
     if (index >= targets.size()) {
       if (failure) handle(failure->error, failure->accountKey);
       return;
     }
     const Target& target = targets.at(index);
-    if (d->generation(target.key) != target.generation) return self(self, index + 1, failure);
+    if (d->generation(target.key) != target.generation) {
+      settled(target);
+      return self(self, index + 1, failure);
+    }
     const ClientPtr client = d->clientOf(target.key);
     if (!client) {
+      settled(target);
       restore(target);
       return self(self, index + 1, failure);
     }
     d->bg([client, code] { client->statusSet(code); },
-          [this, self, index, failure, target, restore](Outcome<Done> outcome) mutable {
+          [this, self, index, failure, target, restore, settled](Outcome<Done> outcome) mutable {
+            settled(target);
             if (!outcome && d->generation(target.key) == target.generation) {
               restore(target);
               failure = Failure{outcome.error(), target.key};

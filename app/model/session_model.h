@@ -379,6 +379,7 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void pollDueAccounts();
   void pollOpenConversation(const QString& accountKey);
   void pollList();
+  // After a failed poll or list load: the account's factor goes up by `raisedBackoff`.
   void raiseBackoff(const QString& accountKey);
   // Drops the account's link: closes its mailbox, stops its socket off the main thread, removes
   // its bridge and state.

@@ -52,6 +52,10 @@ class SessionModelPrivate {
   bool busy = false;
   QMap<QString, bindings::FfiMe> meByAccount;
   QMap<QString, QString> statusByAccount;
+  // Presence writes per account: how many were started, and how many still wait for the server.
+  // A presence read that overlaps one would bring back the code from before it.
+  QMap<QString, quint64> statusWritesStarted;
+  QMap<QString, int> statusWritesPending;
   std::optional<QString> themeAccentHex;
   QString listType = QStringLiteral("mine");
   QList<SessionRow> sessions;

@@ -111,10 +111,7 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
             } else {
               d->log(QStringLiteral("[VRN] Sitzungsliste ") + account.label +
                      QStringLiteral(" fehlgeschlagen: ") + errorText(answer.error()));
-              const auto it = d->pollBackoff.constFind(account.key);
-              d->pollBackoff.insert(account.key, raisedBackoff(it == d->pollBackoff.constEnd()
-                                                                   ? std::nullopt
-                                                                   : std::optional<double>(*it)));
+              raiseBackoff(account.key);
             }
             (*strongStep)();
           });

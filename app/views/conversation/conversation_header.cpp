@@ -9,9 +9,12 @@
 
 #include "model/session_model.h"
 #include "views/common/colors.h"
+#include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
+#include "views/sessions/status_badge.h"
+#include "views/sessions/text_rules.h"
 
 namespace varnel::app::views {
 namespace {
@@ -39,14 +42,14 @@ bool canAssign(const model::SessionModel& model) {
 ConversationHeader::ConversationHeader(model::SessionModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      name_(new QLabel(this)),
-      email_(new QLabel(this)),
-      status_(new QLabel(this)),
+      name_(new ElidedLabel(this)),
+      email_(new ElidedLabel(this)),
+      status_(new StatusBadge({}, this)),
       assign_(new QPushButton(escapeMnemonic(QStringLiteral("Übernehmen")), this)),
       transfer_(new QPushButton(escapeMnemonic(QStringLiteral("Übergeben")), this)),
       close_(new QPushButton(escapeMnemonic(QStringLiteral("Schließen")), this)),
       context_(new QToolButton(this)) {
-  for (QLabel* label : {name_, email_, status_}) {
+  for (QLabel* label : {name_, email_}) {
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
@@ -67,15 +70,19 @@ ConversationHeader::ConversationHeader(model::SessionModel& model, QWidget* pare
   context_->setToolTip(plainToolTip(
       QStringLiteral("Kontext: Kunde · Frühere Anfragen · KI-Assistent · relevante Artikel")));
 
+  // The badge follows the name on its line; long names elide so the buttons always fit.
+  auto* nameLine = new QHBoxLayout;
+  nameLine->setSpacing(8);
+  nameLine->addWidget(name_);
+  nameLine->addWidget(status_, 0, Qt::AlignVCenter);
+  nameLine->addStretch();
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(name_);
+  texts->addLayout(nameLine);
   texts->addWidget(email_);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 12, 12, 12);
-  row->addLayout(texts);
-  row->addWidget(status_);
-  row->addStretch();
+  row->addLayout(texts, 1);
   row->addWidget(assign_);
   row->addWidget(transfer_);
   row->addWidget(close_);
@@ -107,12 +114,12 @@ void ConversationHeader::refresh() {
   const auto& session = model_.selected();
   const bool chat = canChat(model_);
   const bool assign = canAssign(model_);
-  name_->setText(session ? session->displayName : QStringLiteral("—"));
+  name_->setFullText(session ? oneLine(session->displayName) : QStringLiteral("—"));
   email_->setVisible(session && session->customerEmail.has_value());
-  email_->setText(session ? session->customerEmail.value_or(QString()) : QString());
-  status_->setVisible(session.has_value());
-  status_->setText(session ? session->status : QString());
+  email_->setFullText(session ? session->customerEmail.value_or(QString()) : QString());
   const QString status = session ? session->status : QString();
+  status_->setVisible(session.has_value());
+  status_->setStatus(status);
   assign_->setVisible(assign && session &&
                       (status == QLatin1String("queue") || status == QLatin1String("bot")));
   transfer_->setVisible(assign && session);

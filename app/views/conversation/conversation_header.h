@@ -1,9 +1,8 @@
-// The conversation's header: customer name and e-mail, status, and the session actions.
+// The conversation's header: customer name and e-mail, status badge, and the session actions.
 #pragma once
 
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -13,6 +12,9 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ElidedLabel;
+class StatusBadge;
+
 // Follows the model's `selected` record and the resolved account's permissions. Main thread.
 class ConversationHeader final : public QWidget {
   Q_OBJECT
@@ -20,9 +22,9 @@ class ConversationHeader final : public QWidget {
  public:
   explicit ConversationHeader(model::SessionModel& model, QWidget* parent = nullptr);
 
-  QLabel* nameLabel() const { return name_; }
-  QLabel* emailLabel() const { return email_; }
-  QLabel* statusLabel() const { return status_; }
+  ElidedLabel* nameLabel() const { return name_; }
+  ElidedLabel* emailLabel() const { return email_; }
+  StatusBadge* statusBadge() const { return status_; }
   QPushButton* assignButton() const { return assign_; }
   QPushButton* transferButton() const { return transfer_; }
   QPushButton* closeButton() const { return close_; }
@@ -37,9 +39,9 @@ class ConversationHeader final : public QWidget {
 
  private:
   model::SessionModel& model_;
-  QLabel* name_;
-  QLabel* email_;
-  QLabel* status_;
+  ElidedLabel* name_;
+  ElidedLabel* email_;
+  StatusBadge* status_;
   QPushButton* assign_;
   QPushButton* transfer_;
   QPushButton* close_;

@@ -106,11 +106,8 @@ void ScopePicker::rebuild() {
   menu_->addSeparator();
   const auto& links = model_.linkStates();
   for (const auto& account : model_.connectedAccounts()) {
-    QString text = account.label;
-    if (account.userName && !account.userName->isEmpty()) {
-      text += QStringLiteral(" \u00B7 ") + *account.userName;
-    }
-    QAction* item = menu_->addAction(escapeMnemonic(oneLine(text)));
+    QAction* item =
+        menu_->addAction(escapeMnemonic(oneLine(model::SessionModel::accountTitle(account))));
     item->setCheckable(true);
     item->setChecked(displayKey == account.key);
     const auto link = links.constFind(account.key);

@@ -79,6 +79,42 @@ class PresenceTest : public QObject {
     QCOMPARE(model.errorMessage(), std::optional<QString>("Status nicht erlaubt"));
   }
 
+  // A read that overlaps a choice would bring back the code from before it.
+  void aReadOverlappingAChoiceKeepsTheChoice_data() {
+    QTest::addColumn<bool>(
+        "readFirst");  // the read started before the choice, else during its write
+    QTest::newRow("read, then choice") << true;
+    QTest::newRow("choice, then read") << false;
+  }
+  void aReadOverlappingAChoiceKeepsTheChoice() {
+    QFETCH(bool, readFirst);
+    SignedInAccounts s;
+    SessionModel& model = *s.model;
+    s.d().statusByAccount.insert(kAccountA, "online");
+    s.client(kAccountA)->answer("statusGet", QStringLiteral("online"));
+    const char* held = readFirst ? "statusGet" : "statusSet";
+    s.client(kAccountA)->hold(held);
+    if (readFirst) {
+      SessionModelProbe::loadStatus(model);
+      QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusGet") == 1; }));
+      model.setStatus("away", kAccountA);
+    } else {
+      model.setStatus("away", kAccountA);
+      QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusSet") == 1; }));
+      SessionModelProbe::loadStatus(model);
+      QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusGet") == 1; }));
+      QTest::qWait(20);
+    }
+    QCOMPARE(model.status(kAccountA), QStringLiteral("away"));
+    s.client(kAccountA)->release(held);
+    s.env.settle();
+    QCOMPARE(model.status(kAccountA), QStringLiteral("away"));
+    // A read after the write has settled is taken again.
+    SessionModelProbe::loadStatus(model);
+    s.env.settle();
+    QCOMPARE(model.status(kAccountA), QStringLiteral("online"));
+  }
+
   void onlyTheLastFailureIsShown() {
     SignedInAccounts s;
     s.client(kAccountA)->fail("statusSet", refused("erster"));

@@ -9,9 +9,11 @@
 
 #include "conversation_fixture.h"
 #include "views/common/busy_indicator.h"
+#include "views/common/elided_label.h"
 #include "views/conversation/canned_picker.h"
 #include "views/conversation/conversation_header.h"
 #include "views/conversation/transfer_picker.h"
+#include "views/sessions/status_badge.h"
 
 using namespace varnel::testing;
 using varnel::app::bindings::FfiAgentUser;
@@ -41,29 +43,40 @@ class ConversationViewTest : public QObject {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>(
         "visible");  // "A" Übernehmen, "T" Übergeben, "C" Schließen, "W" composer
+    QTest::addColumn<QString>("badge");
     QTest::newRow("both, queue") << 3 << "queue"
-                                 << "ATCW";
+                                 << "ATCW"
+                                 << "Wartet";
     QTest::newRow("both, bot") << 3 << "bot"
-                               << "ATCW";
+                               << "ATCW"
+                               << "Bot";
     QTest::newRow("both, active") << 3 << "active"
-                                  << "TCW";
+                                  << "TCW"
+                                  << "Aktiv";
     QTest::newRow("both, closed") << 3 << "closed"
-                                  << "TW";
+                                  << "TW"
+                                  << "Zu";
     QTest::newRow("both, unknown") << 3 << "unknown"
-                                   << "TCW";
+                                   << "TCW"
+                                   << "unknown";
     QTest::newRow("chat only, queue") << 1 << "queue"
-                                      << "CW";
+                                      << "CW"
+                                      << "Wartet";
     QTest::newRow("assign only, queue") << 2 << "queue"
-                                        << "AT";
+                                        << "AT"
+                                        << "Wartet";
     QTest::newRow("neither, active") << 0 << "active"
-                                     << "";
+                                     << ""
+                                     << "Aktiv";
     QTest::newRow("no profile, queue") << -1 << "queue"
-                                       << "";
+                                       << ""
+                                       << "Wartet";
   }
   void header() {
     QFETCH(int, perms);
     QFETCH(QString, status);
     QFETCH(QString, visible);
+    QFETCH(QString, badge);
     ConversationRig rig({}, status);
     if (perms < 0)
       rig.permissions(std::nullopt);
@@ -74,6 +87,9 @@ class ConversationViewTest : public QObject {
     QCOMPARE(header->nameLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(header->emailLabel()->text(), QStringLiteral("kundin104@beispiel.de"));
     QVERIFY(shown(header->contextButton()));
+    QVERIFY(shown(header->statusBadge()));
+    QCOMPARE(header->statusBadge()->label(), badge);
+    QCOMPARE(header->statusBadge()->accessibleName(), badge);
     QCOMPARE(shown(header->assignButton()), visible.contains(u'A'));
     QCOMPARE(shown(header->transferButton()), visible.contains(u'T'));
     QCOMPARE(shown(header->closeButton()), visible.contains(u'C'));
@@ -81,6 +97,32 @@ class ConversationViewTest : public QObject {
     QCOMPARE(shown(rig.view->readOnlyNotice()), !visible.contains(u'W'));
     QCOMPARE(rig.view->readOnlyNotice()->text(),
              QStringLiteral("Nur-Lese-Zugriff — keine Antwort-Berechtigung."));
+  }
+
+  // A long customer name elides instead of widening the header past its buttons.
+  void aLongNameElidesBesideTheButtons() {
+    ConversationRig rig({}, QStringLiteral("queue"));
+    const QString name = QStringLiteral("Kundin mit einem wirklich sehr langen Namen ").repeated(4);
+    auto s = session(104, std::nullopt, name + QStringLiteral("\nZeile"), QStringLiteral("queue"));
+    s.customerEmail = QStringLiteral("kundin104@beispiel.de");
+    rig.client(kAnna)->answer("getSession", varnel::app::bindings::FfiGetSession{s, {}, false});
+    rig.model->open(kAnna.key(), s);
+    rig.env.settle();
+    auto* header = rig.view->header();
+    QVERIFY(header->minimumSizeHint().width() < 600);
+    rig.view->resize(600, 400);
+    QTest::qWait(30);
+    const QRect inside = header->rect();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{header->assignButton(), header->closeButton(),
+                                         header->contextButton(), header->statusBadge()}) {
+      QVERIFY(w->isVisible());
+      QVERIFY(inside.contains(QRect(w->mapTo(header, QPoint(0, 0)), w->size())));
+    }
+    QVERIFY(header->nameLabel()->text().endsWith(QChar(0x2026)));
+    QCOMPARE(header->nameLabel()->fullText(), name + QStringLiteral(" Zeile"));
+    QCOMPARE(header->nameLabel()->accessibleName(), name + QStringLiteral(" Zeile"));
+    saveScreenshot(rig.view.get(), QStringLiteral("conversation_long_name"));
   }
 
   void takeOverFollowsTheRefreshedRecord() {
