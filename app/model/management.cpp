@@ -7,6 +7,7 @@ namespace varnel::app::model {
 namespace {
 
 using bindings::FfiCannedResponse;
+using bindings::FfiClientProtocol;
 using bindings::FfiDepartment;
 
 // The captured account, else the resolved one; empty when there is none.
@@ -103,33 +104,17 @@ void SessionModel::loadCanned(const AccountChoice& accountKey) {
 void SessionModel::saveCanned(int64_t id, const QString& shortcut, const QString& title,
                               const QString& body, const QString& category,
                               const AccountChoice& accountKey) {
-  const QString key = chosenAccount(*this, accountKey);
-  const ClientPtr client = d->clientOf(key);
-  if (!client) return;
-  d->bgFor(
-      key,
-      [client, id, shortcut, title, body, category] {
-        return client->saveCanned(id, shortcut, title, body, category);
-      },
-      [this, key](Outcome<int64_t> saved) {
-        if (!saved) return handle(saved.error(), key);
-        loadCanned(key);
-      });
+  manage(
+      accountKey,
+      [=](FfiClientProtocol& client) { client.saveCanned(id, shortcut, title, body, category); },
+      &SessionModel::loadCanned);
 }
-
 // deleteCanned, then a reload of the same account.
 void SessionModel::deleteCanned(int64_t id, const AccountChoice& accountKey) {
-  const QString key = chosenAccount(*this, accountKey);
-  const ClientPtr client = d->clientOf(key);
-  if (!client) return;
-  d->bgFor(
-      key, [client, id] { client->deleteCanned(id); },
-      [this, key](Outcome<Done> deleted) {
-        if (!deleted) return handle(deleted.error(), key);
-        loadCanned(key);
-      });
+  manage(
+      accountKey, [id](FfiClientProtocol& client) { client.deleteCanned(id); },
+      &SessionModel::loadCanned);
 }
-
 // listDepartments; a failure empties that account's list without a message.
 void SessionModel::loadDepartments(const AccountChoice& accountKey) {
   const QString key = chosenAccount(*this, accountKey);
@@ -146,33 +131,19 @@ void SessionModel::loadDepartments(const AccountChoice& accountKey) {
 void SessionModel::saveDepartment(int64_t id, const QString& name, const QString& description,
                                   bool isActive, int64_t sortOrder, bool autoAssign,
                                   const AccountChoice& accountKey) {
-  const QString key = chosenAccount(*this, accountKey);
-  const ClientPtr client = d->clientOf(key);
-  if (!client) return;
-  d->bgFor(
-      key,
-      [client, id, name, description, isActive, sortOrder, autoAssign] {
-        return client->saveDepartment(id, name, description, isActive, sortOrder, autoAssign);
+  manage(
+      accountKey,
+      [=](FfiClientProtocol& client) {
+        client.saveDepartment(id, name, description, isActive, sortOrder, autoAssign);
       },
-      [this, key](Outcome<int64_t> saved) {
-        if (!saved) return handle(saved.error(), key);
-        loadDepartments(key);
-      });
+      &SessionModel::loadDepartments);
 }
-
 // deleteDepartment, then a reload of the same account.
 void SessionModel::deleteDepartment(int64_t id, const AccountChoice& accountKey) {
-  const QString key = chosenAccount(*this, accountKey);
-  const ClientPtr client = d->clientOf(key);
-  if (!client) return;
-  d->bgFor(
-      key, [client, id] { client->deleteDepartment(id); },
-      [this, key](Outcome<Done> deleted) {
-        if (!deleted) return handle(deleted.error(), key);
-        loadDepartments(key);
-      });
+  manage(
+      accountKey, [id](FfiClientProtocol& client) { client.deleteDepartment(id); },
+      &SessionModel::loadDepartments);
 }
-
 // deptMembers none at once; the answer is used only while it is for the department (and
 // account) asked for last, so one department's members never show under another.
 void SessionModel::loadDeptMembers(int64_t departmentId, const AccountChoice& accountKey) {
@@ -195,14 +166,23 @@ void SessionModel::loadDeptMembers(int64_t departmentId, const AccountChoice& ac
 // saveDepartmentMembers; success changes no published state.
 void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
                                    const AccountChoice& accountKey) {
+  manage(accountKey, [departmentId, userIds](FfiClientProtocol& client) {
+    client.saveDepartmentMembers(departmentId, userIds);
+  });
+}
+
+// Main thread; `change` runs on the call pool with the chosen account's client.
+void SessionModel::manage(const AccountChoice& accountKey,
+                          std::function<void(FfiClientProtocol&)> change,
+                          void (SessionModel::*reload)(const AccountChoice&)) {
   const QString key = chosenAccount(*this, accountKey);
   const ClientPtr client = d->clientOf(key);
   if (!client) return;
   d->bgFor(
-      key,
-      [client, departmentId, userIds] { client->saveDepartmentMembers(departmentId, userIds); },
-      [this, key](Outcome<Done> saved) {
-        if (!saved) handle(saved.error(), key);
+      key, [client, change = std::move(change)] { change(*client); },
+      [this, key, reload](Outcome<Done> changed) {
+        if (!changed) return handle(changed.error(), key);
+        if (reload) (this->*reload)(key);
       });
 }
 

@@ -374,6 +374,13 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
 
+  // Management: one change at the server for the chosen account (the captured one, else the
+  // resolved one); success runs `reload` for that account when given, a failure is reported
+  // for it.
+  void manage(const AccountChoice& accountKey,
+              std::function<void(bindings::FfiClientProtocol&)> change,
+              void (SessionModel::*reload)(const AccountChoice&) = nullptr);
+
   // Links.
   void startLink(const bindings::FfiAccount& account);
   void pollDueAccounts();
