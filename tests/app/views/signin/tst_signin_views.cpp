@@ -1,5 +1,6 @@
 // The sign-in views over a real model with fake clients: form content and keys, phone approval,
 // code field, QR image and account chooser; screenshots into the build folder.
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -402,8 +403,11 @@ class SignInViewsTest : public QObject {
     rig.client->answer("me", profile(1, "anna"));
     rig.client->hold("me");
     QList<QString> lines;
-    connect(rig.model.get(), &SessionModel::freigabeBestaetigtChanged, this,
-            [&] { lines.append(view->statusLabel()->text()); });
+    // The approval view goes once the sign-in resets the attempt: read it only while it lives.
+    const QPointer<FreigabeAnsicht> shown(view);
+    connect(rig.model.get(), &SessionModel::freigabeBestaetigtChanged, this, [&lines, shown] {
+      if (shown) lines.append(shown->statusLabel()->text());
+    });
     rig.env.clock.advance(2000ms);
     QVERIFY(rig.env.waitFor([&] { return rig.client->callCount("me") == 1; }));
     QCOMPARE(lines.value(0), rig.model->anmeldeTexte().approved);
