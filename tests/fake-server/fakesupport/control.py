@@ -88,6 +88,20 @@ def make_control_app(server, info):
         n = await server.relay.close_all(code=body.get("code", 1000), drop=body.get("drop", False))
         return _ok({"closed": n})
 
+    async def relay_silence(request):
+        body = await _body(request)
+        return _ok({"changed": server.relay.silence(bool(body.get("silent", True)))})
+
+    async def hang(request):
+        body = await _body(request)
+        await server.hang(bool(body.get("hang", True)))
+        return _ok()
+
+    async def restart(request):
+        body = await _body(request)
+        await server.restart(int(body.get("down_ms", 300)))
+        return _ok()
+
     async def event(request):
         body = await _body(request)
         count = int(body.get("count", 1))
@@ -230,6 +244,9 @@ def make_control_app(server, info):
     r.add_get("/__control/relay/log", relay_log)
     r.add_post("/__control/relay/send", relay_send)
     r.add_post("/__control/relay/close", relay_close)
+    r.add_post("/__control/relay/silence", relay_silence)
+    r.add_post("/__control/hang", hang)
+    r.add_post("/__control/restart", restart)
     r.add_post("/__control/event", event)
     r.add_post("/__control/customer_message", customer_message)
     r.add_post("/__control/session", new_session)

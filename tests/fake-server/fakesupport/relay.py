@@ -54,6 +54,9 @@ class Relay:
         for s in list(self.sockets):
             if s["topics"] is None or (topic is not None and topic not in s["topics"]):
                 continue
+            if s["silent"]:
+                self.record("withheld", conn=s["conn"], text=text)
+                continue
             if await self._send(s, text):
                 n += 1
         return n
@@ -100,6 +103,18 @@ class Relay:
             n += 1
         return n
 
+    def silence(self, silent):
+        """Silent sockets stay open but get no frames and have their pings ignored, as a
+        connection whose far end went away without closing. Only sockets open now fall silent;
+        a connection made later is normal. Returns how many sockets changed."""
+        n = 0
+        for s in self.sockets:
+            if s["silent"] != silent:
+                s["silent"] = silent
+                n += 1
+        self.record("silence", silent=silent, sockets=n)
+        return n
+
     async def close_all(self, code=1000, drop=False):
         n = 0
         for s in list(self.sockets):
@@ -142,7 +157,7 @@ class Relay:
                                      status=400)
         await ws.prepare(request)
         s = {"ws": ws, "req": request, "topics": None, "agent_id": rec["agent_id"], "sent": 0,
-             "conn": conn, "close_after": None}
+             "conn": conn, "close_after": None, "silent": False}
         cf = self._take_fault(("close_after", "drop_after"))
         if cf:
             s["close_after"] = int(cf.get("frames", 0))
@@ -178,8 +193,10 @@ class Relay:
                 elif msg.type == WSMsgType.BINARY:
                     self.record("binary", conn=conn, size=len(msg.data))
                 elif msg.type == WSMsgType.PING:
-                    self.record("ping", conn=conn, data_b64=base64.b64encode(msg.data).decode())
-                    await ws.pong(msg.data)
+                    self.record("ping", conn=conn, data_b64=base64.b64encode(msg.data).decode(),
+                                answered=not s["silent"])
+                    if not s["silent"]:
+                        await ws.pong(msg.data)
                 elif msg.type == WSMsgType.PONG:
                     self.record("pong", conn=conn)
                 elif msg.type == WSMsgType.CLOSE:

@@ -56,7 +56,12 @@ class Server:
         self.faults = faults.FaultBook()
         self.relay = Relay(self)
         self.ports = {}
-        self.runners = []
+        self.api_runner = None
+        self.control_runner = None
+        # While hanging, every request of the main and alt ports waits (unanswered) until
+        # released; set means answering.
+        self.answering = asyncio.Event()
+        self.answering.set()
 
     # ---- addresses ----
     def scheme(self):
@@ -83,6 +88,15 @@ class Server:
         self.relay.log.clear()
 
     # ---- request log and faults ----
+    async def hang(self, hanging):
+        """A server that stops answering: requests wait, open relay sockets fall silent.
+        Released, the waiting requests are answered and the relay speaks again."""
+        if hanging:
+            self.answering.clear()
+        else:
+            self.answering.set()
+        self.relay.silence(hanging)
+
     @web.middleware
     async def middleware(self, request, handler):
         body = await request.read()
@@ -97,6 +111,7 @@ class Server:
             "body_b64": base64.b64encode(body).decode(),
             "action": self.action_key(request),
         })
+        await self.answering.wait()
         key = self.action_key(request)
         if key is not None and key != "relay":
             fault = self.faults.take(key)
@@ -232,28 +247,45 @@ class Server:
         app.router.add_route("*", "/{tail:.*}", self.not_found)
         return app
 
-    async def start(self, control_app=None, main_port=0):
+    async def _listen(self, main_port, alt_port):
         ssl_ctx = self.tls[0] if self.tls else None
         runner = web.AppRunner(self.make_app(), access_log=None, handle_signals=False)
         await runner.setup()
-        self.runners.append(runner)
-        for name, port in (("main", main_port), ("alt", 0)):
+        self.api_runner = runner
+        for name, port in (("main", main_port), ("alt", alt_port)):
             site = web.TCPSite(runner, "127.0.0.1", port, ssl_context=ssl_ctx,
                                reuse_address=True, shutdown_timeout=0.5)
             await site.start()
             self.ports[name] = site._server.sockets[0].getsockname()[1]
+
+    async def start(self, control_app=None, main_port=0):
+        await self._listen(main_port, 0)
         if control_app is not None:
             crunner = web.AppRunner(control_app, access_log=None, handle_signals=False)
             await crunner.setup()
-            self.runners.append(crunner)
+            self.control_runner = crunner
             site = web.TCPSite(crunner, "127.0.0.1", 0, shutdown_timeout=0.5)
             await site.start()
             self.ports["control"] = site._server.sockets[0].getsockname()[1]
 
+    async def restart(self, down_ms=300):
+        """As a server process that ends and starts again with its data kept: every connection
+        goes (relay sockets without a close frame), the ports refuse for `down_ms`, then the
+        same ports answer again. Tokens, sessions and logs stay."""
+        await self.relay.close_all(drop=True)
+        self.answering.set()
+        runner, self.api_runner = self.api_runner, None
+        if runner is not None:
+            await runner.cleanup()
+        await asyncio.sleep(max(0, down_ms) / 1000)
+        await self._listen(self.ports["main"], self.ports["alt"])
+
     async def stop(self):
+        self.answering.set()
         try:
             await asyncio.wait_for(self.relay.close_all(code=1001), 2)
         except asyncio.TimeoutError:
             await self.relay.close_all(drop=True)
-        for r in reversed(self.runners):
-            await r.cleanup()
+        for r in (self.api_runner, self.control_runner):
+            if r is not None:
+                await r.cleanup()
