@@ -3,7 +3,9 @@
 // of the open conversation's account, and every reply is checked against the (account, id) pair.
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 
+#include "model/poll_rules.h"
 #include "model/session_model_p.h"
 #include "model/upload_file.h"
 
@@ -32,7 +34,17 @@ void SessionModelPrivate::appendNewMessages(const QList<bindings::FfiMessage>& r
     held.insert(message.id);
     fresh.append(message);
   }
-  appendList(messages, fresh, messagesModel, &SessionModel::messagesChanged);
+  if (fresh.isEmpty()) return;
+  // A message fetched after a newer one came live goes to its place: ids are the server's order.
+  const auto byId = [](const bindings::FfiMessage& a, const bindings::FfiMessage& b) {
+    return a.id < b.id;
+  };
+  const bool inOrder = std::is_sorted(fresh.cbegin(), fresh.cend(), byId) &&
+                       (messages.isEmpty() || messages.last().id < fresh.first().id);
+  if (inOrder) return appendList(messages, fresh, messagesModel, &SessionModel::messagesChanged);
+  QList<bindings::FfiMessage> merged = messages + fresh;
+  std::stable_sort(merged.begin(), merged.end(), byId);
+  setList(messages, std::move(merged), messagesModel, &SessionModel::messagesChanged);
 }
 
 // Main thread.
@@ -64,13 +76,21 @@ void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionI
           d->selected = got.session;
           d->changed(&SessionModel::selectedChanged);
         }
-        // Messages that arrived live meanwhile are in the reply as well; each id once.
+        // Each id once. A message that arrived live after the server wrote its reply is newer
+        // than all of the reply's and stays.
         QList<bindings::FfiMessage> rows;
         QSet<int64_t> seen;
         for (auto& message : got.messages) {
           if (seen.contains(message.id)) continue;
           seen.insert(message.id);
           rows.append(std::move(message));
+        }
+        const int64_t newestFetched = highestMessageId(rows);
+        for (const auto& message : d->messages) {
+          if (message.id > newestFetched && !seen.contains(message.id)) {
+            seen.insert(message.id);
+            rows.append(message);
+          }
         }
         d->setList(d->messages, std::move(rows), d->messagesModel, &SessionModel::messagesChanged);
       });

@@ -1,6 +1,7 @@
 // Session model lifecycle: construction, restore, the signed-in sequence, the main-screen gate,
 // error reporting and shutdown.
 #include <QFutureWatcher>
+#include <algorithm>
 
 #include "model/error_text.h"
 #include "model/session_model_p.h"
@@ -191,7 +192,9 @@ void SessionModel::enterMain(std::function<bool()> stillWanted,
     d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
     then(true);
   };
-  const Millis remaining = kSplashTime - (d->env.clock->now() - d->launchedAt);
+  // A clock that went back would otherwise keep the splash for as long as it went back.
+  const Millis remaining =
+      std::min(kSplashTime, kSplashTime - (d->env.clock->now() - d->launchedAt));
   if (remaining <= Millis(0)) return enter();
   if (d->gate == nullptr) return;
   d->env.timers->schedule(remaining, d->gate.get(), enter);

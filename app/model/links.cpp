@@ -46,6 +46,7 @@ void SessionModel::startLinks() {
 // Main thread. The socket stops on the account's lane; this returns at once.
 void SessionModel::stopLink(const QString& accountKey) {
   dropSocket(*d, accountKey);
+  d->linkCatchUps.remove(accountKey);
   if (d->linkStates.remove(accountKey) > 0) d->changed(&SessionModel::linkStatesChanged);
 }
 
@@ -112,6 +113,11 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
             mailbox->post([this, key, connected] {
               d->linkStates.insert(key, connected ? LinkState::up : LinkState::down);
               d->changed(&SessionModel::linkStatesChanged);
+              if (connected) {
+                catchUpLink(key);
+              } else {
+                noteLinkDown(key);
+              }
             });
           };
           bridge->onSessionChange = [this, mailbox](int64_t) {
@@ -127,6 +133,10 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
                 d->appendNewMessages({message});
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
                 d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
+                if (const auto catchUp = d->linkCatchUps.find(key);
+                    catchUp != d->linkCatchUps.end()) {
+                  catchUp->notifiedLive.insert(sessionId);
+                }
               }
               if (!d->displayKey || *d->displayKey == key) reloadSessions(false);
             });
@@ -242,7 +252,19 @@ void SessionModel::pollList() {
   reloadSessionsAsync(false, d->gate.get(), [this, previous] {
     OpenConversation open;
     if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
-    const ListPollOutcome outcome = listPollNotices(previous, d->sessions, open, d->accounts);
+    // Accounts of the scope without a row: their list failed (or is empty); their times stay.
+    QSet<QString> unlisted;
+    for (const auto& account : scopedAccounts()) unlisted.insert(account.key);
+    for (const SessionRow& row : d->sessions) unlisted.remove(row.accountKey);
+    // Live accounts notify per message as it comes (and catch up after an outage): a second
+    // notice from the list for the same message would be a duplicate.
+    QList<SessionRow> polled;
+    for (const SessionRow& row : d->sessions) {
+      const auto state = d->linkStates.constFind(row.accountKey);
+      if (state != d->linkStates.cend() && pollsInstead(*state)) polled.append(row);
+    }
+    ListPollOutcome outcome = listPollNotices(previous, polled, open, d->accounts, unlisted);
+    outcome.seen = listPollNotices(previous, d->sessions, open, d->accounts, unlisted).seen;
     d->lastSeenAt = outcome.seen;
     if (d->env.push == nullptr) return;
     for (const LocalNotice& notice : outcome.notices) {

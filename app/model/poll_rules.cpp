@@ -24,12 +24,18 @@ PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
   for (const PollCandidate& candidate : candidates) {
     if (!candidate.state || !pollsInstead(*candidate.state)) continue;
     const Millis interval = pollInterval(candidate.chatOpen, candidate.inScope, candidate.factor);
-    if (candidate.last && now - *candidate.last < interval) continue;
+    // A last poll later than now means the clock went back: due, or it would wait that long.
+    if (candidate.last && *candidate.last <= now && now - *candidate.last < interval) continue;
     plan.due.append(candidate.key);
     if (candidate.chatOpen) plan.conversationPolls.append(candidate.key);
     if (candidate.inScope) plan.listDue = true;
   }
   return plan;
+}
+
+QString accountOfSessionKey(const QString& sessionKey) {
+  const qsizetype hash = sessionKey.lastIndexOf(QLatin1Char('#'));
+  return hash < 0 ? QString() : sessionKey.left(hash);
 }
 
 int64_t highestMessageId(const QList<bindings::FfiMessage>& messages, int64_t floor) {
@@ -46,8 +52,12 @@ QString notificationBody(const std::optional<QString>& text) {
 
 ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QList<SessionRow>& sessions, const OpenConversation& open,
-                                const QList<bindings::FfiAccount>& accounts) {
+                                const QList<bindings::FfiAccount>& accounts,
+                                const QSet<QString>& unlisted) {
   ListPollOutcome outcome;
+  for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+    if (unlisted.contains(accountOfSessionKey(it.key()))) outcome.seen.insert(it.key(), it.value());
+  }
   for (const auto& [accountKey, session] : sessions) {
     const QString key = sessionKey(accountKey, session.id);
     const QString time = session.lastMessageAt.value_or(QString());

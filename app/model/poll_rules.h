@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -76,8 +77,13 @@ struct ListPollOutcome {
 // Compares a list poll's sessions with the times the previous poll saw: a known session whose
 // last-message time changed to a non-empty one notifies, unless it is the open conversation.
 // Title "label — name" (the name alone without a label or account), host from the account.
+// The previous times of the `unlisted` accounts (whose list failed) are carried over, so what
+// changes while an account's list fails notifies once it loads again.
 ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QList<SessionRow>& sessions, const OpenConversation& open,
-                                const QList<bindings::FfiAccount>& accounts);
+                                const QList<bindings::FfiAccount>& accounts,
+                                const QSet<QString>& unlisted = {});
+// The account key of a session key (the account key, "#", the session id).
+QString accountOfSessionKey(const QString& sessionKey);
 
 }  // namespace varnel::app::model

@@ -393,6 +393,10 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void stopLink(const QString& accountKey);
   // Drops every link (shutdown).
   void stopAllLinks();
+  // A live link went down: the last-message times of its sessions are kept to compare with.
+  void noteLinkDown(const QString& accountKey);
+  // A live link is up again after being down: what came meanwhile is fetched and notified.
+  void catchUpLink(const QString& accountKey);
   // The open conversation's poll base: the highest id a fetch brought for it.
   void noteFetchedMessages(const QString& accountKey, int64_t sessionId,
                            const QList<bindings::FfiMessage>& fetched);

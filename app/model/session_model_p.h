@@ -115,7 +115,17 @@ class SessionModelPrivate {
   std::optional<TimerHandle> pollLoop;
   QMap<QString, Millis> lastPoll;
   QMap<QString, double> pollBackoff;
-  QMap<QString, QString> lastSeenAt;        // session key -> last-message time
+  QMap<QString, QString> lastSeenAt;  // session key -> last-message time
+  // Live accounts whose socket went down: what their sessions' last-message times were then,
+  // the sessions a live message notified since (the catch-up skips them) and the catch-up run
+  // that may consume it.
+  struct LinkCatchUp {
+    QMap<QString, QString> seenAtDown;
+    QSet<int64_t> notifiedLive;
+    quint64 run = 0;
+  };
+  QMap<QString, LinkCatchUp> linkCatchUps;
+  quint64 catchUpRuns = 0;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added

@@ -14,6 +14,7 @@ using varnel::app::bindings::FfiApiError;
 using varnel::app::bindings::FfiMessage;
 using varnel::app::bindings::FfiPushConfig;
 using varnel::app::bindings::FfiSession;
+using varnel::app::bindings::FfiSessionList;
 using varnel::app::bindings::FfiWsListener;
 using varnel::app::platform::tokenItemName;
 using namespace varnel::testing;
@@ -77,6 +78,15 @@ std::shared_ptr<FakeWebSocket> socketFor(ModelTestEnvironment& env, const QStrin
     if (env.core.sockets[i]->relayUrl == relayUrl) return env.core.sockets[i];
   }
   return nullptr;
+}
+
+FfiSession session(int64_t id, const QString& lastMessageAt, const QString& name) {
+  FfiSession s{};
+  s.id = id;
+  s.displayName = name;
+  s.status = QStringLiteral("queue");
+  s.lastMessageAt = lastMessageAt;
+  return s;
 }
 
 QList<int64_t> messageIds(const SessionModel& model) {
@@ -322,6 +332,53 @@ class LinksTest : public QObject {
 
   // Live messages: the open conversation gets new ids only, without notification; a customer's
   // message elsewhere notifies with the link's label and host; other senders do not.
+  // A link back up after being down fetches what came meanwhile: one notice per session whose
+  // last message changed, none for one a live message notified since, none on a first connect.
+  void aLinkBackUpCatchesUp() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    const auto listA = [&](const QString& one, const QString& two) {
+      FfiSession first = session(1, one, QStringLiteral("Eins"));
+      first.lastMessage = QStringLiteral("Noch da?");
+      env.core.client(kA)->answer("sessionList",
+                                  FfiSessionList{{first, session(2, two, QStringLiteral("Zwei"))}, 0});
+    };
+    env.core.client(kB)->answer("sessionList", FfiSessionList{{}, 0});
+    listA("10:00", "10:00");
+    model.startLinks();
+    env.settle();
+    model.reloadSessions(false);
+    env.settle();
+    const auto socketA = socketFor(env, kRelayA);
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    QCOMPARE(env.core.client(kA)->callCount("sessionList"), 1);  // nothing to catch up
+
+    socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+    env.settle();
+    listA("10:05", "10:00");
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    QCOMPARE(env.notifier.posted.size(), 1);
+    QCOMPARE(env.notifier.posted[0].title, QStringLiteral("Alpha — Eins"));
+    QCOMPARE(env.notifier.posted[0].body, QStringLiteral("Noch da?"));
+
+    // Down again; session 2 changes, and its message also comes live right after the link is up.
+    socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+    env.settle();
+    listA("10:05", "10:10");
+    socketA->deliver([](FfiWsListener& l) {
+      l.onConnected();
+      l.onMessage(2, message(70, 2, "customer"));
+    });
+    env.settle();
+    QCOMPARE(env.notifier.posted.size(), 2);
+    QCOMPARE(env.notifier.posted[1].title, QStringLiteral("Alpha"));  // the live one
+  }
+
   void liveMessages() {
     ModelTestEnvironment env;
     SessionModel model(env.env());

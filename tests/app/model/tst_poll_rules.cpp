@@ -53,7 +53,7 @@ class PollRulesTest : public QObject {
     QTest::addColumn<bool>("chatOpen");
     QTest::addColumn<bool>("inScope");
     QTest::addColumn<double>("factor");    // 0: no entry
-    QTest::addColumn<int>("sinceLastMs");  // -1: never polled
+    QTest::addColumn<int>("sinceLastMs");  // -1: never polled; below: the clock went back
     QTest::addColumn<bool>("due");
 
     const auto polling = std::optional(LinkState::polling);
@@ -81,6 +81,8 @@ class PollRulesTest : public QObject {
     QTest::newRow("connecting is not polled")
         << std::optional(LinkState::connecting) << false << true << 0.0 << -1 << false;
     QTest::newRow("no link") << std::optional<LinkState>() << false << true << 0.0 << -1 << false;
+    // A clock set back puts the last poll in the future: due now, not an hour from now.
+    QTest::newRow("clock went back an hour") << polling << false << true << 0.0 << -3600000 << true;
   }
   void dueTable() {
     QFETCH(std::optional<LinkState>, state);
@@ -94,7 +96,7 @@ class PollRulesTest : public QObject {
     PollCandidate candidate{QStringLiteral("k"), state,       inScope, chatOpen,
                             std::nullopt,        std::nullopt};
     if (factor > 0) candidate.factor = factor;
-    if (sinceLastMs >= 0) candidate.last = now - Millis(sinceLastMs);
+    if (sinceLastMs != -1) candidate.last = now - Millis(sinceLastMs);
     const PollPlan plan = planPoll({candidate}, now);
     QCOMPARE(plan.due.size(), due ? 1 : 0);
     QCOMPARE(plan.conversationPolls.size(), due && chatOpen ? 1 : 0);
@@ -178,6 +180,19 @@ class PollRulesTest : public QObject {
     QCOMPARE(outcome.seen.value(kKeyA + "#5"), QStringLiteral("10:08"));
     QVERIFY(!outcome.seen.contains(kKeyA + "#9"));
     QCOMPARE(outcome.seen.size(), sessions.size());
+  }
+
+  // An account whose list failed keeps its times, so what changed meanwhile notifies once its
+  // list loads again; the other accounts' vanished sessions are still forgotten.
+  void failedAccountsKeepTheirTimes() {
+    const QMap<QString, QString> previous = {{kKeyA + "#1", "10:00"}, {kKeyB + "#2", "09:00"}};
+    const ListPollOutcome failed = listPollNotices(previous, {}, std::nullopt, {}, {kKeyA});
+    QCOMPARE(failed.seen, (QMap<QString, QString>{{kKeyA + "#1", "10:00"}}));
+    const ListPollOutcome back =
+        listPollNotices(failed.seen, {{kKeyA, session(1, "Eins", "10:05")}}, std::nullopt, {});
+    QCOMPARE(back.notices.size(), 1);
+    QCOMPARE(accountOfSessionKey(kKeyA + "#1"), kKeyA);
+    QCOMPARE(accountOfSessionKey(QStringLiteral("ohne")), QString());
   }
 
   void firstListPollIsSilent() {

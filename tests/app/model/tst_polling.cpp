@@ -158,7 +158,7 @@ class PollingTest : public QObject {
   }
 
   // The agent's own reply 51 (not fetched) must not hide the customer's 50: the poll asks after
-  // the highest fetched id, and 51 is not appended twice.
+  // the highest fetched id, 50 takes its place before 51, and 51 is not appended twice.
   void theLostMessageCase() {
     PolledRig rig;
     rig.openSeven();
@@ -172,7 +172,7 @@ class PollingTest : public QObject {
     SessionModelProbe::pollOpenConversation(*rig.model, kA.key());
     rig.env.settle();
     QCOMPARE(rig.pollCalls(), QStringList{"pollMessages(7, 49)"});
-    QCOMPARE(messageIds(*rig.model), (QList<int64_t>{48, 49, 51, 50}));
+    QCOMPARE(messageIds(*rig.model), (QList<int64_t>{48, 49, 50, 51}));
 
     rig.client(kA)->answer("pollMessages", QList<FfiMessage>{});
     SessionModelProbe::pollOpenConversation(*rig.model, kA.key());
@@ -213,6 +213,41 @@ class PollingTest : public QObject {
     SessionModelProbe::pollOpenConversation(*rig.model, kA.key());
     rig.env.settle();
     QCOMPARE(rig.d().pollBackoff.value(kA.key()), 1.0);
+  }
+
+  // A live message that arrives while the reply of opening the conversation is on its way stays:
+  // the reply was written before it.
+  void aLiveMessageDuringOpeningStays() {
+    PolledRig rig;
+    rig.client(kA)->hold("getSession");
+    rig.client(kA)->answer("getSession",
+                           varnel::app::bindings::FfiGetSession{
+                               session(7, {}, "Kunde"), {customer(48, 7), customer(49, 7)}, false});
+    rig.model->open(kA.key(), session(7, {}, "Kunde"));
+    QCoreApplication::processEvents();
+    rig.d().appendNewMessages({customer(50, 7)});
+    rig.client(kA)->release("getSession");
+    rig.env.settle();
+    QCOMPARE(messageIds(*rig.model), (QList<int64_t>{48, 49, 50}));
+  }
+
+  // Sessions of a live account are notified as their messages come, not again by the list.
+  void theListDoesNotNotifyForLiveAccounts() {
+    PolledRig rig;
+    rig.startPolled();
+    rig.d().linkStates[kB.key()] = LinkState::up;
+    const auto answer = [&](const QString& time) {
+      rig.client(kA)->answer("sessionList", FfiSessionList{{listed(1, time, "Eins")}, 0});
+      rig.client(kB)->answer("sessionList", FfiSessionList{{listed(3, time, "Drei")}, 0});
+    };
+    answer(QStringLiteral("10:00"));
+    SessionModelProbe::pollList(*rig.model);
+    rig.env.settle();
+    answer(QStringLiteral("10:05"));
+    SessionModelProbe::pollList(*rig.model);
+    rig.env.settle();
+    QCOMPARE(rig.env.notifier.posted.size(), 1);
+    QCOMPARE(rig.env.notifier.posted[0].identifier, QStringLiteral("vrn-msg-a.example-1"));
   }
 
   // List polls notify changed last-message times of known sessions only.
