@@ -156,6 +156,18 @@ def make_control_app(server, info):
             delivered = await server.relay.publish("support:queued", {"session_id": sid})
         return _ok({"session": st.sessions[sid], "delivered": delivered})
 
+    async def revoke(request):
+        body = await _body(request)
+        st = server.state
+        agent = st.agent_by_login(body["login"]) if "login" in body else \
+            st.agents.get(body.get("agent_id"))
+        if agent is None:
+            raise web.HTTPNotFound(text="no such agent")
+        gone = [t for t, rec in st.tokens.items() if rec["agent_id"] == agent["id"]]
+        for t in gone:
+            del st.tokens[t]
+        return _ok({"revoked": len(gone)})
+
     async def reset(_):
         server.reset()
         return _ok()
@@ -252,6 +264,7 @@ def make_control_app(server, info):
     r.add_post("/__control/session", new_session)
     r.add_post("/__control/reset", reset)
     r.add_post("/__control/token", token)
+    r.add_post("/__control/revoke", revoke)
     r.add_post("/__control/config", config)
     r.add_post("/__control/file", add_file)
     r.add_post("/__control/pairing", new_pairing)

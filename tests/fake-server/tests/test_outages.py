@@ -69,3 +69,12 @@ class OutageTest(ServerTestCase):
         status, body, _ = await self.call("get_session", {"session_id": 104}, token)
         self.assertEqual(status, 200, body)
         self.assertIn("Vorher", [m["body"] for m in body["data"]["messages"]])
+
+    async def test_revoked_tokens_are_refused(self):
+        token = self.token()
+        other = self.token("bernd")
+        self.assertEqual((await self.ctl("/__control/revoke", {"login": "anna"}))["revoked"], 1)
+        status, _, _ = await self.call("me", token=token)
+        self.assertEqual(status, 401)
+        status, _, _ = await self.call("me", token=other)
+        self.assertEqual(status, 200)
