@@ -76,6 +76,12 @@ VARNEL_EXPORT void varnel_core_init_listener_vtable(const FfiWsListenerVtable* v
 /* Test builds only: TLS connections made from now on also trust this PEM authority (the fake
  * support server's test authority). */
 VARNEL_EXPORT void varnel_core_test_add_root_pem(ByteView pem);
+/* Test builds only: live sockets made from now on use these timings (process-wide; 0 in a field
+ * keeps that field's default): the keep-alive ping interval, the longest reconnect wait and the
+ * time-out of opening a connection. Any thread. */
+VARNEL_EXPORT void varnel_core_test_set_socket_timing(uint32_t ping_interval_ms,
+                                                      uint32_t reconnect_wait_cap_ms,
+                                                      uint32_t open_timeout_ms);
 #endif
 
 /* Clone adds a reference and returns the same pointer; free drops one. */

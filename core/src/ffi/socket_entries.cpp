@@ -8,6 +8,7 @@
 #include "ffi/listener_forwarding.h"
 #include "ffi/object_entries.h"
 #include "ffi/socket_object.h"
+#include "ffi/socket_test_timing.h"
 #include "varnel/core.h"
 
 using namespace varnel::ffi;
@@ -27,7 +28,12 @@ VARNEL_EXPORT VarnelFfiWebSocket* VARNEL_SYM_CONSTRUCTOR(ffiwebsocket,
   return call_entry<VarnelFfiWebSocket*>("new", call_status, [&] {
     std::string url = lift_string(relay_url_arg, "relay_url");
     std::string bearer = lift_string(token_arg, "token");
+#ifdef VARNEL_TEST_HOOKS
+    return new_object<VarnelFfiWebSocket, FfiWebSocket>(std::move(url), std::move(bearer),
+                                                        with_socket_test_timing({}));
+#else
     return new_object<VarnelFfiWebSocket, FfiWebSocket>(std::move(url), std::move(bearer));
+#endif
   });
 }
 

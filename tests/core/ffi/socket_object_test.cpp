@@ -60,9 +60,7 @@ class SocketObjectTest : public varnel::testing::FakeServerSuite {
     varnel_core_fn_free_ffiwebsocket(socket, &status);
     EXPECT_EQ(status.code, 0);
   }
-
 };
-
 
 TEST_F(SocketObjectTest, DeliversEachEventKindAndDisconnectsBeforeStopReturns) {
   auto listener = std::make_shared<RecordingListener>();
@@ -222,5 +220,37 @@ TEST_F(SocketObjectTest, StopWhileEventsAreDelivered) {
   EXPECT_EQ(listener->releases(), 1);
   release(socket);
 }
+
+#ifdef VARNEL_TEST_HOOKS
+// Keep-alive pings the relay has seen so far.
+std::size_t relay_pings(const varnel::testing::FakeServer& server) {
+  std::size_t pings = 0;
+  const auto log = server.relay_log();
+  for (const auto& entry : log.at("log")) {
+    if (entry.at("kind").get<std::string>() == "ping") ++pings;
+  }
+  return pings;
+}
+
+TEST_F(SocketObjectTest, ShortenedTimingsApplyToSocketsMadeAfterwards) {
+  const std::size_t before = relay_pings(server());
+  varnel_core_test_set_socket_timing(50, 0, 0);
+  auto* socket = make_socket(server().issue_token());
+  // Sockets made from here on are back to the product's timings.
+  varnel_core_test_set_socket_timing(0, 0, 0);
+  auto listener = std::make_shared<RecordingListener>();
+  start(socket, listen(listener));
+  ASSERT_TRUE(listener->wait_for_event("connected"));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (relay_pings(server()) == before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  // Reads time out once a second, so the first ping goes out after about one.
+  EXPECT_GT(relay_pings(server()), before);
+  stop(socket);
+  EXPECT_EQ(listener->events(), (std::vector<std::string>{"connected", "disconnected"}));
+  release(socket);
+}
+#endif  // VARNEL_TEST_HOOKS
 
 }  // namespace

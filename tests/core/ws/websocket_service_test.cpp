@@ -373,5 +373,16 @@ TEST(ReconnectWait, DoublesFromTwoSecondsUpToThirty) {
   for (const auto& c : cases) EXPECT_EQ(reconnect_wait(c.n), c.wait) << c.n;
 }
 
+TEST(ReconnectWait, ACapShortensTheLongerWaits) {
+  const struct {
+    std::uint32_t n;
+    std::chrono::milliseconds cap;
+    std::chrono::milliseconds wait;
+  } cases[] = {{1, 300ms, 300ms}, {3, 300ms, 300ms}, {UINT32_MAX, 300ms, 300ms},
+               {1, 5s, 2s},       {2, 5s, 4s},       {3, 5s, 5s},
+               {6, 2min, 64s},    {31, 2min, 2min},  {UINT32_MAX, 2min, 2min}};
+  for (const auto& c : cases) EXPECT_EQ(reconnect_wait(c.n, c.cap), c.wait) << c.n;
+}
+
 }  // namespace
 }  // namespace varnel::ws

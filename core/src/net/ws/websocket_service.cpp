@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -33,7 +34,7 @@ class Loop {
     for (;;) {
       if (connect_and_serve()) failures = 1;
       if (stopping()) return;
-      wait(reconnect_wait(failures));
+      wait(reconnect_wait(failures, timing_.reconnect_wait_cap));
       if (failures < std::numeric_limits<std::uint32_t>::max()) ++failures;
       if (stopping()) return;
     }
@@ -59,6 +60,8 @@ class Loop {
   // Reads until the connection ends or the stop flag is seen; the connection is gone after.
   void serve() {
     auto last_ping = Clock::now();
+    // What the transport had heard when the last ping went out; none sent yet while empty.
+    std::optional<std::uint64_t> heard_at_ping;
     std::string text;
     for (;;) {
       if (stopping()) {
@@ -74,6 +77,14 @@ class Loop {
           break;
         case ReadResult::TimedOut:
           if (Clock::now() - last_ping >= timing_.ping_interval) {
+            // Not even a pong since the last ping: the peer or the path is gone without a
+            // word (sleep, a dropped NAT mapping), and TCP alone would never tell.
+            if (heard_at_ping == transport_.heard()) {
+              transport_.drop();
+              return;
+            }
+            // Noted before sending, so an answer that comes while the ping goes out counts.
+            heard_at_ping = transport_.heard();
             if (!transport_.send_ping()) {
               transport_.drop();
               return;
@@ -113,10 +124,10 @@ class Loop {
 
 }  // namespace
 
-std::chrono::milliseconds reconnect_wait(std::uint32_t n) {
-  constexpr std::chrono::milliseconds kLongest = std::chrono::seconds(30);
-  if (n >= 5) return kLongest;
-  return std::min<std::chrono::milliseconds>(std::chrono::seconds(1u << n), kLongest);
+std::chrono::milliseconds reconnect_wait(std::uint32_t n, std::chrono::milliseconds cap) {
+  // 2^n s passes any cap worth having from n = 31 on; the shift stays defined below that.
+  if (n >= 31) return cap;
+  return std::min<std::chrono::milliseconds>(std::chrono::seconds(std::int64_t{1} << n), cap);
 }
 
 WebSocketService::WebSocketService(std::string socket_url, std::string token, WsTiming timing,

@@ -21,7 +21,11 @@ struct WsTiming {
   // Longest wait for one message before the keep-alive clock is looked at.
   std::chrono::milliseconds read_timeout{std::chrono::seconds(1)};
   // A ping goes out at the first read time-out once this much has passed since the last one.
+  // When the next one falls due and nothing at all has arrived since the last, the connection
+  // counts as dead.
   std::chrono::milliseconds ping_interval{std::chrono::seconds(25)};
+  // Longest reconnect wait.
+  std::chrono::milliseconds reconnect_wait_cap{std::chrono::seconds(30)};
   // Reconnect waits are cut into slices of at most this; the stop flag is tested before each.
   std::chrono::milliseconds wait_slice{std::chrono::milliseconds(200)};
   TransportTimeouts transport;
@@ -32,8 +36,9 @@ struct WsTiming {
 };
 
 // Wait before the next attempt after the n-th consecutive failure (n from 1):
-// min(2^n, 30) seconds.
-std::chrono::milliseconds reconnect_wait(std::uint32_t n);
+// min(2^n seconds, cap).
+std::chrono::milliseconds reconnect_wait(std::uint32_t n,
+                                         std::chrono::milliseconds cap = std::chrono::seconds(30));
 
 // The settings of one live socket: the socket URL (already through ws_scheme) and the bearer
 // token.

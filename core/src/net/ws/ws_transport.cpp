@@ -137,6 +137,8 @@ class Link {
   virtual ~Link() = default;
   asio::io_context ioc{1};
   beast::flat_buffer buffer;
+  // Arrivals counted by the stream's handlers, which run on the thread driving ioc.
+  std::uint64_t heard = 0;
 
   virtual tcp::socket& socket() = 0;
   virtual void async_tls(const std::string& host, const Op& op) = 0;
@@ -152,7 +154,11 @@ class Link {
 template <class NextLayer>
 class StreamLink final : public Link {
  public:
-  explicit StreamLink(ssl::context* tls) : ws_(make_stream(tls)) {}
+  explicit StreamLink(ssl::context* tls) : ws_(make_stream(tls)) {
+    // Pings and pongs are handled inside a read and never surface as messages; the callback
+    // is the only sign of them.
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) { ++heard; });
+  }
 
   tcp::socket& socket() override { return beast::get_lowest_layer(ws_); }
 
@@ -292,7 +298,8 @@ struct WsTransport::Impl {
   TransportTimeouts timeouts;
   std::optional<ssl::context> tls;
   std::unique_ptr<Link> link;
-  Op pending_read;  // a read that timed out or was interrupted and is still under way
+  Op pending_read;          // a read that timed out or was interrupted and is still under way
+  std::size_t partial = 0;  // bytes of the pending read's message seen so far
   std::shared_ptr<NameResolver> resolver;
 
   bool stopping() const { return stop->load(std::memory_order_acquire); }
@@ -401,21 +408,24 @@ struct WsTransport::Impl {
     if (!link) return ReadResult::Failed;
     if (!pending_read) {
       link->buffer.clear();
+      partial = 0;
       pending_read = std::make_shared<OpState>();
       link->async_read(pending_read);
     }
-    switch (run_until(pending_read, Clock::now() + timeout, true)) {
-      case Wait::TimedOut:
-        return ReadResult::TimedOut;
-      case Wait::Stopped:
-        return ReadResult::Stopped;
-      case Wait::Done:
-        break;
+    const Wait wait = run_until(pending_read, Clock::now() + timeout, true);
+    if (wait != Wait::Done) {
+      // A long message arriving slowly is still a sign of life.
+      if (link->buffer.size() != partial) {
+        partial = link->buffer.size();
+        ++link->heard;
+      }
+      return wait == Wait::TimedOut ? ReadResult::TimedOut : ReadResult::Stopped;
     }
     const auto ec = pending_read->ec;
     pending_read.reset();
     if (ec == websocket::error::closed) return ReadResult::Closed;
     if (ec) return ReadResult::Failed;
+    ++link->heard;
     if (!link->got_text()) return ReadResult::Ignored;
     text = beast::buffers_to_string(link->buffer.data());
     return ReadResult::Text;
@@ -475,6 +485,10 @@ void WsTransport::drop() {
 
 bool WsTransport::is_open() const {
   return impl_->link != nullptr;
+}
+
+std::uint64_t WsTransport::heard() const {
+  return impl_->link ? impl_->link->heard : 0;
 }
 
 }  // namespace varnel::ws

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,12 @@ class WsTransport {
   void drop();
 
   bool is_open() const;
+
+  // How much has arrived on the current connection since it opened: one for each message
+  // (text or binary), each control frame (ping, pong, close) and each read that saw part of a
+  // message still arriving. Only changes of the value mean anything. Call it on the thread
+  // that drives the transport; 0 without a connection.
+  std::uint64_t heard() const;
 
  private:
   struct Impl;
