@@ -94,7 +94,7 @@ static QList<bindings::FfiAccount> storeList(const SessionModelPrivate& d) {
 }
 
 static QList<bindings::FfiAccount> inScope(const QList<bindings::FfiAccount>& accounts,
-                                       const std::optional<QString>& displayKey) {
+                                           const std::optional<QString>& displayKey) {
   if (!displayKey) return accounts;
   QList<bindings::FfiAccount> scoped;
   for (const auto& account : accounts) {
@@ -215,14 +215,16 @@ void SessionModel::beginReauth(const bindings::FfiAccount& account) {
 }
 
 void SessionModel::beginAddAccount() {
-  d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(), &SessionModel::reauthAccountChanged);
+  d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
+         &SessionModel::reauthAccountChanged);
   d->set(d->addingAccount, true, &SessionModel::addingAccountChanged);
   d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
 }
 
 void SessionModel::cancelReauth() {
   anmeldungZuruecksetzen();
-  d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(), &SessionModel::reauthAccountChanged);
+  d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
+         &SessionModel::reauthAccountChanged);
   d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
   if (!connectedAccounts().isEmpty()) d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
 }

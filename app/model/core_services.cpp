@@ -47,10 +47,11 @@ std::optional<bindings::FfiPairingUri> BoundCoreServices::parsePairingUri(const 
   return bindings::parsePairingUri(uri);
 }
 
-bindings::FfiPairOutcome BoundCoreServices::redeemPairing(const QString& host, const QString& pairingId,
-                                                      const QString& serverPublicKey,
-                                                      const QString& deviceName,
-                                                      const QString& platform) {
+bindings::FfiPairOutcome BoundCoreServices::redeemPairing(const QString& host,
+                                                          const QString& pairingId,
+                                                          const QString& serverPublicKey,
+                                                          const QString& deviceName,
+                                                          const QString& platform) {
   return bindings::redeemPairing(host, pairingId, serverPublicKey, deviceName, platform);
 }
 

@@ -23,13 +23,13 @@ class CoreServices {
   // A server client without a bearer token. Local.
   virtual std::shared_ptr<bindings::FfiClientProtocol> makeClient(const QString& baseUrl) = 0;
   // A server client that carries `token`. Local.
-  virtual std::shared_ptr<bindings::FfiClientProtocol> makeClientWithToken(const QString& baseUrl,
-                                                                       const QString& token) = 0;
+  virtual std::shared_ptr<bindings::FfiClientProtocol> makeClientWithToken(
+      const QString& baseUrl, const QString& token) = 0;
   // The account store read from its stored text (unreadable text gives an empty store). Local.
   virtual std::shared_ptr<bindings::FfiAccountsProtocol> accountsFromJson(const QString& json) = 0;
   // A live event socket, not yet started. Local.
   virtual std::shared_ptr<bindings::FfiWebSocketProtocol> makeWebSocket(const QString& relayUrl,
-                                                                    const QString& token) = 0;
+                                                                        const QString& token) = 0;
 
   virtual bindings::FfiLoginTexts loginTexts(const QString& lang) = 0;
   virtual std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) = 0;
@@ -39,9 +39,9 @@ class CoreServices {
   virtual std::optional<bindings::FfiPairingUri> parsePairingUri(const QString& uri) = 0;
   // Blocking; call pool only. Throws FfiApiError or BindingError.
   virtual bindings::FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
-                                             const QString& serverPublicKey,
-                                             const QString& deviceName,
-                                             const QString& platform) = 0;
+                                                 const QString& serverPublicKey,
+                                                 const QString& deviceName,
+                                                 const QString& platform) = 0;
 };
 
 // The real services over app/bindings and the linked core.
@@ -49,10 +49,10 @@ class BoundCoreServices final : public CoreServices {
  public:
   std::shared_ptr<bindings::FfiClientProtocol> makeClient(const QString& baseUrl) override;
   std::shared_ptr<bindings::FfiClientProtocol> makeClientWithToken(const QString& baseUrl,
-                                                               const QString& token) override;
+                                                                   const QString& token) override;
   std::shared_ptr<bindings::FfiAccountsProtocol> accountsFromJson(const QString& json) override;
   std::shared_ptr<bindings::FfiWebSocketProtocol> makeWebSocket(const QString& relayUrl,
-                                                            const QString& token) override;
+                                                                const QString& token) override;
   bindings::FfiLoginTexts loginTexts(const QString& lang) override;
   std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) override;
   QString normalizeBaseUrl(const QString& url) override;
@@ -60,8 +60,8 @@ class BoundCoreServices final : public CoreServices {
   uint64_t loginPollIntervalMs() override;
   std::optional<bindings::FfiPairingUri> parsePairingUri(const QString& uri) override;
   bindings::FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
-                                     const QString& serverPublicKey, const QString& deviceName,
-                                     const QString& platform) override;
+                                         const QString& serverPublicKey, const QString& deviceName,
+                                         const QString& platform) override;
 };
 
 }  // namespace varnel::app::model

@@ -13,7 +13,8 @@ QString genericDescription() {
 
 QString errorText(const CallError& error) {
   if (const auto* api = std::get_if<bindings::FfiApiError>(&error)) return api->detail();
-  if (const auto* binding = std::get_if<bindings::BindingError>(&error)) return binding->description();
+  if (const auto* binding = std::get_if<bindings::BindingError>(&error))
+    return binding->description();
   const QString& description = std::get<OtherError>(error).description;
   return description.isEmpty() ? genericDescription() : description;
 }

@@ -1,5 +1,6 @@
 // Catching up after a live link was down: the core reconnects by itself, but events sent while
 // it was away never arrive. Main thread throughout.
+#include "model/keys.h"
 #include "model/poll_rules.h"
 #include "model/session_model_p.h"
 
@@ -33,7 +34,6 @@ void SessionModel::catchUpLink(const QString& accountKey) {
   if (entry == d->linkCatchUps.end() || d->gate == nullptr) return;
   const quint64 run = ++d->catchUpRuns;
   entry->run = run;
-  entry->notifiedLive.clear();
 
   // The open conversation asks for what follows the last message a fetch brought.
   pollOpenConversation(accountKey);
@@ -54,9 +54,14 @@ void SessionModel::catchUpLink(const QString& accountKey) {
       return;
     }
     const SessionModelPrivate::LinkCatchUp catchUp = d->linkCatchUps.take(accountKey);
+    // A last message that came live (before the outage, or since the link is back) was notified.
     QList<SessionRow> unnotified;
     for (const SessionRow& row : rows) {
-      if (!catchUp.notifiedLive.contains(row.session.id)) unnotified.append(row);
+      const auto live = d->liveNotified.constFind(sessionKey(accountKey, row.session.id));
+      if (live != d->liveNotified.cend() && *live == row.session.lastMessage.value_or(QString())) {
+        continue;
+      }
+      unnotified.append(row);
     }
     OpenConversation open;
     if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);

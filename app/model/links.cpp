@@ -133,10 +133,8 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
                 d->appendNewMessages({message});
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
                 d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
-                if (const auto catchUp = d->linkCatchUps.find(key);
-                    catchUp != d->linkCatchUps.end()) {
-                  catchUp->notifiedLive.insert(sessionId);
-                }
+                d->liveNotified.insert(sessionKey(key, sessionId),
+                                       message.body.value_or(QString()));
               }
               if (!d->displayKey || *d->displayKey == key) reloadSessions(false);
             });
@@ -245,32 +243,37 @@ void SessionModel::pollOpenConversation(const QString& accountKey) {
       });
 }
 
-// Main thread; the list reload runs as its own task.
+// Main thread; the list reload runs as its own task and notifies what changed when it publishes.
 void SessionModel::pollList() {
   if (d->gate == nullptr) return;
+  reloadSessionsAsync(false);
+}
+
+// Main thread, each time a list is published, whichever load brought it: a polled account's
+// session whose last message changed since the previous list notifies. Reloads after live
+// events carry the polled accounts' sessions too; comparing only at list polls would miss what
+// they showed first.
+void SessionModel::noticeListChanges() {
+  OpenConversation open;
+  if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
+  // Accounts of the scope without a row: their list failed (or is empty); their times stay.
+  QSet<QString> unlisted;
+  for (const auto& account : scopedAccounts()) unlisted.insert(account.key);
+  for (const SessionRow& row : d->sessions) unlisted.remove(row.accountKey);
+  // Live accounts notify per message as it comes (and catch up after an outage): a second
+  // notice from the list for the same message would be a duplicate.
+  QList<SessionRow> polled;
+  for (const SessionRow& row : d->sessions) {
+    const auto state = d->linkStates.constFind(row.accountKey);
+    if (state != d->linkStates.cend() && pollsInstead(*state)) polled.append(row);
+  }
   const QMap<QString, QString> previous = d->lastSeenAt;
-  reloadSessionsAsync(false, d->gate.get(), [this, previous] {
-    OpenConversation open;
-    if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
-    // Accounts of the scope without a row: their list failed (or is empty); their times stay.
-    QSet<QString> unlisted;
-    for (const auto& account : scopedAccounts()) unlisted.insert(account.key);
-    for (const SessionRow& row : d->sessions) unlisted.remove(row.accountKey);
-    // Live accounts notify per message as it comes (and catch up after an outage): a second
-    // notice from the list for the same message would be a duplicate.
-    QList<SessionRow> polled;
-    for (const SessionRow& row : d->sessions) {
-      const auto state = d->linkStates.constFind(row.accountKey);
-      if (state != d->linkStates.cend() && pollsInstead(*state)) polled.append(row);
-    }
-    ListPollOutcome outcome = listPollNotices(previous, polled, open, d->accounts, unlisted);
-    outcome.seen = listPollNotices(previous, d->sessions, open, d->accounts, unlisted).seen;
-    d->lastSeenAt = outcome.seen;
-    if (d->env.push == nullptr) return;
-    for (const LocalNotice& notice : outcome.notices) {
-      d->env.push->postLocal(notice.title, notice.body, notice.sessionId, notice.serverHost);
-    }
-  });
+  const ListPollOutcome outcome = listPollNotices(previous, polled, open, d->accounts, unlisted);
+  d->lastSeenAt = listPollNotices(previous, d->sessions, open, d->accounts, unlisted).seen;
+  if (d->env.push == nullptr) return;
+  for (const LocalNotice& notice : outcome.notices) {
+    d->env.push->postLocal(notice.title, notice.body, notice.sessionId, notice.serverHost);
+  }
 }
 
 // Main thread.

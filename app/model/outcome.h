@@ -53,7 +53,9 @@ class Outcome {
   const CallError& error() const { return std::get<1>(state_); }
 
   // The declared core error, or null (also on success).
-  const bindings::FfiApiError* apiError() const { return ok() ? nullptr : model::apiError(error()); }
+  const bindings::FfiApiError* apiError() const {
+    return ok() ? nullptr : model::apiError(error());
+  }
 
  private:
   std::variant<T, CallError> state_;

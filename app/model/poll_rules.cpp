@@ -33,6 +33,11 @@ PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
   return plan;
 }
 
+QString seenTime(const QString& seen) {
+  const qsizetype mark = seen.indexOf(kSeenTextMark);
+  return mark < 0 ? seen : seen.left(mark);
+}
+
 QString accountOfSessionKey(const QString& sessionKey) {
   const qsizetype hash = sessionKey.lastIndexOf(QLatin1Char('#'));
   return hash < 0 ? QString() : sessionKey.left(hash);
@@ -61,10 +66,17 @@ ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
   for (const auto& [accountKey, session] : sessions) {
     const QString key = sessionKey(accountKey, session.id);
     const QString time = session.lastMessageAt.value_or(QString());
-    outcome.seen.insert(key, time);
+    // The last message's text is kept beside its time: two messages within one second share
+    // the time, and the second must notify as well.
+    const QString text = session.lastMessage.value_or(QString());
+    outcome.seen.insert(key, time + kSeenTextMark + text);
 
     const auto before = previous.constFind(key);
-    if (before == previous.constEnd() || *before == time || time.isEmpty()) continue;
+    if (before == previous.constEnd() || time.isEmpty()) continue;
+    const qsizetype mark = before->indexOf(kSeenTextMark);
+    const QString timeBefore = mark < 0 ? *before : before->left(mark);
+    const bool textChanged = mark >= 0 && before->mid(mark + 1) != text;
+    if (timeBefore == time && !textChanged) continue;
     if (open && open->first == accountKey && open->second == session.id) continue;
 
     const bindings::FfiAccount* account = nullptr;

@@ -69,8 +69,12 @@ struct LocalNotice {
 // The open conversation: (account key, session id).
 using OpenConversation = std::optional<std::pair<QString, int64_t>>;
 
+// Separates a seen entry's last-message time from the last message's text.
+inline constexpr QChar kSeenTextMark{0x1F};
+
 struct ListPollOutcome {
-  QMap<QString, QString> seen;  // session key -> last-message time ("" when none)
+  // session key -> last-message time ("" when none), kSeenTextMark, last message's text
+  QMap<QString, QString> seen;
   QList<LocalNotice> notices;
 };
 
@@ -83,6 +87,8 @@ ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QList<SessionRow>& sessions, const OpenConversation& open,
                                 const QList<bindings::FfiAccount>& accounts,
                                 const QSet<QString>& unlisted = {});
+// The time part of a seen entry.
+QString seenTime(const QString& seen);
 // The account key of a session key (the account key, "#", the session id).
 QString accountOfSessionKey(const QString& sessionKey);
 

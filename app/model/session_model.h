@@ -386,6 +386,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void pollDueAccounts();
   void pollOpenConversation(const QString& accountKey);
   void pollList();
+  // Notifies the polled accounts' sessions whose last message changed since the last list.
+  void noticeListChanges();
   // After a failed poll or list load: the account's factor goes up by `raisedBackoff`.
   void raiseBackoff(const QString& accountKey);
   // Drops the account's link: closes its mailbox, stops its socket off the main thread, removes

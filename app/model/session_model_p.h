@@ -115,15 +115,17 @@ class SessionModelPrivate {
   std::optional<TimerHandle> pollLoop;
   QMap<QString, Millis> lastPoll;
   QMap<QString, double> pollBackoff;
-  QMap<QString, QString> lastSeenAt;  // session key -> last-message time
-  // Live accounts whose socket went down: what their sessions' last-message times were then,
-  // the sessions a live message notified since (the catch-up skips them) and the catch-up run
-  // that may consume it.
+  // Session key -> last-message time and text, as the last published list had them.
+  QMap<QString, QString> lastSeenAt;
+  // Live accounts whose socket went down: what their sessions' last messages were then, and the
+  // catch-up run that may consume it.
   struct LinkCatchUp {
     QMap<QString, QString> seenAtDown;
-    QSet<int64_t> notifiedLive;
     quint64 run = 0;
   };
+  // Session key -> the text of the last message a live event notified; the catch-up after an
+  // outage does not notify that message again.
+  QHash<QString, QString> liveNotified;
   QMap<QString, LinkCatchUp> linkCatchUps;
   quint64 catchUpRuns = 0;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key

@@ -82,6 +82,7 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
       d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
                  &SessionModel::sessionsChanged);
       d->set(d->queueCount, merged.queueCount, &SessionModel::queueCountChanged);
+      noticeListChanges();
     }
     if (load->signaling) {
       d->sessionsLoadingCount = std::max(0, d->sessionsLoadingCount - 1);

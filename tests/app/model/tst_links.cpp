@@ -343,8 +343,9 @@ class LinksTest : public QObject {
     const auto listA = [&](const QString& one, const QString& two) {
       FfiSession first = session(1, one, QStringLiteral("Eins"));
       first.lastMessage = QStringLiteral("Noch da?");
-      env.core.client(kA)->answer("sessionList",
-                                  FfiSessionList{{first, session(2, two, QStringLiteral("Zwei"))}, 0});
+      FfiSession second = session(2, two, QStringLiteral("Zwei"));
+      second.lastMessage = QStringLiteral("Hallo");  // the live message's text
+      env.core.client(kA)->answer("sessionList", FfiSessionList{{first, second}, 0});
     };
     env.core.client(kB)->answer("sessionList", FfiSessionList{{}, 0});
     listA("10:00", "10:00");
@@ -366,7 +367,8 @@ class LinksTest : public QObject {
     QCOMPARE(env.notifier.posted[0].title, QStringLiteral("Alpha — Eins"));
     QCOMPARE(env.notifier.posted[0].body, QStringLiteral("Noch da?"));
 
-    // Down again; session 2 changes, and its message also comes live right after the link is up.
+    // Down again; session 2 changes, and its message also comes live right after the link is up:
+    // notified once, live.
     socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
     env.settle();
     listA("10:05", "10:10");

@@ -176,8 +176,8 @@ class PollRulesTest : public QObject {
                                               QStringLiteral("b.example")}));
     QCOMPARE(outcome.notices[2],
              (LocalNotice{QStringLiteral("Fremd"), QStringLiteral("Hallo"), 5, QString()}));
-    QCOMPARE(outcome.seen.value(kKeyA + "#3"), QString());
-    QCOMPARE(outcome.seen.value(kKeyA + "#5"), QStringLiteral("10:08"));
+    QCOMPARE(seenTime(outcome.seen.value(kKeyA + "#3")), QString());
+    QCOMPARE(seenTime(outcome.seen.value(kKeyA + "#5")), QStringLiteral("10:08"));
     QVERIFY(!outcome.seen.contains(kKeyA + "#9"));
     QCOMPARE(outcome.seen.size(), sessions.size());
   }
@@ -193,6 +193,19 @@ class PollRulesTest : public QObject {
     QCOMPARE(back.notices.size(), 1);
     QCOMPARE(accountOfSessionKey(kKeyA + "#1"), kKeyA);
     QCOMPARE(accountOfSessionKey(QStringLiteral("ohne")), QString());
+  }
+
+  // Two messages within one second share the time: the new text notifies, the same one not.
+  void aNewTextAtTheSameTimeNotifies() {
+    FfiSession first = session(1, "Eins", "10:00");
+    first.lastMessage = QStringLiteral("Erste");
+    const ListPollOutcome before = listPollNotices({}, {{kKeyA, first}}, std::nullopt, {});
+    QVERIFY(listPollNotices(before.seen, {{kKeyA, first}}, std::nullopt, {}).notices.isEmpty());
+    FfiSession second = first;
+    second.lastMessage = QStringLiteral("Zweite");
+    const ListPollOutcome after = listPollNotices(before.seen, {{kKeyA, second}}, std::nullopt, {});
+    QCOMPARE(after.notices.size(), 1);
+    QCOMPARE(after.notices[0].body, QStringLiteral("Zweite"));
   }
 
   void firstListPollIsSilent() {

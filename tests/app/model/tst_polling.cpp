@@ -231,6 +231,20 @@ class PollingTest : public QObject {
     QCOMPARE(messageIds(*rig.model), (QList<int64_t>{48, 49, 50}));
   }
 
+  // A message that comes after the list the agent was shown, before the first list poll, notifies.
+  void theFirstPollComparesWithTheShownList() {
+    PolledRig rig;
+    rig.startPolled();
+    rig.client(kA)->answer("sessionList", FfiSessionList{{listed(1, "10:00", "Eins")}, 0});
+    rig.client(kB)->answer("sessionList", FfiSessionList{{}, 0});
+    rig.model->reloadSessions(false);
+    rig.env.settle();
+    rig.client(kA)->answer("sessionList", FfiSessionList{{listed(1, "10:01", "Eins")}, 0});
+    SessionModelProbe::pollList(*rig.model);
+    rig.env.settle();
+    QCOMPARE(rig.env.notifier.posted.size(), 1);
+  }
+
   // Sessions of a live account are notified as their messages come, not again by the list.
   void theListDoesNotNotifyForLiveAccounts() {
     PolledRig rig;
