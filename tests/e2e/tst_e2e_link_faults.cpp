@@ -76,10 +76,9 @@ const FaultRow kRows[] = {
        // Each silent link was given up and a new one opened.
        for (int server : {kLive, kTls}) {
          const auto reopened = [&] {
+           const nlohmann::json log = rig.server(server).relay_log();
            int opened = 0;
-           for (const auto& entry : rig.server(server).relay_log()["log"]) {
-             opened += entry["kind"] == "open";
-           }
+           for (const auto& entry : log["log"]) opened += entry["kind"] == "open";
            return opened >= 2;
          };
          if (!rig.waitFor(reopened, 15000)) {
