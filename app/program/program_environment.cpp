@@ -21,6 +21,10 @@ ProgramEnvironment::ProgramEnvironment(const QString& settingsFile)
       push_(registrar_, notifier_),
       pool_(model::makeCallPool()) {}
 
+bool ProgramEnvironment::waitForCalls(std::chrono::milliseconds grace) {
+  return pool_->waitForDone(int(grace.count()));
+}
+
 // Core calls still running finish on the pool before the objects they report to go.
 ProgramEnvironment::~ProgramEnvironment() {
   pool_->waitForDone();

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 #include <QThreadPool>
+#include <chrono>
 #include <memory>
 
 #include "model/clock.h"
@@ -32,6 +33,8 @@ class ProgramEnvironment {
   ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
 
   model::ModelEnvironment env();
+  // Waits at most `grace` for the core calls still running; whether they all ended.
+  bool waitForCalls(std::chrono::milliseconds grace);
   QSettings& settings() { return settings_; }
   platform::PushManager& push() { return push_; }
 

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/login_item.h"
 #include "program/program_environment.h"
+#include "program/quit_signals.h"
 #include "program/single_instance.h"
 #include "views/common/symbols.h"
 #include "views/shell/shell.h"
@@ -33,9 +37,22 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
                    Qt::QueuedConnection);
   QObject::connect(&app, &QApplication::aboutToQuit, &shell, &views::Shell::shutdown);
   QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &views::Shell::raise);
+  QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit);
   if (beforeStart) beforeStart(shell);
   shell.start();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+
+  // A call waiting for a server that does not answer would hold the quit for up to a minute per
+  // attempt, and nothing needs its answer any more. Everything the program writes is written
+  // by now (account store, credentials, settings once synced), so it ends without waiting.
+  constexpr std::chrono::milliseconds kQuitGrace{1500};
+  if (!environment.waitForCalls(kQuitGrace)) {
+    environment.settings().sync();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace varnel::app::program

@@ -88,6 +88,8 @@ class E2eRig {
   QSettings& settings() { return settings_; }
   app::platform::Keychain& keychain() { return keychain_; }
   QThreadPool& pool() { return *pool_; }
+  // A temporary folder of the test's own.
+  const QTemporaryDir& dir() const { return dir_; }
 
   // Opens that session of that server in the conversation view and waits for its messages.
   bool openConversation(int server, int64_t sessionId);

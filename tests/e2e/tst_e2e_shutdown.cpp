@@ -1,0 +1,179 @@
+// Quitting in every state an agent can quit in: mid-call, mid-upload, mid-reconnect, with a
+// window open. The program stops within a second or two, every live socket ends, and the
+// account store and the credential store stay as they were.
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+
+#include "e2e_rig.h"
+#include "model_probe.h"
+#include "model/session_model.h"
+#include "platform/keychain.h"
+#include "views/shell/settings_window.h"
+#include "views/shell/shell.h"
+
+using namespace varnel::e2e;
+using varnel::app::platform::tokenItemName;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The stores as the program left them: the account store's text and each account's token.
+struct Stores {
+  QString accounts;
+  QStringList tokens;
+  bool operator==(const Stores&) const = default;
+};
+
+Stores readStores(E2eRig& rig) {
+  rig.settings().sync();
+  Stores stores{rig.settings().value("support.accounts").toString(), {}};
+  for (int i = 0; i < kServers; ++i) {
+    stores.tokens.append(rig.keychain().get(tokenItemName(rig.slot(i).key)).value_or(QString()));
+  }
+  return stores;
+}
+
+void hangAll(E2eRig& rig) {
+  for (int i = 0; i < kServers; ++i) {
+    rig.server(i).control_post("/__control/hang", {{"hang", true}});
+  }
+}
+
+// A state to quit in; true once the program is in it.
+using Enter = std::function<bool(E2eRig&)>;
+
+const struct {
+  const char* name;
+  Enter enter;
+} kStates[] = {
+    {"mid-call",
+     [](E2eRig& rig) {
+       hangAll(rig);
+       rig.model().reloadSessions(true);
+       rig.model().openById(103, rig.slot(kPolled).key);
+       return rig.waitFor([&] { return rig.model().sessionsLoading(); }, 5000);
+     }},
+    {"mid-upload",
+     [](E2eRig& rig) {
+       if (!rig.openConversation(kLive, 104)) return false;
+       const QString path = rig.dir().filePath(QStringLiteral("bericht.pdf"));
+       QFile file(path);
+       if (!file.open(QIODevice::WriteOnly)) return false;
+       file.write(QByteArray("%PDF-1.4\n") + QByteArray(3 * 1024 * 1024, 'x'));
+       file.close();
+       rig.server(kLive).script_fault("upload_chunk",
+                                      {{"kind", "delay"}, {"delay_ms", 20000}, {"times", -1}});
+       rig.model().uploadAttachment(path, QStringLiteral("bericht.pdf"));
+       return rig.waitFor([&] { return !rig.server(kLive).requests_for("upload_chunk").empty(); },
+                          15000);
+     }},
+    {"mid-reconnect",
+     [](E2eRig& rig) {
+       for (int server : {kLive, kTls}) {
+         rig.server(server).relay_fault({{"kind", "stall"}, {"seconds", 30}, {"times", -1}});
+         rig.server(server).relay_close(1000, true);
+       }
+       return rig.waitFor(
+           [&] {
+             return rig.model().linkStates().value(rig.slot(kLive).key) ==
+                    varnel::app::model::LinkState::down;
+           },
+           10000);
+     }},
+    {"with the settings window open",
+     [](E2eRig& rig) {
+       rig.shell().showSettings();
+       return rig.waitFor(
+           [&] {
+             return rig.shell().settingsWindow() != nullptr &&
+                    rig.shell().settingsWindow()->isVisible();
+           },
+           5000);
+     }},
+};
+
+}  // namespace
+
+class ShutdownTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void quitIn_data() {
+    QTest::addColumn<int>("state");
+    for (int i = 0; i < int(std::size(kStates)); ++i) QTest::newRow(kStates[i].name) << i;
+  }
+  void quitIn() {
+    QFETCH(int, state);
+    E2eRig rig;
+    const QString started = rig.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const Stores before = readStores(rig);
+    QVERIFY(kStates[state].enter(rig));
+
+    const qint64 took = rig.quit();
+    QVERIFY2(took < 2000, qPrintable(QStringLiteral("quit took %1 ms").arg(took)));
+    // Every live socket ends: the relays see no connection left.
+    for (int server : {kLive, kTls}) {
+      QVERIFY(rig.waitFor([&] { return rig.server(server).relay_log()["connected"] == 0; }, 3000));
+    }
+    QCOMPARE(readStores(rig), before);
+  }
+
+  // The program itself, ended by the session (SIGTERM) while its server keeps it waiting: it
+  // does not wait out the call, and leaves its stores as they were.
+  void theProgramEndsWhileItsServerHangs() {
+    varnel::testing::FakeServer server;
+    const QString base = QString::fromStdString(server.base_url());
+    const QString key = base + QStringLiteral("#1");
+    QTemporaryDir dir;
+    const QString configDir = dir.filePath(QStringLiteral("config"));
+    QSettings settings(configDir + QStringLiteral("/de.varnel.support/support.conf"),
+                       QSettings::IniFormat);
+    const QString store = varnel::testing::storeText(
+        {varnel::testing::storedAccount(base, 1, QStringLiteral("Haus"), QStringLiteral("anna"))},
+        key);
+    settings.setValue("support.accounts", store);
+    settings.sync();
+    varnel::app::platform::SecretServiceKeychain keychain;
+    const QString token = QString::fromStdString(server.issue_token("anna"));
+    QVERIFY(keychain.set(token, tokenItemName(key)));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(VARNEL_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // Signed in, listing and linked; then every answer takes a minute, and an event makes the
+    // program reload its list.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests_for("session_list").empty(), 30000);
+    QVERIFY(server.wait_for_subscribers(1, std::chrono::seconds(30)));
+    settings.sync();
+    const QString restored = settings.value("support.accounts").toString();
+    server.script_fault("*", {{"kind", "delay"}, {"delay_ms", 60000}, {"times", -1}});
+    const std::size_t seen = server.requests().size();
+    server.push_event("support:queued", {{"session_id", 102}});
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > seen, 10000);
+
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    const qint64 took = timer.elapsed();
+    server.clear_faults();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(took < 3000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
+    settings.sync();
+    QCOMPARE(settings.value("support.accounts").toString(), restored);
+    QCOMPARE(keychain.get(tokenItemName(key)), std::optional(token));
+    keychain.remove(tokenItemName(key));
+  }
+};
+
+QTEST_MAIN(ShutdownTest)
+#include "tst_e2e_shutdown.moc"
