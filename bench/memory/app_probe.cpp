@@ -21,6 +21,11 @@ using varnel::app::model::SessionModel;
 
 constexpr int kSettleMs = 3000;
 
+size_t heapInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
 void say(const char* line) {
   std::printf("%s\n", line);
   std::fflush(stdout);
@@ -50,6 +55,7 @@ class Agent final : public QObject {
         if (!quiet()) return;
         if (signedIn == servers_.size()) {
           if (model_.phase() != SessionModel::Phase::main) return;
+          heapSignedIn_ = heapInUse();
           model_.setDisplay(std::nullopt);
           model_.selectTab(QStringLiteral("all"));
           listTimer_.start();
@@ -64,8 +70,8 @@ class Agent final : public QObject {
       }
       case Stage::list: {
         if (model_.sessionsLoading() || model_.sessions().size() < sessions_) return;
-        std::printf("listed %lld %lld\n", static_cast<long long>(listTimer_.elapsed()),
-                    static_cast<long long>(model_.sessions().size()));
+        std::printf("listed %lld %lld %zu %zu\n", static_cast<long long>(listTimer_.elapsed()),
+                    static_cast<long long>(model_.sessions().size()), heapSignedIn_, heapInUse());
         std::fflush(stdout);
         const QString first = servers_.first();
         for (const auto& row : model_.sessions()) {
@@ -109,6 +115,7 @@ class Agent final : public QObject {
   Stage stage_ = Stage::signIn;
   QTimer tick_;
   QElapsedTimer listTimer_;
+  size_t heapSignedIn_ = 0;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 // load the full list and where the program's memory lies. Run inside a desktop session with a
 // keyring: scripts/with-test-session (offscreen), or under Xvfb.
 //
-//   bench_memory
+//   bench_memory [runs=3]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -32,7 +33,8 @@ constexpr int kSessionsPerServer = 3400;
 constexpr int kFixtureSessions = 6;  // what a fresh fake server already holds
 constexpr int kMessages = 2000;
 constexpr int kMessageBlock = 100;  // customer and agent take turns in blocks of this many
-constexpr long kTargetKiB = 60 * 1024;
+constexpr double kMiB = 1024 * 1024;
+constexpr unsigned long kSettleMs = 3500;  // the program's probe: 500 ms to show, 3 s to settle
 
 // Fills one server: a working day of closed, active and queued sessions, each with a last
 // message; returns the id of an active session.
@@ -112,14 +114,25 @@ long kibOf(const QByteArray& line) {
   return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
 }
 
-// Proportional set size in KiB, from /proc/<pid>/smaps_rollup.
-long pssKiB(qint64 pid) {
+// From /proc/<pid>/smaps_rollup, in KiB: PSS (shared pages split among their users), USS (pages
+// of this process alone) and RSS. Only PSS is the target; USS does not move with what other
+// processes on the machine happen to share.
+struct Rollup {
+  long pss = -1, uss = -1, rss = -1;
+};
+
+Rollup rollup(qint64 pid) {
   QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-  if (!file.open(QIODevice::ReadOnly)) return -1;
+  Rollup out;
+  if (!file.open(QIODevice::ReadOnly)) return out;
+  long privateKiB = 0;
   for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.startsWith("Pss:")) return kibOf(line);
+    if (line.startsWith("Pss:")) out.pss = kibOf(line);
+    if (line.startsWith("Rss:")) out.rss = kibOf(line);
+    if (line.startsWith("Private_")) privateKiB += kibOf(line);
   }
-  return -1;
+  out.uss = privateKiB;
+  return out;
 }
 
 // PSS per mapped file (anonymous memory as "[anon]"), largest first.
@@ -147,18 +160,62 @@ std::vector<std::pair<long, QByteArray>> pssByMapping(qint64 pid) {
 }
 
 struct Reading {
-  long pss = -1;
+  Rollup sizes;
   std::vector<std::pair<long, QByteArray>> mappings;
 };
 
 Reading read(qint64 pid) {
-  return {pssKiB(pid), pssByMapping(pid)};
+  return {rollup(pid), pssByMapping(pid)};
+}
+
+// One launch of the program: its reading once settled, and what it reported.
+struct ProgramRun {
+  Reading reading;
+  QList<QByteArray> listed;   // "listed", ms, rows, heap signed in, heap listed
+  QList<QByteArray> settled;  // "settled", heap in use, free in the arenas
+};
+
+std::optional<ProgramRun> runProgram(const QProcessEnvironment& env) {
+  QTemporaryDir profile;
+  QProcess process;
+  QByteArray seen;
+  launch(process, QStringLiteral(VARNEL_APP_PROBE), env, profile);
+  ProgramRun run;
+  run.listed = waitFor(process, "listed", seen).split(' ');
+  if (run.listed.size() > 1) run.settled = waitFor(process, "settled", seen).split(' ');
+  const bool settled = run.settled.size() > 1;
+  if (settled) run.reading = read(process.processId());
+  stop(process);
+  if (!settled) return std::nullopt;
+  return run;
+}
+
+std::optional<Reading> runBare(const QProcessEnvironment& env) {
+  QTemporaryDir profile;
+  QProcess process;
+  QByteArray seen;
+  launch(process, QStringLiteral(VARNEL_BARE_PROBE), env, profile);
+  const bool shown = !waitFor(process, "shown", seen).isEmpty();
+  std::optional<Reading> reading;
+  if (shown) {
+    QThread::msleep(kSettleMs);  // as long as the program settles after showing
+    reading = read(process.processId());
+  }
+  stop(process);
+  return reading;
+}
+
+template <typename T>
+T median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? T() : values[values.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int totalSessions = kServers * kSessionsPerServer;
 
   std::vector<std::unique_ptr<FakeServer>> servers;
@@ -180,7 +237,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "fake servers: %s\n", e.what());
     return 1;
   }
-  std::printf("data: %d servers x %d sessions = %d, conversation of %d messages (%.1f s)\n",
+  std::printf("data: %d servers x %d sessions = %d, one conversation of %d messages (%.1f s)\n",
               kServers, kSessionsPerServer, totalSessions, kMessages,
               double(fillTimer.elapsed()) / 1000);
 
@@ -190,60 +247,68 @@ int main(int argc, char* argv[]) {
   env.insert(QStringLiteral("VARNEL_MEMORY_SESSIONS"), QString::number(totalSessions));
   env.insert(QStringLiteral("VARNEL_MEMORY_MESSAGES"), QString::number(kMessages));
 
-  Reading program;
-  QByteArray listed;
-  {
-    QTemporaryDir profile;
-    QProcess process;
-    QByteArray seen;
-    launch(process, QStringLiteral(VARNEL_APP_PROBE), env, profile);
-    listed = waitFor(process, "listed", seen);
-    const QByteArray settled = listed.isEmpty() ? QByteArray() : waitFor(process, "settled", seen);
-    if (!settled.isEmpty()) program = read(process.processId());
-    stop(process);
-    if (settled.isEmpty()) {
+  // Program and bare list by turns: PSS moves with what other processes share at the moment.
+  std::vector<long> pss, uss, rss, barePss, bareUss, bareRss, listMs;
+  std::optional<ProgramRun> last;
+  std::optional<Reading> lastBare;
+  for (int i = 0; i < runs; ++i) {
+    last = runProgram(env);
+    if (!last) {
       std::fprintf(stderr, "the program never showed the data\n");
       return 1;
     }
-    const QList<QByteArray> heap = settled.split(' ');
-    std::printf(
-        "program: list of %s rows loaded in %s ms (list type chosen to all rows in the "
-        "model); malloc in use %.1f MiB, free in arenas %.1f MiB\n",
-        listed.split(' ').value(2).constData(), listed.split(' ').value(1).constData(),
-        heap.value(1).toDouble() / 1048576, heap.value(2).toDouble() / 1048576);
-  }
-
-  Reading bare;
-  {
-    QTemporaryDir profile;
-    QProcess process;
-    QByteArray seen;
-    launch(process, QStringLiteral(VARNEL_BARE_PROBE), env, profile);
-    const bool shown = !waitFor(process, "shown", seen).isEmpty();
-    if (shown) {
-      QThread::msleep(3000);
-      bare = read(process.processId());
-    }
-    stop(process);
-    if (!shown) {
+    lastBare = runBare(env);
+    if (!lastBare) {
       std::fprintf(stderr, "the bare list never showed\n");
       return 1;
     }
+    pss.push_back(last->reading.sizes.pss);
+    uss.push_back(last->reading.sizes.uss);
+    rss.push_back(last->reading.sizes.rss);
+    barePss.push_back(lastBare->sizes.pss);
+    bareUss.push_back(lastBare->sizes.uss);
+    bareRss.push_back(lastBare->sizes.rss);
+    listMs.push_back(last->listed.value(1).toLong());
+    std::printf("run %d: PSS program %ld KiB, bare %ld KiB; list loaded in %ld ms\n", i + 1,
+                pss.back(), barePss.back(), listMs.back());
   }
 
+  const QList<QByteArray>& listed = last->listed;
+  const QList<QByteArray>& settled = last->settled;
   std::printf(
-      "PSS program (3 accounts, %d sessions listed, %d messages open): %8ld KiB (%.1f MB)\n",
-      totalSessions, kMessages, program.pss, double(program.pss) / 1024);
-  std::printf("PSS bare QListView of %d names:                              %8ld KiB (%.1f MB)\n",
-              totalSessions, bare.pss, double(bare.pss) / 1024);
-  std::printf("ratio program / bare: %.2f\n", double(program.pss) / double(bare.pss));
-  std::printf("60 MB target (%ld KiB): %s\n", kTargetKiB,
-              program.pss <= kTargetKiB ? "met" : "NOT met");
-  std::printf("largest parts of the program's PSS (KiB, bare beside):\n");
+      "list of %s rows: median %ld ms from choosing the list type to every row in the "
+      "model (min %ld, max %ld)\n",
+      listed.value(2).constData(), median(listMs), *std::min_element(listMs.begin(), listMs.end()),
+      *std::max_element(listMs.begin(), listMs.end()));
+  std::printf(
+      "program heap in use (MiB): at the last sign-in (its loads running) %.1f, listed %.1f, "
+      "conversation shown and "
+      "settled %.1f; free in its arenas %.1f\n",
+      listed.value(3).toDouble() / kMiB, listed.value(4).toDouble() / kMiB,
+      settled.value(1).toDouble() / kMiB, settled.value(2).toDouble() / kMiB);
+
+  const auto mb = [](long kib) { return double(kib) * 1024 / 1e6; };
+  const long programPss = median(pss), bareMedianPss = median(barePss);
+  std::printf("median of %d runs, KiB %29s %9s %9s %9s\n", runs, "", "PSS", "USS", "RSS");
+  std::printf("%-58s %9ld %9ld %9ld\n",
+              qPrintable(QStringLiteral("program: 3 accounts, %1 sessions listed, %2 messages open")
+                             .arg(totalSessions)
+                             .arg(kMessages)),
+              programPss, median(uss), median(rss));
+  std::printf("%-58s %9ld %9ld %9ld\n",
+              qPrintable(QStringLiteral("bare QListView of %1 names").arg(totalSessions)),
+              bareMedianPss, median(bareUss), median(bareRss));
+  std::printf("PSS program %.1f MB (highest %.1f), bare %.1f MB, ratio %.2f\n", mb(programPss),
+              mb(*std::max_element(pss.begin(), pss.end())), mb(bareMedianPss),
+              double(programPss) / double(bareMedianPss));
+  std::printf("program at or under 60 MB PSS (60,000,000 bytes): %s\n",
+              mb(programPss) <= 60 ? "yes" : "NO");
+  std::printf("largest parts of the program's PSS in the last run (KiB, bare beside):\n");
   QMap<QByteArray, long> bareByName;
-  for (const auto& [kib, name] : bare.mappings) bareByName.insert(name, kib);
-  for (size_t i = 0; i < std::min<size_t>(12, program.mappings.size()); ++i) {
-    const auto& [kib, name] = program.mappings[i];
+  for (const auto& [kib, name] : lastBare->mappings) bareByName.insert(name, kib);
+  const auto& mappings = last->reading.mappings;
+  for (size_t i = 0; i < std::min<size_t>(12, mappings.size()); ++i) {
+    const auto& [kib, name] = mappings[i];
     std::printf("  %8ld %8ld  %s\n", kib, bareByName.value(name, 0), name.constData());
   }
   return 0;
