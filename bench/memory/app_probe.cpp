@@ -1,18 +1,22 @@
 // The program exactly as main() runs it, driven like an agent's day: signs in to the servers
 // named in VARNEL_MEMORY_SERVERS (space-separated base URLs, agent "anna"), shows every account
 // ("Alle Konten") with the list type "all", waits for VARNEL_MEMORY_SESSIONS rows, opens session
-// VARNEL_MEMORY_OPEN of the first server and waits for VARNEL_MEMORY_MESSAGES messages.
-// Reports on stdout: "listed <ms>" (list type chosen to every row in the model), "shown" and,
-// some seconds later, "settled <heap bytes in use>".
+// VARNEL_MEMORY_OPEN of the first server and waits for VARNEL_MEMORY_MESSAGES messages, both
+// lists visible in the window. Reports on stdout: "listed <ms> <rows> <heap> <heap>" (list type
+// chosen to every row in the model), "shown" and, some seconds later, "settled <heap in use>
+// <heap free>"; "failed <why>" ends it early.
 #include <malloc.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "model/session_model.h"
 #include "program/program_main.h"
+#include "views/shell/main_window.h"
 #include "views/shell/shell.h"
 
 namespace {
@@ -34,7 +38,8 @@ void say(const char* line) {
 // The agent's steps, advanced by a short timer so that each one starts from a quiet model.
 class Agent final : public QObject {
  public:
-  Agent(SessionModel& model, QObject* parent) : QObject(parent), model_(model) {
+  Agent(SessionModel& model, QWidget& window, QObject* parent)
+      : QObject(parent), model_(model), window_(window) {
     servers_ = qEnvironmentVariable("VARNEL_MEMORY_SERVERS").split(u' ', Qt::SkipEmptyParts);
     openId_ = qEnvironmentVariable("VARNEL_MEMORY_OPEN").toLongLong();
     sessions_ = qEnvironmentVariableIntValue("VARNEL_MEMORY_SESSIONS");
@@ -45,6 +50,14 @@ class Agent final : public QObject {
 
  private:
   bool quiet() const { return !model_.busy() && !model_.addingAccount(); }
+
+  // Whether the window shows a list of at least `rows` rows.
+  bool showsList(int rows) const {
+    const auto views = window_.findChildren<QAbstractItemView*>();
+    return std::any_of(views.begin(), views.end(), [rows](const QAbstractItemView* view) {
+      return view->isVisible() && view->model() != nullptr && view->model()->rowCount() >= rows;
+    });
+  }
 
   void step() {
     if (servers_.isEmpty()) return fail("VARNEL_MEMORY_SERVERS is empty");
@@ -85,6 +98,7 @@ class Agent final : public QObject {
       }
       case Stage::conversation:
         if (model_.messages().size() < messages_) return;
+        if (!showsList(sessions_) || !showsList(messages_)) return;
         stage_ = Stage::shown;
         // A few frames for the views to lay out and paint.
         QTimer::singleShot(500, this, [] { say("shown"); });
@@ -107,6 +121,7 @@ class Agent final : public QObject {
 
   enum class Stage { signIn, list, conversation, shown };
   SessionModel& model_;
+  QWidget& window_;
   QStringList servers_;
   qint64 openId_ = 0;
   int sessions_ = 0;
@@ -121,6 +136,7 @@ class Agent final : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  return varnel::app::program::runProgram(
-      argc, argv, [](varnel::app::views::Shell& shell) { new Agent(shell.model(), &shell); });
+  return varnel::app::program::runProgram(argc, argv, [](varnel::app::views::Shell& shell) {
+    new Agent(shell.model(), shell.mainWindow(), &shell);
+  });
 }
