@@ -172,12 +172,15 @@ class SessionModelPrivate {
     changed(signal);
     return true;
   }
-  // Lists with their list model.
+  // Lists with their list model. Afterwards the field shares the list model's rows (equal by
+  // then): one copy of a long list instead of two, and no second set of texts for the rows the
+  // model kept.
   template <typename T>
   bool setList(QList<T>& field, QList<T> value, SessionModel::ListModel<T>* model, Signal signal) {
     if (field == value) return false;
     field = std::move(value);
     model->setItems(field);
+    field = model->items();
     changed(signal);
     return true;
   }
@@ -185,8 +188,8 @@ class SessionModelPrivate {
   void appendList(QList<T>& field, const QList<T>& rows, SessionModel::ListModel<T>* model,
                   Signal signal) {
     if (rows.isEmpty()) return;
-    field.append(rows);
     model->append(rows);
+    field = model->items();
     changed(signal);
   }
   // Announces an in-place change (maps, sets) and re-derives.

@@ -1,5 +1,7 @@
 #include "program/program_main.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QStyleFactory>
 #include <chrono>
@@ -16,6 +18,13 @@
 namespace varnel::app::program {
 
 int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>& beforeStart) {
+#ifdef __GLIBC__
+  // Blocks from 128 KiB up (reply bodies, byte buffers, the arrays of long lists) come from their
+  // own mappings and go back to the system when freed. glibc would otherwise raise this limit
+  // after the first such block is freed and carve later ones from the call pool's arenas, which
+  // keep the freed space resident: tens of MB after a few list loads of thousands of sessions.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("VARNEL Support"));

@@ -6,6 +6,7 @@ import time
 
 from aiohttp import web
 
+from . import bulk
 from .errors import ApiFailure
 from .state import now_text
 
@@ -262,6 +263,7 @@ def make_control_app(server, info):
     r.add_post("/__control/event", event)
     r.add_post("/__control/customer_message", customer_message)
     r.add_post("/__control/session", new_session)
+    r.add_post("/__control/bulk", bulk.handler(server))
     r.add_post("/__control/reset", reset)
     r.add_post("/__control/token", token)
     r.add_post("/__control/revoke", revoke)
