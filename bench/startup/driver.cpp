@@ -1,6 +1,7 @@
 // Start-up benchmark: time from launch to the first exposed window for a bare Qt window, the
-// program with an empty profile (main window) and with one stored account (splash), median of
-// N launches each, interleaved; then the memory (PSS) of the program showing the demo's sessions
+// program with an empty profile (main window) and with one stored account (splash), and from
+// launch to the main view once a stored account is restored against the fake server; median of
+// N launches each, interleaved. Then the memory (PSS) of the program showing the demo's sessions
 // beside the bare window's. Run inside a desktop session (scripts/with-test-session for a
 // private bus and keyring, or under Xvfb with QT_QPA_PLATFORM=xcb).
 //
@@ -107,7 +108,16 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  std::vector<double> bare, empty, stored;
+  // One account whose server answers: the splash, the restore, then the main view.
+  varnel::testing::FakeServer server({.extra_args = {"--demo"}});
+  const auto token = server.control_post("/__control/token", {{"login", "demo"}});
+  const QString demoUrl = QString::fromStdString(server.base_url());
+  const int64_t demoAgent = token.at("agent_id").get<int64_t>();
+  keychain.set(QString::fromStdString(token.at("token").get<std::string>()),
+               varnel::app::platform::tokenItemName(demoUrl + QStringLiteral("#") +
+                                                    QString::number(demoAgent)));
+
+  std::vector<double> bare, empty, stored, restored;
   for (int i = 0; i < launches; ++i) {
     {
       Profile profile;
@@ -128,8 +138,17 @@ int main(int argc, char* argv[]) {
       stored.push_back(launchUntil(process, appProbe, profile.environment(), "exposed"));
       stop(process);
     }
+    {
+      Profile profile;
+      profile.store(demoUrl, demoAgent);
+      QProcessEnvironment env = profile.environment();
+      env.insert(QStringLiteral("VARNEL_PROBE_MAIN"), QStringLiteral("1"));
+      QProcess process;
+      restored.push_back(launchUntil(process, appProbe, env, "main"));
+      stop(process);
+    }
   }
-  for (const auto* series : {&bare, &empty, &stored}) {
+  for (const auto* series : {&bare, &empty, &stored, &restored}) {
     if (std::any_of(series->begin(), series->end(), [](double v) { return v < 0; })) {
       std::fprintf(stderr, "a probe never showed a window\n");
       return 1;
@@ -145,17 +164,12 @@ int main(int argc, char* argv[]) {
               median(empty) / bareMs);
   std::printf("  program, one account (splash)     %8.1f  (%.2fx)\n", median(stored),
               median(stored) / bareMs);
+  std::printf("  program, one account (main view)  %8.1f  (%.2fx; the splash holds it 5 s)\n",
+              median(restored), median(restored) / bareMs);
 
   // Memory with the demo's sessions on screen.
-  varnel::testing::FakeServer server({.extra_args = {"--demo"}});
-  const auto token = server.control_post("/__control/token", {{"login", "demo"}});
-  const QString demoUrl = QString::fromStdString(server.base_url());
   Profile profile;
-  profile.store(demoUrl, token.at("agent_id").get<int64_t>());
-  keychain.set(
-      QString::fromStdString(token.at("token").get<std::string>()),
-      varnel::app::platform::tokenItemName(demoUrl + QStringLiteral("#") +
-                                           QString::number(token.at("agent_id").get<int64_t>())));
+  profile.store(demoUrl, demoAgent);
   QProcessEnvironment env = profile.environment();
   env.insert(QStringLiteral("VARNEL_PROBE_MAIN"), QStringLiteral("1"));
   QProcess program;
