@@ -297,7 +297,9 @@ QString E2eRig::ledgerFaults(const std::optional<int>& signedOut) const {
     }
   }
 
-  for (const auto& [server, id] : newSessions_) {
+  for (const auto& created : newSessions_) {
+    const int server = created.first;
+    const int64_t id = created.second;
     if (forgotten_.contains(server)) continue;
     const bool listed =
         std::any_of(m.sessions().cbegin(), m.sessions().cend(), [&](const auto& row) {
