@@ -46,7 +46,7 @@ void SessionModel::startLinks() {
 // Main thread. The socket stops on the account's lane; this returns at once.
 void SessionModel::stopLink(const QString& accountKey) {
   dropSocket(*d, accountKey);
-  d->linkCatchUps.remove(accountKey);
+  d->linksDown.remove(accountKey);
   if (d->linkStates.remove(accountKey) > 0) d->changed(&SessionModel::linkStatesChanged);
 }
 
@@ -132,9 +132,12 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
               if (d->isOpen(key, sessionId)) {
                 d->appendNewMessages({message});
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
-                d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
-                d->liveNotified.insert(sessionKey(key, sessionId),
-                                       message.body.value_or(QString()));
+                const QString entry = seenEntry(message.createdAt, message.body);
+                QString& notified = d->notified[sessionKey(key, sessionId)];
+                if (notified != entry) {  // a list may have shown (and notified) it first
+                  notified = entry;
+                  d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
+                }
               }
               if (!d->displayKey || *d->displayKey == key) reloadSessions(false);
             });
@@ -249,10 +252,10 @@ void SessionModel::pollList() {
   reloadSessionsAsync(false);
 }
 
-// Main thread, each time a list is published, whichever load brought it: a polled account's
-// session whose last message changed since the previous list notifies. Reloads after live
-// events carry the polled accounts' sessions too; comparing only at list polls would miss what
-// they showed first.
+// Main thread, each time a list is published, whichever load brought it: a session whose last
+// message changed since the previous list notifies, unless that message was notified already
+// (live). The list learns what a live link missed (an outage, a link gone silent) as well as
+// what polling brings.
 void SessionModel::noticeListChanges() {
   OpenConversation open;
   if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
@@ -260,15 +263,18 @@ void SessionModel::noticeListChanges() {
   QSet<QString> unlisted;
   for (const auto& account : scopedAccounts()) unlisted.insert(account.key);
   for (const SessionRow& row : d->sessions) unlisted.remove(row.accountKey);
-  // Live accounts notify per message as it comes (and catch up after an outage): a second
-  // notice from the list for the same message would be a duplicate.
-  QList<SessionRow> polled;
-  for (const SessionRow& row : d->sessions) {
-    const auto state = d->linkStates.constFind(row.accountKey);
-    if (state != d->linkStates.cend() && pollsInstead(*state)) polled.append(row);
-  }
   const QMap<QString, QString> previous = d->lastSeenAt;
-  const ListPollOutcome outcome = listPollNotices(previous, polled, open, d->accounts, unlisted);
+  QList<SessionRow> unnotified;
+  for (const SessionRow& row : d->sessions) {
+    const QString key = sessionKey(row.accountKey, row.session.id);
+    const QString entry = seenEntry(row.session.lastMessageAt, row.session.lastMessage);
+    if (d->notified.value(key) == entry) continue;
+    unnotified.append(row);
+    const auto before = previous.constFind(key);
+    if (before != previous.cend() && *before != entry) d->notified.insert(key, entry);
+  }
+  const ListPollOutcome outcome =
+      listPollNotices(previous, unnotified, open, d->accounts, unlisted);
   d->lastSeenAt = listPollNotices(previous, d->sessions, open, d->accounts, unlisted).seen;
   if (d->env.push == nullptr) return;
   for (const LocalNotice& notice : outcome.notices) {

@@ -33,6 +33,10 @@ PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
   return plan;
 }
 
+QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text) {
+  return time.value_or(QString()) + kSeenTextMark + text.value_or(QString());
+}
+
 QString seenTime(const QString& seen) {
   const qsizetype mark = seen.indexOf(kSeenTextMark);
   return mark < 0 ? seen : seen.left(mark);
@@ -69,7 +73,7 @@ ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
     // The last message's text is kept beside its time: two messages within one second share
     // the time, and the second must notify as well.
     const QString text = session.lastMessage.value_or(QString());
-    outcome.seen.insert(key, time + kSeenTextMark + text);
+    outcome.seen.insert(key, seenEntry(session.lastMessageAt, session.lastMessage));
 
     const auto before = previous.constFind(key);
     if (before == previous.constEnd() || time.isEmpty()) continue;

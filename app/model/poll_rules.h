@@ -87,6 +87,8 @@ ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QList<SessionRow>& sessions, const OpenConversation& open,
                                 const QList<bindings::FfiAccount>& accounts,
                                 const QSet<QString>& unlisted = {});
+// A seen entry: the last message's time and text.
+QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text);
 // The time part of a seen entry.
 QString seenTime(const QString& seen);
 // The account key of a session key (the account key, "#", the session id).

@@ -93,6 +93,9 @@ class SessionModelPrivate {
 
   // Plain state.
   int sessionsLoadingCount = 0;
+  // Session list loads started, and the number of the last one published.
+  quint64 listLoadsStarted = 0;
+  quint64 listLoadPublished = 0;
   QMap<QString, SessionModel::ClientPtr> clients;
   QString selectedAccountKey;  // the open conversation's account
   QString articleAccountKey;   // the article sheet's account
@@ -117,17 +120,11 @@ class SessionModelPrivate {
   QMap<QString, double> pollBackoff;
   // Session key -> last-message time and text, as the last published list had them.
   QMap<QString, QString> lastSeenAt;
-  // Live accounts whose socket went down: what their sessions' last messages were then, and the
-  // catch-up run that may consume it.
-  struct LinkCatchUp {
-    QMap<QString, QString> seenAtDown;
-    quint64 run = 0;
-  };
-  // Session key -> the text of the last message a live event notified; the catch-up after an
-  // outage does not notify that message again.
-  QHash<QString, QString> liveNotified;
-  QMap<QString, LinkCatchUp> linkCatchUps;
-  quint64 catchUpRuns = 0;
+  // Live accounts whose socket went down and has not been up since.
+  QSet<QString> linksDown;
+  // Session key -> the seen entry (time and text) of the last message notified for it, live or
+  // from a list: one message is notified once, whichever way it is learnt first.
+  QHash<QString, QString> notified;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added

@@ -12,6 +12,7 @@ namespace {
 
 // One running list load.
 struct ListLoad {
+  quint64 sequence = 0;  // loads are numbered as they start
   QString listType;
   std::optional<QString> displayKey;
   bool signaling = false;
@@ -61,6 +62,7 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
   load->displayKey = d->displayKey;
   load->signaling = signaling;
   load->finished = std::move(finished);
+  load->sequence = ++d->listLoadsStarted;
   if (signaling) {
     ++d->sessionsLoadingCount;
     d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
@@ -70,7 +72,11 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
   // Publishes when the list type and the scope are those of the load's start, without the
   // rows of accounts cleared or signed in anew meanwhile.
   auto publish = [this, load] {
-    if (d->listType == load->listType && d->displayKey == load->displayKey) {
+    // A load that started before the one published last brings older answers: it would put
+    // back what that one replaced (and notify it again).
+    if (d->listType == load->listType && d->displayKey == load->displayKey &&
+        load->sequence > d->listLoadPublished) {
+      d->listLoadPublished = load->sequence;
       QList<AccountSessions> current;
       for (const auto& [answer, generation] : load->answers) {
         if (d->clientOf(answer.accountKey) && d->generation(answer.accountKey) == generation) {

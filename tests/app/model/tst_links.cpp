@@ -374,7 +374,9 @@ class LinksTest : public QObject {
     listA("10:05", "10:10");
     socketA->deliver([](FfiWsListener& l) {
       l.onConnected();
-      l.onMessage(2, message(70, 2, "customer"));
+      FfiMessage live = message(70, 2, "customer");
+      live.createdAt = QStringLiteral("10:10");
+      l.onMessage(2, live);
     });
     env.settle();
     QCOMPARE(env.notifier.posted.size(), 2);

@@ -245,23 +245,30 @@ class PollingTest : public QObject {
     QCOMPARE(rig.env.notifier.posted.size(), 1);
   }
 
-  // Sessions of a live account are notified as their messages come, not again by the list.
-  void theListDoesNotNotifyForLiveAccounts() {
+  // A message notified as it came live is not notified again when a list shows it; one the
+  // live link missed is.
+  void theListDoesNotRepeatALiveNotice() {
     PolledRig rig;
     rig.startPolled();
     rig.d().linkStates[kB.key()] = LinkState::up;
     const auto answer = [&](const QString& time) {
       rig.client(kA)->answer("sessionList", FfiSessionList{{listed(1, time, "Eins")}, 0});
-      rig.client(kB)->answer("sessionList", FfiSessionList{{listed(3, time, "Drei")}, 0});
+      rig.client(kB)->answer("sessionList",
+                             FfiSessionList{{listed(3, time, "Drei"), listed(4, time, "Vier")}, 0});
     };
     answer(QStringLiteral("10:00"));
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();
+    // B's session 3 was notified live with the message the list will show.
+    rig.d().notified.insert(kB.key() + QStringLiteral("#3"),
+                            seenEntry(QStringLiteral("10:05"), QStringLiteral("Wie geht's?")));
     answer(QStringLiteral("10:05"));
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();
-    QCOMPARE(rig.env.notifier.posted.size(), 1);
-    QCOMPARE(rig.env.notifier.posted[0].identifier, QStringLiteral("vrn-msg-a.example-1"));
+    QStringList identifiers;
+    for (const auto& posted : rig.env.notifier.posted) identifiers.append(posted.identifier);
+    QCOMPARE(identifiers, (QStringList{QStringLiteral("vrn-msg-a.example-1"),
+                                       QStringLiteral("vrn-msg-b.example:8443-4")}));
   }
 
   // List polls notify changed last-message times of known sessions only.
