@@ -297,7 +297,10 @@ QString E2eRig::ledgerFaults(const std::optional<int>& signedOut) const {
     }
   }
 
-  for (const auto& [server, id] : newSessions_) {
+  for (const auto& added : newSessions_) {
+    // Plain names, not a structured binding: clang 14 cannot capture those in the lambda.
+    const int server = added.first;
+    const int64_t id = added.second;
     if (forgotten_.contains(server)) continue;
     const bool listed =
         std::any_of(m.sessions().cbegin(), m.sessions().cend(), [&](const auto& row) {
