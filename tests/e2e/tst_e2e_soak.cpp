@@ -7,7 +7,6 @@
 #include <random>
 
 #include "e2e_rig.h"
-#include "fault_rows.h"
 #include "process_sampler.h"
 
 using namespace varnel::e2e;
@@ -102,8 +101,7 @@ class Soak {
       }
       case Fault::relayClose:
       case Fault::relayDrop:
-        rig_.server(relayServer())
-            .relay_close(pick(0, 1) == 0 ? 1000 : 1001, fault == Fault::relayDrop);
+        target.relay_close(pick(0, 1) == 0 ? 1000 : 1001, fault == Fault::relayDrop);
         return [] {};
       case Fault::silence:
         target.control_post("/__control/relay/silence", {{"silent", true}});
