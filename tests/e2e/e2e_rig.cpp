@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "bindings/functions.h"
+#include "fakes/core_test_hooks.h"
 #include "model/bg_call.h"
 #include "model/keys.h"
 #include "model/model_environment.h"
@@ -14,7 +15,6 @@
 #include "model_probe.h"
 #include "platform/keychain.h"
 #include "platform/notification_payload.h"
-#include "varnel/core.h"
 #include "views/shell/shell.h"
 
 namespace varnel::e2e {
@@ -26,18 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const char* const kLabels[kServers] = {"Live", "Abfrage", "Sicher"};
-
-// Short socket timings: a ping every second, so a silent link is noticed within two; reconnect
-// waits of at most a second; a stalled handshake given up after three.
-void shortenSocketTimings() {
-  varnel_core_test_set_socket_timing(1000, 1000, 3000);
-}
-
-void trust(const testing::FakeServer& server) {
-  const std::string& pem = server.ca_pem();
-  varnel_core_test_add_root_pem(
-      ByteView{static_cast<int32_t>(pem.size()), reinterpret_cast<const uint8_t*>(pem.data())});
-}
 
 }  // namespace
 
@@ -51,14 +39,16 @@ E2eRig::E2eRig()
       push_(registrar_, notifier_),
       pool_(app::model::makeCallPool()),
       random_(20261216) {
-  shortenSocketTimings();
+  // A ping every second, so a silent link is noticed within two; reconnect waits of at most a
+  // second; a stalled handshake given up after three.
+  testing::setSocketTiming(1000ms, 1000ms, 3000ms);
   const testing::FakeServerOptions options[kServers] = {
       {.tls = false, .relay = true}, {.tls = false, .relay = false}, {.tls = true, .relay = true}};
   QList<QJsonObject> stored;
   for (int i = 0; i < kServers; ++i) {
     ServerSlot& slot = slots_[i];
     slot.server = std::make_unique<testing::FakeServer>(options[i]);
-    if (options[i].tls) trust(*slot.server);
+    if (options[i].tls) testing::trustTestAuthority(slot.server->ca_pem());
     slot.baseUrl = app::bindings::normalizeBaseUrl(QString::fromStdString(slot.server->base_url()));
     slot.key = slot.baseUrl + QStringLiteral("#1");
     slot.label = QString::fromLatin1(kLabels[i]);

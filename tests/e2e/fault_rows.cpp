@@ -10,6 +10,11 @@ void forEachServer(E2eRig& rig, const std::function<void(testing::FakeServer&)>&
   for (int i = 0; i < kServers; ++i) apply(rig.server(i));
 }
 
+void addFaultRows(std::span<const FaultRow> rows) {
+  QTest::addColumn<int>("row");
+  for (int i = 0; i < int(rows.size()); ++i) QTest::newRow(rows[i].name) << i;
+}
+
 QString runFaultRow(const FaultRow& row) {
   E2eRig rig;
   if (const QString failed = rig.start(); !failed.isEmpty()) return failed;

@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "e2e_rig.h"
 
@@ -27,6 +29,16 @@ struct FaultRow {
 // Opens the row's conversation, starts the fault, lets customers write for the window, ends the
 // fault and waits for the ledger. Empty on success, else what failed.
 QString runFaultRow(const FaultRow& row);
+
+// The rows as the data of a QTest function: one column "row", the index, named after the row.
+void addFaultRows(std::span<const FaultRow> rows);
+// Runs the fetched row; the test fails with what went wrong.
+#define VARNEL_RUN_FAULT_ROW(rows)                   \
+  do {                                               \
+    QFETCH(int, row);                                \
+    const QString faults = runFaultRow((rows)[row]); \
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));  \
+  } while (false)
 
 // Every server, for faults that hit them all.
 void forEachServer(E2eRig& rig, const std::function<void(testing::FakeServer&)>& apply);

@@ -95,15 +95,8 @@ class LinkFaultsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void matrix_data() {
-    QTest::addColumn<int>("row");
-    for (int i = 0; i < int(std::size(kRows)); ++i) QTest::newRow(kRows[i].name) << i;
-  }
-  void matrix() {
-    QFETCH(int, row);
-    const QString faults = runFaultRow(kRows[row]);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults));
-  }
+  void matrix_data() { addFaultRows(kRows); }
+  void matrix() { VARNEL_RUN_FAULT_ROW(kRows); }
 };
 
 QTEST_MAIN(LinkFaultsTest)

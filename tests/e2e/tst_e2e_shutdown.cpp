@@ -7,8 +7,8 @@
 #include <csignal>
 
 #include "e2e_rig.h"
-#include "model_probe.h"
 #include "model/session_model.h"
+#include "model_probe.h"
 #include "platform/keychain.h"
 #include "views/shell/settings_window.h"
 #include "views/shell/shell.h"

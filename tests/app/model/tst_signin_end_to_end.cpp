@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bindings/functions.h"
+#include "fakes/core_test_hooks.h"
 #include "fakes/model_test_environment.h"
 #include "model/clock.h"
 #include "model/core_services.h"
@@ -24,15 +25,7 @@ constexpr int kWait = 20000;
 
 // Lets the core trust the server's test authority; false in a build without the test hooks.
 bool trustTestAuthority(const FakeServer& server) {
-#ifdef VARNEL_TEST_HOOKS
-  const std::string& pem = server.ca_pem();
-  varnel_core_test_add_root_pem(
-      ByteView{static_cast<int32_t>(pem.size()), reinterpret_cast<const uint8_t*>(pem.data())});
-  return true;
-#else
-  (void)server;
-  return false;
-#endif
+  return varnel::testing::trustTestAuthority(server.ca_pem());
 }
 
 QString normalized(const std::string& url) {
