@@ -134,7 +134,7 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
                 const QString entry = seenEntry(message.createdAt, message.body);
                 QString& notified = d->notified[sessionKey(key, sessionId)];
-                if (notified != entry) {  // a list may have shown (and notified) it first
+                if (isNewerSeen(entry, notified)) {  // a list may have shown (and notified) it
                   notified = entry;
                   d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
                 }
@@ -268,7 +268,9 @@ void SessionModel::noticeListChanges() {
   for (const SessionRow& row : d->sessions) {
     const QString key = sessionKey(row.accountKey, row.session.id);
     const QString entry = seenEntry(row.session.lastMessageAt, row.session.lastMessage);
-    if (d->notified.value(key) == entry) continue;
+    // Already notified, or older than what was: a list whose answer was asked for before a
+    // newer one can still arrive after it.
+    if (d->notified.contains(key) && !isNewerSeen(entry, d->notified.value(key))) continue;
     unnotified.append(row);
     const auto before = previous.constFind(key);
     if (before != previous.cend() && *before != entry) d->notified.insert(key, entry);

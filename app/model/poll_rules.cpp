@@ -37,6 +37,14 @@ QString seenEntry(const std::optional<QString>& time, const std::optional<QStrin
   return time.value_or(QString()) + kSeenTextMark + text.value_or(QString());
 }
 
+bool isNewerSeen(const QString& a, const QString& b) {
+  if (b.isEmpty()) return !a.isEmpty();
+  const QString timeA = seenTime(a);
+  const QString timeB = seenTime(b);
+  if (timeA != timeB) return timeA > timeB;
+  return a != b;
+}
+
 QString seenTime(const QString& seen) {
   const qsizetype mark = seen.indexOf(kSeenTextMark);
   return mark < 0 ? seen : seen.left(mark);

@@ -89,6 +89,10 @@ ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QSet<QString>& unlisted = {});
 // A seen entry: the last message's time and text.
 QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text);
+// Whether seen entry `a` is of a later message than `b`: a later time, or the same time with
+// another text. An empty `b` is older than anything. (Times compare as the server writes them,
+// ISO 8601 in one zone.)
+bool isNewerSeen(const QString& a, const QString& b);
 // The time part of a seen entry.
 QString seenTime(const QString& seen);
 // The account key of a session key (the account key, "#", the session id).

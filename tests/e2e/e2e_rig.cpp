@@ -276,7 +276,14 @@ QString E2eRig::ledgerFaults(const std::optional<int>& signedOut) const {
       if (isOpen && count > 0) {
         faults << QStringLiteral("\"%1\" notified for the open conversation").arg(entry.body);
       } else if (count > 1) {
-        faults << QStringLiteral("\"%1\" notified %2 times").arg(entry.body).arg(count);
+        QStringList titles;
+        for (const auto& posted : notifier_.posted) {
+          if (posted.body == entry.body) titles << posted.title;
+        }
+        faults << QStringLiteral("\"%1\" notified %2 times (as %3)")
+                      .arg(entry.body)
+                      .arg(count)
+                      .arg(titles.join(QStringLiteral(", ")));
       }
     }
     if (!isOpen && bodies.count(it.value().last().body) != 1) {

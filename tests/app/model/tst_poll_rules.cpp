@@ -208,6 +208,20 @@ class PollRulesTest : public QObject {
     QCOMPARE(after.notices[0].body, QStringLiteral("Zweite"));
   }
 
+  void newerSeenEntries() {
+    const QString early =
+        seenEntry(QStringLiteral("2026-12-16T10:00:00+00:00"), QStringLiteral("a"));
+    const QString late =
+        seenEntry(QStringLiteral("2026-12-16T10:00:05+00:00"), QStringLiteral("b"));
+    const QString sameTime =
+        seenEntry(QStringLiteral("2026-12-16T10:00:00+00:00"), QStringLiteral("c"));
+    QVERIFY(isNewerSeen(late, early));
+    QVERIFY(!isNewerSeen(early, late));  // a list answered before a newer one
+    QVERIFY(isNewerSeen(sameTime, early));
+    QVERIFY(!isNewerSeen(early, early));
+    QVERIFY(isNewerSeen(early, QString()));
+  }
+
   void firstListPollIsSilent() {
     const ListPollOutcome outcome =
         listPollNotices({}, {{kKeyB, session(1, "Eins", "10:00")}}, std::nullopt, {});
