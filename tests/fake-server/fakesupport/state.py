@@ -57,8 +57,14 @@ class State:
 
     # ---- agents and tokens ----
     def agent_by_login(self, username):
+        """The agent signing in as `username`: the login name, or the e-mail address in any
+        letter case (what a client sends when it re-signs in an account by its e-mail)."""
         for a in self.agents.values():
             if a["login"] == username:
+                return a
+        wanted = username.casefold()
+        for a in self.agents.values():
+            if a.get("email") and a["email"].casefold() == wanted:
                 return a
         return None
 

@@ -52,6 +52,19 @@ class SignInTest(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.attempt(*args), expected)
 
+    def test_email_signs_in_like_the_login(self):
+        cases = [
+            (("anna@example.test", "passwort1"), "anna"),
+            (("Anna@Example.TEST", "passwort1"), "anna"),
+            (("anna@example.test", "falsch"), "login_failed"),
+            (("bernd@example.test", "passwort2"), "required"),
+            (("bernd@example.test", "passwort2", "123456"), "bernd"),
+            (("anna@example", "passwort1"), "login_failed"),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.attempt(*args), expected)
+
     def test_required_tells_whether_approval_is_available(self):
         for login, pw, available in (("bernd", "passwort2", False), ("clara", "passwort3", True)):
             with self.assertRaises(ApiFailure) as cm:
