@@ -64,6 +64,10 @@ void SessionModel::clearError() {
   d->set(d->errorMessage, std::optional<QString>(), &SessionModel::errorMessageChanged);
 }
 
+void SessionModel::showError(const QString& message) {
+  d->set(d->errorMessage, std::optional<QString>(message), &SessionModel::errorMessageChanged);
+}
+
 // Main thread. Local work only (store, credential reads, client construction); the restore goes
 // on in a task.
 void SessionModel::bootstrap() {
@@ -202,7 +206,7 @@ void SessionModel::enterMain(std::function<bool()> stillWanted,
 
 // Main thread.
 void SessionModel::handle(const CallError& error, const std::optional<QString>& accountKey) {
-  d->set(d->errorMessage, std::optional<QString>(errorText(error)),
+  d->set(d->errorMessage, std::optional<QString>(shownErrorText(error)),
          &SessionModel::errorMessageChanged);
   // Only the account whose own token was refused loses its sign-in.
   if (isUnauthorized(error) && accountKey && !accountKey->isEmpty()) clearLocal(*accountKey);

@@ -91,6 +91,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void shutdown();
   // Dismisses the error toast.
   void clearError();
+  // Shows a failure of the views' own work (a file the desktop could not open) the way a failed
+  // action's is shown.
+  void showError(const QString& message);
 
   // ---- Published state (state.cpp) ----
   Phase phase() const;

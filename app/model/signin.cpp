@@ -159,7 +159,7 @@ void SessionModel::anmeldungFehlgeschlagen(const CallError& error) {
     return;
   }
   const auto message = [this, &error] {
-    d->set(d->errorMessage, std::optional<QString>(errorText(error)),
+    d->set(d->errorMessage, std::optional<QString>(shownErrorText(error)),
            &SessionModel::errorMessageChanged);
   };
   const auto setFreigabe = [this](std::optional<bindings::FfiApproval> approval) {

@@ -1,10 +1,12 @@
-// Pure rules of the session model: keys, server host, stored-text check, link states, and the
-// list model that updates rows by id.
+// Pure rules of the session model: keys, server host, stored-text check, link states, the list
+// model that updates rows by id, and the wording of network errors.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "bindings/errors.h"
 #include "model/account_rules.h"
+#include "model/error_text.h"
 #include "model/keys.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
@@ -36,6 +38,64 @@ class RulesTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // The HTTP client's failure texts (libcurl's, as the core passes them on) in German; what has
+  // no wording keeps its technical text.
+  void networkErrorWording_data() {
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("shown");
+    const QString p = QStringLiteral("Netzwerkfehler: ");
+    QTest::newRow("refused") << p + "Failed to connect to 127.0.0.1 port 18480 after 0 ms: "
+                                    "Couldn't connect to server"
+                             << p + "Die Verbindung zu 127.0.0.1 (Port 18480) wurde abgelehnt – "
+                                    "der Server ist nicht erreichbar.";
+    QTest::newRow("refused, older wording")
+        << p + "Failed to connect to a.example port 443: Connection refused"
+        << p + "Die Verbindung zu a.example (Port 443) wurde abgelehnt – der Server ist nicht "
+               "erreichbar.";
+    QTest::newRow("host not found") << p + "Could not resolve host: support.invalid"
+                                    << p + "Der Servername „support.invalid“ wurde nicht gefunden.";
+    QTest::newRow("operation time-out")
+        << p + "Operation timed out after 30001 milliseconds with 0 bytes received"
+        << p + "Zeitüberschreitung – der Server hat nicht rechtzeitig geantwortet.";
+    QTest::newRow("connect time-out")
+        << p + "Failed to connect to 10.0.0.1 port 443 after 10002 ms: Timeout was reached"
+        << p + "Zeitüberschreitung – der Server hat nicht rechtzeitig geantwortet.";
+    QTest::newRow("certificate")
+        << p + "SSL certificate problem: self-signed certificate"
+        << p + "Sichere Verbindung abgelehnt: Das Zertifikat des Servers wird nicht anerkannt.";
+    QTest::newRow("host name mismatch")
+        << p + "SSL: no alternative certificate subject name matches target host name 'a.example'"
+        << p + "Sichere Verbindung abgelehnt: Das Zertifikat des Servers wird nicht anerkannt.";
+    QTest::newRow("handshake")
+        << p + "OpenSSL/3.0.15: error:0A000410:SSL routines::sslv3 alert handshake failure"
+        << p + "Die sichere Verbindung (TLS) wurde abgelehnt.";
+    QTest::newRow("reset") << p + "Recv failure: Connection reset by peer"
+                           << p + "Die Verbindung wurde vom Server unterbrochen.";
+    QTest::newRow("reset while reading a file")
+        << p + "Datei lesen: OpenSSL SSL_read: Connection reset by peer, errno 104"
+        << p + "Die Verbindung wurde vom Server unterbrochen.";
+    QTest::newRow("empty reply") << p + "Empty reply from server"
+                                 << p + "Der Server hat die Verbindung ohne Antwort geschlossen.";
+    QTest::newRow("no wording") << p + "zu viele Weiterleitungen" << p + "zu viele Weiterleitungen";
+    QTest::newRow("a host named like TLS")
+        << p + "https://ssl.example/files/1: Datei nicht speicherbar"
+        << p + "https://ssl.example/files/1: Datei nicht speicherbar";
+  }
+  void networkErrorWording() {
+    QFETCH(QString, detail);
+    QFETCH(QString, shown);
+    using varnel::app::bindings::FfiApiError;
+    const CallError network = FfiApiError(FfiApiError::Kind::Network, detail);
+    QCOMPARE(shownErrorText(network), shown);
+    QCOMPARE(errorText(network), detail);  // log lines keep the technical text
+  }
+  void onlyNetworkErrorsAreWorded() {
+    using varnel::app::bindings::FfiApiError;
+    const QString detail = QStringLiteral("Connection refused");
+    QCOMPARE(shownErrorText(CallError(FfiApiError(FfiApiError::Kind::Server, detail))), detail);
+    QCOMPARE(shownErrorText(CallError(OtherError{detail})), detail);
+  }
+
   void keys() {
     QCOMPARE(sessionKey("https://a.example#1", 104), QStringLiteral("https://a.example#1#104"));
     QCOMPARE(articleKey("https://a.example", 11), QStringLiteral("https://a.example#11"));
