@@ -27,7 +27,7 @@ bool SystemDesktop::openFile(const QUrl& file) {
   return opener_(file);
 }
 
-void SystemDesktop::showInFolder(const QUrl& file) {
+void SystemDesktop::showInFolder(const QUrl& file, std::function<void()> failed) {
   const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"),
@@ -35,15 +35,18 @@ void SystemDesktop::showInFolder(const QUrl& file) {
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
   QDBusConnection bus = QDBusConnection::sessionBus();
+  Opener opener = opener_;
+  const auto openFolder = [opener, folder, failed] {
+    if (!opener(folder) && failed) failed();
+  };
   if (!bus.isConnected()) {
-    opener_(folder);
+    openFolder();
     return;
   }
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-  Opener opener = opener_;
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                   [opener, folder](QDBusPendingCallWatcher* done) {
-                     if (done->isError()) opener(folder);
+                   [openFolder](QDBusPendingCallWatcher* done) {
+                     if (done->isError()) openFolder();
                      done->deleteLater();
                    });
 }
@@ -58,16 +61,37 @@ void setDesktop(Desktop* replacement) {
   g_replacement = replacement;
 }
 
-void handOver(const QUrl& file, bool revealOnly) {
+QString handOverFailedText(const QUrl& file, bool onlyShown) {
+  const QString name = QStringLiteral("„") + file.fileName() + QStringLiteral("“");
+  if (onlyShown) {
+    return name + QStringLiteral(
+                      " konnte nicht im Dateimanager gezeigt werden: kein Dateimanager verfügbar.");
+  }
+  return name +
+         QStringLiteral(
+             " konnte nicht geöffnet werden: kein Programm und kein Dateimanager verfügbar.");
+}
+
+void handOver(const QUrl& file, bool revealOnly, std::function<void(const QString&)> failed) {
+  // `onlyShown`: the file was never tried with an application.
+  const auto show = [file, failed](bool onlyShown) {
+    desktop().showInFolder(file, [file, onlyShown, failed] {
+      if (failed) failed(handOverFailedText(file, onlyShown));
+    });
+  };
   if (revealOnly) {
-    desktop().showInFolder(file);
+    show(true);
     return;
   }
   // The content check reads the file: off the main thread, back to it for the desktop.
-  QThreadPool::globalInstance()->start([file] {
+  QThreadPool::globalInstance()->start([file, show] {
     const bool reveal = revealInsteadOfOpen(file.toLocalFile());
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [file, reveal] {
-      if (reveal || !desktop().openFile(file)) desktop().showInFolder(file);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [file, reveal, show] {
+      if (reveal) {
+        show(true);
+      } else if (!desktop().openFile(file)) {
+        show(false);
+      }
     });
   });
 }

@@ -14,8 +14,9 @@ class Desktop {
   // Opens the file with its default application; false when none could be started.
   virtual bool openFile(const QUrl& file) = 0;
   // Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems);
-  // without a file manager service, opens the file's folder.
-  virtual void showInFolder(const QUrl& file) = 0;
+  // without a file manager service, opens the file's folder. `failed` runs (on the main
+  // thread, at most once) when neither could be done.
+  virtual void showInFolder(const QUrl& file, std::function<void()> failed) = 0;
 };
 
 // The real desktop: QDesktopServices and the session bus. `opener` opens a URL (QDesktopServices
@@ -25,7 +26,7 @@ class SystemDesktop final : public Desktop {
   using Opener = std::function<bool(const QUrl&)>;
   explicit SystemDesktop(Opener opener = {});
   bool openFile(const QUrl& file) override;
-  void showInFolder(const QUrl& file) override;
+  void showInFolder(const QUrl& file, std::function<void()> failed) override;
 
  private:
   Opener opener_;
@@ -37,9 +38,14 @@ Desktop& desktop();
 void setDesktop(Desktop* replacement);
 
 // Hands a fetched attachment to the desktop: runnable files (see revealInsteadOfOpen) and files
-// no application opens are shown in the file manager; `revealOnly` always shows. Called on the
+// no application opens are shown in the file manager; `revealOnly` always shows. When the file
+// could be neither opened nor shown, `failed` gets the text to show the user. Called on the
 // main thread; the content check runs on the global pool and the desktop is reached back on the
 // main thread. Captures nothing of a view, so it may finish after the view is gone.
-void handOver(const QUrl& file, bool revealOnly);
+void handOver(const QUrl& file, bool revealOnly, std::function<void(const QString&)> failed);
+
+// The user's text for a file that could not be shown in the file manager (`onlyShown`: opening
+// it was not tried), or neither opened nor shown. Pure.
+QString handOverFailedText(const QUrl& file, bool onlyShown);
 
 }  // namespace varnel::app::views

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 
 #include "model/session_model.h"
 #include "views/conversation/bubble_rules.h"
@@ -104,8 +105,13 @@ void MessageListView::openAttachment(const QModelIndex& index, bool revealOnly) 
   const bindings::FfiMessage message = messageAt(index);
   if (!hasAttachment(message) || model_.loadingAttachments().contains(message.id)) return;
   // The hand-over captures no view: it runs even when the conversation has closed meanwhile.
-  model_.fetchAttachment(message, nullptr, [revealOnly](std::optional<QUrl> file) {
-    if (file) handOver(*file, revealOnly);
+  // A file nothing could open or show is reported like any failed action.
+  QPointer<model::SessionModel> model(&model_);
+  model_.fetchAttachment(message, nullptr, [revealOnly, model](std::optional<QUrl> file) {
+    if (!file) return;
+    handOver(*file, revealOnly, [model](const QString& text) {
+      if (model) model->showError(text);
+    });
   });
 }
 
@@ -150,8 +156,10 @@ void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
                                       [this, row] { openAttachment(row, true); });
     open->setEnabled(idle);
     reveal->setEnabled(idle);
+  } else {
+    // An attachment's menu holds exactly its two entries; a text message can be copied.
+    menu->addAction(QStringLiteral("Kopieren"), this, [this, row] { copyMessage(row); });
   }
-  menu->addAction(QStringLiteral("Kopieren"), this, [this, row] { copyMessage(row); });
   const QPoint at = event->reason() == QContextMenuEvent::Mouse
                         ? event->globalPos()
                         : viewport()->mapToGlobal(visualRect(index).center());

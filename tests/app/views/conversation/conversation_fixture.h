@@ -26,10 +26,14 @@ struct FakeDesktop final : app::views::Desktop {
     opened.append(file);
     return opens;
   }
-  void showInFolder(const QUrl& file) override { shown.append(file); }
+  void showInFolder(const QUrl& file, std::function<void()> failed) override {
+    shown.append(file);
+    if (!shows && failed) failed();
+  }
   QList<QUrl> opened;
   QList<QUrl> shown;
   bool opens = true;
+  bool shows = true;
 };
 
 inline const SessionRig::Account kAnna{QStringLiteral("https://a.example"), 1, "Alpha"};

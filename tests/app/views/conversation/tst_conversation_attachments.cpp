@@ -1,5 +1,6 @@
 // Attachment entries: spinner and inert entry while loading, open or reveal by file kind, the
 // row's accessible label, and ShowItems reaching a file manager on the private session bus.
+#include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
@@ -126,6 +127,77 @@ class ConversationAttachmentsTest : public QObject {
     QCOMPARE(desktop.shown, QList<QUrl>{QUrl::fromLocalFile(path)});
   }
 
+  // Nothing could open or show the file: the error reaches the user like a failed action's.
+  void failedHandOverIsShown_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("shows");
+    QTest::addColumn<bool>("revealOnly");
+    QTest::addColumn<QString>("error");
+    const QString neither = QStringLiteral(
+        "„notiz.txt“ konnte nicht geöffnet werden: kein Programm und kein Dateimanager verfügbar.");
+    QTest::newRow("opened") << "notiz.txt" << true << false << false << QString();
+    QTest::newRow("shown instead") << "notiz.txt" << false << true << false << QString();
+    QTest::newRow("neither") << "notiz.txt" << false << false << false << neither;
+    QTest::newRow("reveal without file manager")
+        << "notiz.txt" << true << false << true
+        << QStringLiteral(
+               "„notiz.txt“ konnte nicht im Dateimanager gezeigt werden: "
+               "kein Dateimanager verfügbar.");
+    QTest::newRow("runnable without file manager")
+        << "install.sh" << true << false << false
+        << QStringLiteral(
+               "„install.sh“ konnte nicht im Dateimanager gezeigt werden: "
+               "kein Dateimanager verfügbar.");
+  }
+  void failedHandOverIsShown() {
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    QFETCH(bool, shows);
+    QFETCH(bool, revealOnly);
+    QFETCH(QString, error);
+    FakeDesktop desktop;
+    desktop.opens = opens;
+    desktop.shows = shows;
+    ConversationRig rig({attachmentMessage(1, name)});
+    const QString path = rig.env.dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("echo hallo\n");
+    file.close();
+    rig.client(kAnna)->answer("saveAttachment", path);
+    rig.list()->openAttachment(rig.list()->model()->index(0, 0), revealOnly);
+    QVERIFY(rig.env.waitFor([&] { return !desktop.opened.isEmpty() || !desktop.shown.isEmpty(); }));
+    rig.env.settle();
+    QCOMPARE(rig.model->errorMessage().value_or(QString()), error);
+  }
+
+  // An attachment's menu has its two entries; a text message's offers copying.
+  void contextMenus_data() {
+    QTest::addColumn<bool>("attachment");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("attachment") << true << QStringList{"Öffnen", "Im Dateimanager zeigen"};
+    QTest::newRow("text") << false << QStringList{"Kopieren"};
+  }
+  void contextMenus() {
+    QFETCH(bool, attachment);
+    QFETCH(QStringList, entries);
+    ConversationRig rig({attachment ? attachmentMessage(1, QStringLiteral("a.pdf"))
+                                    : message(1, 104, QStringLiteral("Hallo"))});
+    auto* list = rig.list();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                            list->viewport()->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(list->viewport(), &event);
+    auto* menu = list->findChild<QMenu*>();
+    QVERIFY(menu != nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts.append(action->text());
+    QCOMPARE(texts, entries);
+    menu->close();
+  }
+
   void openOutlivesTheView() {
     FakeDesktop desktop;
     ConversationRig rig({attachmentMessage(1, QStringLiteral("a.pdf"))});
@@ -165,18 +237,25 @@ class ConversationAttachmentsTest : public QObject {
       return true;
     });
     // No file manager on the bus: the folder is opened instead.
-    desktop.showInFolder(file);
+    int failures = 0;
+    desktop.showInFolder(file, [&failures] { ++failures; });
     QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }));
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/anhaenge/abc"))});
+    QCOMPARE(failures, 0);
+    // Nor can the folder be opened: the caller learns it failed.
+    varnel::app::views::SystemDesktop nothing([](const QUrl&) { return false; });
+    nothing.showInFolder(file, [&failures] { ++failures; });
+    QVERIFY(QTest::qWaitFor([&] { return failures == 1; }));
 
     FakeFileManager manager;
     QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    desktop.showInFolder(file);
+    desktop.showInFolder(file, [&failures] { ++failures; });
     QVERIFY(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }));
     QCOMPARE(manager.shown, QStringList{file.toString()});
     QCOMPARE(opened.size(), 1);
+    QCOMPARE(failures, 1);
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
   }
