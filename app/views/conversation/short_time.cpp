@@ -17,6 +17,40 @@ int digits(QStringView text, qsizetype at, int count) {
 
 }  // namespace
 
+QString hoursAndMinutesFormat(const QString& format) {
+  // Fields of QTime formats: letters; quoted text is literal.
+  QString kept;
+  QString pendingSeparator;
+  bool quoted = false;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    const QChar c = format[i];
+    if (c == u'\'') {
+      quoted = !quoted;
+      pendingSeparator += c;
+      continue;
+    }
+    if (quoted || !c.isLetter()) {
+      pendingSeparator += c;
+      continue;
+    }
+    qsizetype end = i;
+    while (end + 1 < format.size() && format[end + 1] == c) ++end;
+    const QString field = format.mid(i, end - i + 1);
+    i = end;
+    // Seconds and their fractions go, with the separator that led to them.
+    if (c == u's' || c == u'z') {
+      pendingSeparator.clear();
+      continue;
+    }
+    kept += pendingSeparator + field;
+    pendingSeparator.clear();
+  }
+  kept += pendingSeparator;
+  const bool hours = kept.contains(u'h') || kept.contains(u'H');
+  if (!hours || !kept.contains(u'm')) return QStringLiteral("HH:mm");
+  return kept.trimmed();
+}
+
 std::optional<QDateTime> parseInternetDateTime(QStringView text) {
   // 2026-12-16T14:05:00 then Z (20 characters) or +01:00 (25 characters).
   if (text.size() != 20 && text.size() != 25) return std::nullopt;
@@ -50,7 +84,8 @@ std::optional<QString> shortTime(const std::optional<QString>& createdAt, const 
   if (!createdAt) return std::nullopt;
   const auto instant = parseInternetDateTime(*createdAt);
   if (!instant) return std::nullopt;
-  return locale.toString(instant->toTimeZone(zone).time(), QLocale::ShortFormat);
+  return locale.toString(instant->toTimeZone(zone).time(),
+                         hoursAndMinutesFormat(locale.timeFormat(QLocale::ShortFormat)));
 }
 
 }  // namespace varnel::app::views

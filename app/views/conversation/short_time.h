@@ -15,8 +15,13 @@ namespace varnel::app::views {
 // Any thread.
 std::optional<QDateTime> parseInternetDateTime(QStringView text);
 
-// The instant in `zone` as the locale's short time ("14:05"); none when the stamp is absent or
-// does not parse. Any thread.
+// A time format (a locale's short one) with hours and minutes only: seconds and their fractions
+// go with the separator before them ("HH:mm:ss" of the C locale gives "HH:mm"); "HH:mm" when
+// hours or minutes are missing. Pure.
+QString hoursAndMinutesFormat(const QString& format);
+
+// The instant in `zone` as the locale's short time in hours and minutes ("14:05", "2:05 PM");
+// none when the stamp is absent or does not parse. Any thread.
 std::optional<QString> shortTime(const std::optional<QString>& createdAt,
                                  const QLocale& locale = QLocale(),
                                  const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -78,6 +78,47 @@ class ConversationRulesTest : public QObject {
   }
   void shortTimeAbsent() { QVERIFY(!views::shortTime(std::nullopt).has_value()); }
 
+  // Hours and minutes whatever the locale: the C locale's short format carries seconds.
+  void shortTimeLocales_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("C") << QLocale::c() << "14:05";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "14:05";
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2:05 PM";
+    QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << "14.05";
+  }
+  void shortTimeLocales() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, expected);
+    const auto text =
+        views::shortTime(QStringLiteral("2026-12-16T14:05:09Z"), locale, QTimeZone::utc());
+    QCOMPARE(text.value_or(QString()).replace(QChar(0x202F), u' '), expected);
+  }
+
+  void hoursAndMinutesFormat_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("seconds") << "HH:mm:ss"
+                             << "HH:mm";
+    QTest::newRow("seconds and fraction") << "HH:mm:ss.zzz"
+                                          << "HH:mm";
+    QTest::newRow("12 hours") << "h:mm:ss AP"
+                              << "h:mm AP";
+    QTest::newRow("dots") << "HH.mm.ss"
+                          << "HH.mm";
+    QTest::newRow("quoted letters") << "HH 'h' mm"
+                                    << "HH 'h' mm";
+    QTest::newRow("no minutes") << "HH"
+                                << "HH:mm";
+    QTest::newRow("nothing") << ""
+                             << "HH:mm";
+  }
+  void hoursAndMinutesFormat() {
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(views::hoursAndMinutesFormat(format), expected);
+  }
+
   void bubbleKinds_data() {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("type");
