@@ -9,6 +9,7 @@
 #include "model/session_model.h"
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
+#include "views/common/empty_overlay.h"
 #include "views/common/segmented_control.h"
 #include "views/common/text_styles.h"
 #include "views/sessions/session_row_delegate.h"
@@ -145,20 +146,9 @@ SessionListView::SessionListView(model::SessionModel& model, QWidget* parent)
   busy_ = new BusyIndicator(list_->viewport(), 18);
   busy_->setAccessibleName(QStringLiteral("Lädt"));
   busy_->hide();
-  empty_ = new QLabel(QStringLiteral("Keine Sessions"), list_->viewport());
-  empty_->setTextFormat(Qt::PlainText);
-  {
-    QPalette palette = empty_->palette();
-    palette.setColor(QPalette::WindowText, colors::secondary(palette));
-    empty_->setPalette(palette);
-  }
-  empty_->hide();
+  empty_ = new EmptyOverlay(list_, QStringLiteral("Keine Sessions"));
 
-  for (const auto& sequence : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
-    auto* shortcut = new QShortcut(sequence, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &SessionListView::refresh);
-  }
+  setRefreshScope(this);
 
   connect(&model_, &model::SessionModel::statsChanged, this, &SessionListView::showStats);
   connect(&model_, &model::SessionModel::queueCountChanged, this, &SessionListView::showStats);
@@ -206,7 +196,7 @@ void SessionListView::showSegments() {
 void SessionListView::showOverlay() {
   const bool loading = model_.sessionsLoading();
   busy_->setVisible(loading);
-  empty_->setVisible(!loading && model_.sessions().isEmpty());
+  empty_->setWanted(!loading && model_.sessions().isEmpty());
   placeOverlay();
 }
 
@@ -214,8 +204,6 @@ void SessionListView::placeOverlay() {
   const QRect area = list_->viewport()->rect();
   busy_->resize(busy_->sizeHint());
   busy_->move(area.center() - QPoint(busy_->width() / 2, busy_->height() / 2));
-  empty_->adjustSize();
-  empty_->move(area.center() - QPoint(empty_->width() / 2, empty_->height() / 2));
 }
 
 void SessionListView::resizeEvent(QResizeEvent* event) {
@@ -226,6 +214,19 @@ void SessionListView::resizeEvent(QResizeEvent* event) {
 bool SessionListView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport() && event->type() == QEvent::Resize) placeOverlay();
   return QWidget::eventFilter(watched, event);
+}
+
+void SessionListView::setRefreshScope(QWidget* scope) {
+  for (QShortcut* shortcut : refreshKeys_) delete shortcut;
+  refreshKeys_.clear();
+  for (const auto& sequence : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+    auto* shortcut = new QShortcut(sequence, scope);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &SessionListView::refresh);
+    // The keys belong to this list: they go when it goes, even when the scope stays.
+    if (scope != this) connect(this, &QObject::destroyed, shortcut, &QObject::deleteLater);
+    refreshKeys_.append(shortcut);
+  }
 }
 
 void SessionListView::refresh() {

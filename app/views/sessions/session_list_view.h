@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
+#include "views/common/empty_overlay.h"
+
 class QProgressBar;
 class QHBoxLayout;
+class QShortcut;
 
 namespace varnel::app::model {
 class SessionModel;
@@ -55,10 +57,13 @@ class SessionListView final : public QWidget {
   SegmentedControl* segments() const { return segments_; }
   QWidget* statsBar() const { return stats_; }
   BusyIndicator* loadingIndicator() const { return busy_; }
-  QLabel* emptyLabel() const { return empty_; }
+  EmptyOverlay* emptyLabel() const { return empty_; }
   QProgressBar* refreshBar() const { return refreshBar_; }
   // Reloads without the loading overlay (F5, Ctrl+R); ignored while one runs.
   void refresh();
+  // F5 and Ctrl+R refresh while the focus is anywhere inside `scope` (an ancestor, such as the
+  // whole sessions tab); the view itself until set.
+  void setRefreshScope(QWidget* scope);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -78,10 +83,11 @@ class SessionListView final : public QWidget {
   SessionListWidget* list_;
   SessionRowsModel* rows_;
   BusyIndicator* busy_;
-  QLabel* empty_;
+  EmptyOverlay* empty_;
   QProgressBar* refreshBar_;
   // Receiver of the running refresh; none when idle.
   QPointer<QObject> refreshing_;
+  QList<QPointer<QShortcut>> refreshKeys_;
 };
 
 }  // namespace varnel::app::views

@@ -19,19 +19,25 @@ MainView::MainView(model::SessionModel& model, QWidget* parent)
       banner_(new OfflineBanner(this)),
       tabs_(new QTabWidget(this)),
       sessionsTab_(new SessionsTab(model, tabs_)),
+      toastBand_(new QWidget(this)),
       toast_(new Toast(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(banner_);
   layout->addWidget(tabs_, 1);
+  // The toast's place below the content: while it shows, the content ends above it, so it
+  // never hides the composer or the end of a list.
+  toastBand_->setFixedHeight(0);
+  toastBand_->hide();
+  layout->addWidget(toastBand_);
 
   tabs_->setDocumentMode(true);
   tabs_->setTabBarAutoHide(true);
   tabs_->addTab(sessionsTab_, symbolIcon(QStringLiteral("bubble.left.and.bubble.right")),
                 QStringLiteral("Chats"));
 
-  // Not in the layout: it floats over the bottom of the content.
+  // Placed over its band by hand: its height follows the width it gets.
   toast_->hide();
   connect(toast_, &Toast::clicked, &model_, &model::SessionModel::clearError);
 
@@ -61,9 +67,11 @@ void MainView::showError() {
   const auto& message = model_.errorMessage();
   if (!message) {
     toast_->hide();
+    toastBand_->hide();
     return;
   }
   toast_->setMessage(*message);
+  toastBand_->show();
   placeToast();
   toast_->show();
   toast_->raise();
@@ -74,12 +82,14 @@ void MainView::resizeEvent(QResizeEvent* event) {
   placeToast();
 }
 
-// Centred over the bottom, as wide as its text needs but inside the window's margins.
+// Centred at the bottom, as wide as its text needs but inside the window's margins; the band
+// below the content is as high as the toast and its margins.
 void MainView::placeToast() {
   const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin) * 2;
   const int available = qMax(0, width() - 2 * margin);
   const int w = qMin(available, toast_->idealWidth());
   const int h = toast_->heightForWidth(w);
+  toastBand_->setFixedHeight(h + 2 * margin);
   toast_->setGeometry((width() - w) / 2, height() - margin - h, w, h);
 }
 

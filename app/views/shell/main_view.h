@@ -1,5 +1,5 @@
 // The main screen: the chats tab and, while allowed, the knowledge tab, the offline banner above
-// and the error toast over the bottom.
+// and the error toast below them.
 #pragma once
 
 #include <QPointer>
@@ -36,6 +36,8 @@ class MainView final : public QWidget {
   QWidget* knowledgeBase() const { return knowledgeBase_; }
   OfflineBanner* banner() const { return banner_; }
   Toast* toast() const { return toast_; }
+  // The room the toast takes below the content while it shows.
+  QWidget* toastBand() const { return toastBand_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +53,7 @@ class MainView final : public QWidget {
   QTabWidget* tabs_;
   SessionsTab* sessionsTab_;
   QPointer<QWidget> knowledgeBase_;
+  QWidget* toastBand_;
   Toast* toast_;
 };
 

@@ -17,7 +17,7 @@ namespace varnel::app::views::places {
 
 // The sign-in screen (phase onboarding); made anew on every entry into the phase.
 QWidget* makeOnboarding(model::SessionModel& model, QWidget* parent);
-// The session list of the sessions tab's sidebar.
+// The session list of the sessions tab's sidebar; its refresh keys work anywhere in `parent`.
 QWidget* makeSessionList(model::SessionModel& model, QWidget* parent);
 // The display-scope picker, top left in the sidebar's header row.
 QWidget* makeScopePicker(model::SessionModel& model, QWidget* parent);

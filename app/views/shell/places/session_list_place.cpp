@@ -5,7 +5,10 @@
 namespace varnel::app::views::places {
 
 QWidget* makeSessionList(model::SessionModel& model, QWidget* parent) {
-  return new SessionListView(model, parent);
+  auto* view = new SessionListView(model, parent);
+  // Refreshing works from anywhere in the tab the list sits in, not only from the list.
+  if (parent) view->setRefreshScope(parent);
+  return view;
 }
 
 }  // namespace varnel::app::views::places

@@ -13,11 +13,17 @@
 #include "fakes/model_test_environment.h"
 #include "model/model_probe.h"
 #include "model/session_model.h"
+#include "model/session_samples.h"
 #include "platform/keychain.h"
 #include "view_test_support.h"
 #include "views/common/colors.h"
 #include "views/common/empty_state_view.h"
+#include "views/common/segmented_control.h"
 #include "views/common/toast.h"
+#include "views/conversation/composer_bar.h"
+#include "views/conversation/composer_edit.h"
+#include "views/sessions/scope_picker.h"
+#include "views/sessions/session_list_view.h"
 #include "views/shell/main_view.h"
 #include "views/shell/main_window.h"
 #include "views/shell/offline_banner.h"
@@ -85,6 +91,17 @@ struct MainRig {
   ModelTestEnvironment env;
   Shell shell;
 };
+
+// Opens session 104 of the restored account with two messages.
+void openConversation(MainRig& rig) {
+  auto s = session(104, std::nullopt, QStringLiteral("Kundin 104"), QStringLiteral("active"));
+  rig.env.core.client(kA)->answer(
+      "getSession", varnel::app::bindings::FfiGetSession{
+                        s, {message(1, 104, QStringLiteral("Hallo")), message(2, 104, {})}, false});
+  rig.shell.model().open(kKeyA, s);
+  rig.env.settle();
+  QCoreApplication::processEvents();
+}
 
 }  // namespace
 
@@ -319,6 +336,74 @@ class ShellTest : public QObject {
     state.setError(QStringLiteral("Fehler ").repeated(80));
     QVERIFY(view->rect().contains(view->toast()->geometry()));
     QVERIFY(view->toast()->height() > view->toast()->fontMetrics().height() * 2);
+  }
+
+  // The toast never hides the composer, a reply put back after a failed send included: the
+  // content ends above it.
+  void theToastLeavesTheComposerFree() {
+    MainRig rig;
+    openConversation(rig);
+    MainView* view = rig.mainView();
+    rig.shell.mainWindow().resize(1000, 640);
+    QCoreApplication::processEvents();
+    auto* composer = view->findChild<ComposerBar*>();
+    QVERIFY(composer && composer->isVisible());
+    composer->edit()->setPlainText(QStringLiteral("Die Antwort, die nicht ankam"));
+    const int contentHeight = view->tabs()->height();
+    ModelState state(rig.shell.model());
+    state.setError(QStringLiteral("Netzwerkfehler: Die Verbindung wurde vom Server "
+                                  "unterbrochen. ")
+                       .repeated(4));
+    QCoreApplication::processEvents();
+    Toast* toast = view->toast();
+    QVERIFY(toast->isVisible());
+    const QRect composerRect(composer->mapTo(view, QPoint(0, 0)), composer->size());
+    QVERIFY2(!toast->geometry().intersects(composerRect),
+             qPrintable(QStringLiteral("toast %1,%2 %3x%4 over composer bottom %5")
+                            .arg(toast->x())
+                            .arg(toast->y())
+                            .arg(toast->width())
+                            .arg(toast->height())
+                            .arg(composerRect.bottom())));
+    QVERIFY(view->rect().contains(composerRect));
+    QVERIFY(view->tabs()->height() < contentHeight);
+    QVERIFY(!saveScreenshot(&rig.shell.mainWindow(), QStringLiteral("toast-over-conversation"))
+                 .isEmpty());
+    QTest::mouseClick(toast, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->tabs()->height(), contentHeight);  // the room goes with the toast
+  }
+
+  // F5 and Ctrl+R refresh the session list wherever the focus is in the sessions tab.
+  void refreshKeysWorkAnywhereInTheTab_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("list, F5") << "list" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("composer, F5") << "composer" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("composer, Ctrl+R") << "composer" << QKeySequence(Qt::CTRL | Qt::Key_R);
+    QTest::newRow("presence menu, F5") << "presence" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("segments, Ctrl+R") << "segments" << QKeySequence(Qt::CTRL | Qt::Key_R);
+  }
+  void refreshKeysWorkAnywhereInTheTab() {
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+    MainRig rig;
+    openConversation(rig);
+    MainView* view = rig.mainView();
+    rig.shell.mainWindow().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.shell.mainWindow()));
+    auto* list = view->findChild<SessionListView*>();
+    QWidget* target = list->segments()->button(QStringLiteral("mine"));
+    if (focus == "list") target = list->list();
+    if (focus == "composer") target = view->findChild<ComposerBar*>()->edit();
+    if (focus == "presence") target = view->findChild<AccountPicker*>();
+    QVERIFY(target);
+    target->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return target->hasFocus(); }));
+    const int before = rig.env.core.client(kA)->callCount("sessionList");
+    QTest::keySequence(target, keys);
+    QVERIFY(rig.env.waitFor(
+        [&] { return rig.env.core.client(kA)->callCount("sessionList") == before + 1; }));
   }
 
   void sidebarStaysAtLeast280Wide() {
