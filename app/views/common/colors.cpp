@@ -1,6 +1,7 @@
 #include "views/common/colors.h"
 
 #include <QString>
+#include <QWidget>
 
 namespace varnel::app::views {
 
@@ -23,6 +24,14 @@ QColor secondary(const QPalette& palette) {
   return color;
 }
 }  // namespace colors
+
+void setSecondaryText(QWidget* widget) {
+  QPalette palette = widget->palette();
+  const QColor color = colors::secondary(palette);
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
+  widget->setPalette(palette);
+}
 
 QColor brandColor() {
   return QColor(108, 92, 231);

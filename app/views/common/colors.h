@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <optional>
 
+class QWidget;
+
 namespace varnel::app::views {
 
 namespace colors {
@@ -16,6 +18,11 @@ QColor gray();    // 8E8E93: bot
 // Secondary text: the palette's text colour at lower alpha.
 QColor secondary(const QPalette& palette);
 }  // namespace colors
+
+// Draws `widget`'s text in the secondary colour whichever role it paints with: a label over a
+// list paints with Text (its background is the list's Base), elsewhere with WindowText. Main
+// thread.
+void setSecondaryText(QWidget* widget);
 
 // The built-in brand colour 6C5CE7, the tint when the server theme gives none.
 QColor brandColor();

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "views/common/mnemonic.h"
 
@@ -16,7 +18,6 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 void ElidedLabel::setFullText(const QString& text) {
   full_ = text;
   setAccessibleName(text);
-  setToolTip(text.isEmpty() ? QString() : plainToolTip(text));
   updateGeometry();
   elide();
 }
@@ -43,6 +44,20 @@ void ElidedLabel::changeEvent(QEvent* event) {
     updateGeometry();
     elide();
   }
+}
+
+// Shown on request rather than kept as the widget's tool tip: assistive tools would read a
+// stored tool tip's markup as the description, and the name already holds the whole text.
+bool ElidedLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    if (full_.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(full_), this);
+    }
+    return true;
+  }
+  return QLabel::event(event);
 }
 
 void ElidedLabel::elide() {

@@ -6,7 +6,8 @@
 namespace varnel::app::views {
 
 // Keeps the whole text for its size hint, tool tip and accessible name, and shows as much of it
-// as fits with "…" at the end, so a long server text never widens its window. Main thread.
+// as fits with "…" at the end, so a long server text never widens its window. The tool tip is
+// shown on hover only (toolTip() stays empty). Main thread.
 class ElidedLabel final : public QLabel {
   Q_OBJECT
 
@@ -21,6 +22,7 @@ class ElidedLabel final : public QLabel {
   QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 

@@ -4,18 +4,33 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 #include <optional>
 
 class QButtonGroup;
 class QHBoxLayout;
-class QToolButton;
 
 namespace varnel::app::views {
 
+// One segment. The chosen one is filled with the tint (the palette's Highlight) and labelled in
+// its contrasting text colour, so it stands out in light and dark palettes alike (a style's own
+// checked look is often no more than a shade). Assistive tools read it as a radio button,
+// checked while chosen. Main thread.
+class SegmentButton final : public QToolButton {
+  Q_OBJECT
+
+ public:
+  explicit SegmentButton(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // The control never applies a choice itself: a click emits `chosen` and the shown value stays
 // until the owner calls `setValue` (usually from the model's change signal). A value that names
-// no segment, or none, checks no segment. Main thread.
+// no segment, or none, checks no segment. The shown segment is filled with the tint; segments
+// are radio buttons to assistive tools, the shown one checked. Main thread.
 class SegmentedControl final : public QWidget {
   Q_OBJECT
 

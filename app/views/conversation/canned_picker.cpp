@@ -8,8 +8,9 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
-#include "views/common/colors.h"
+#include "views/common/accessible_rows.h"
 #include "views/common/text_styles.h"
+#include "views/conversation/canned_rows.h"
 #include "views/conversation/picker_row_delegate.h"
 
 namespace varnel::app::views {
@@ -26,7 +27,7 @@ bindings::FfiCannedResponse responseAt(const QModelIndex& index) {
 CannedPicker::CannedPicker(model::SessionModel& model, const QString& accountKey, QWidget* parent)
     : QDialog(parent),
       list_(new QListView(this)),
-      empty_(new QLabel(QStringLiteral("Keine Textbausteine"), list_->viewport())),
+      empty_(new EmptyOverlay(list_, QStringLiteral("Keine Textbausteine"))),
       cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
@@ -51,29 +52,15 @@ CannedPicker::CannedPicker(model::SessionModel& model, const QString& accountKey
   divider->setFrameShadow(QFrame::Sunken);
 
   list_->setAccessibleName(QStringLiteral("Textbausteine"));
-  list_->setModel(model.cannedListModel(accountKey));
+  list_->setModel(makeCannedRows(model.cannedListModel(accountKey), list_));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setResizeMode(QListView::Adjust);
-  list_->setItemDelegate(new PickerRowDelegate(
-      {RowLine{TextStyle::caption, QFont::Normal, true, 1},
-       RowLine{TextStyle::body, QFont::Medium, false, 1},
-       RowLine{TextStyle::callout, QFont::Normal, true, 2}},
-      [](const QModelIndex& index) -> std::vector<std::optional<QString>> {
-        const auto response = responseAt(index);
-        return {response.shortcut, response.title, response.body};
-      },
-      list_));
+  list_->setItemDelegate(makeCannedRowDelegate(list_));
   connect(list_, &QListView::clicked, this, &CannedPicker::choose);
   connect(list_, &QListView::activated, this, &CannedPicker::choose);
 
-  empty_->setTextFormat(Qt::PlainText);
-  QPalette secondary = empty_->palette();
-  secondary.setColor(QPalette::WindowText, colors::secondary(secondary));
-  empty_->setPalette(secondary);
-  auto* overlay = new QVBoxLayout(list_->viewport());
-  overlay->addWidget(empty_, 0, Qt::AlignCenter);
   QAbstractItemModel* rows = list_->model();
   connect(rows, &QAbstractItemModel::rowsInserted, this, &CannedPicker::updateEmpty);
   connect(rows, &QAbstractItemModel::rowsRemoved, this, &CannedPicker::updateEmpty);
@@ -90,7 +77,7 @@ CannedPicker::CannedPicker(model::SessionModel& model, const QString& accountKey
 
 void CannedPicker::updateEmpty() {
   const bool none = list_->model()->rowCount() == 0;
-  empty_->setVisible(none);
+  empty_->setWanted(none);
   if (!none && !list_->currentIndex().isValid())
     list_->setCurrentIndex(list_->model()->index(0, 0));
 }

@@ -3,7 +3,8 @@
 
 #include <QDialog>
 
-class QLabel;
+#include "views/common/empty_overlay.h"
+
 class QListView;
 class QPushButton;
 
@@ -23,7 +24,7 @@ class CannedPicker final : public QDialog {
   CannedPicker(model::SessionModel& model, const QString& accountKey, QWidget* parent);
 
   QListView* list() const { return list_; }
-  QLabel* emptyText() const { return empty_; }
+  EmptyOverlay* emptyText() const { return empty_; }
   QPushButton* cancelButton() const { return cancel_; }
 
  Q_SIGNALS:
@@ -34,7 +35,7 @@ class CannedPicker final : public QDialog {
   void updateEmpty();
 
   QListView* list_;
-  QLabel* empty_;
+  EmptyOverlay* empty_;
   QPushButton* cancel_;
   bool chosen_ = false;
 };

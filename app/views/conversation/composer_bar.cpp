@@ -24,7 +24,7 @@ QToolButton* labelledButton(const QString& text, const QString& symbol, const QS
   button->setText(escapeMnemonic(text));
   button->setIcon(symbolIcon(symbol));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setToolTip(plainToolTip(tip));
+  setHelpText(button, tip);
   button->setAccessibleName(text);
   button->setFocusPolicy(Qt::StrongFocus);
   return button;
@@ -45,7 +45,6 @@ ComposerBar::ComposerBar(model::SessionModel& model, QWidget* sheetParent, QWidg
       edit_(new ComposerEdit(this)),
       send_(new QPushButton(escapeMnemonic(QStringLiteral("Senden")), this)) {
   note_->setCheckable(true);
-  edit_->setAccessibleName(QStringLiteral("Nachricht"));
   send_->setAccessibleName(QStringLiteral("Senden"));
   send_->setAutoDefault(false);
 
@@ -98,8 +97,11 @@ QString ComposerBar::draft() const {
 }
 
 void ComposerBar::updateMode() {
-  edit_->setPlaceholderText(noteMode() ? QStringLiteral("Interne Notiz …")
-                                       : QStringLiteral("Nachricht …"));
+  const bool note = noteMode();
+  edit_->setPlaceholderText(note ? QStringLiteral("Interne Notiz …")
+                                 : QStringLiteral("Nachricht …"));
+  // Read aloud on focus: what the field writes now.
+  edit_->setAccessibleName(note ? QStringLiteral("Interne Notiz") : QStringLiteral("Nachricht"));
   update();
 }
 

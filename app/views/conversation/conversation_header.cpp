@@ -67,8 +67,9 @@ ConversationHeader::ConversationHeader(model::SessionModel& model, QWidget* pare
   context_->setIcon(symbolIcon(QStringLiteral("info.circle")));
   context_->setAutoRaise(true);
   context_->setAccessibleName(QStringLiteral("Kontext"));
-  context_->setToolTip(plainToolTip(
-      QStringLiteral("Kontext: Kunde · Frühere Anfragen · KI-Assistent · relevante Artikel")));
+  setHelpText(
+      context_,
+      QStringLiteral("Kontext: Kunde · Frühere Anfragen · KI-Assistent · relevante Artikel"));
 
   // The badge follows the name on its line; long names elide so the buttons always fit.
   auto* nameLine = new QHBoxLayout;

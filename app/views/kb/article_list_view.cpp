@@ -1,9 +1,8 @@
 #include "views/kb/article_list_view.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 
-#include "views/common/colors.h"
+#include "views/common/empty_overlay.h"
 
 namespace varnel::app::views {
 
@@ -15,18 +14,38 @@ ArticleListView::ArticleListView(QWidget* parent) : QListView(parent) {
 }
 
 void ArticleListView::setEmptyText(const QString& text) {
-  emptyText_ = text;
-  viewport()->update();
+  if (!empty_) empty_ = new EmptyOverlay(this, text);
+  empty_->setText(text);
+  showEmpty();
 }
 
 void ArticleListView::setEmptyTextShown(bool shown) {
   if (emptyShown_ == shown) return;
   emptyShown_ = shown;
-  viewport()->update();
+  showEmpty();
 }
 
 bool ArticleListView::showsEmptyText() const {
-  return emptyShown_ && (!model() || model()->rowCount() == 0);
+  return empty_ && empty_->wanted();
+}
+
+QLabel* ArticleListView::emptyLabel() const {
+  return empty_;
+}
+
+void ArticleListView::setModel(QAbstractItemModel* rows) {
+  if (model()) disconnect(model(), nullptr, this, nullptr);
+  QListView::setModel(rows);
+  if (!rows) return;
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+    connect(rows, signal, this, &ArticleListView::showEmpty);
+  }
+  connect(rows, &QAbstractItemModel::modelReset, this, &ArticleListView::showEmpty);
+  showEmpty();
+}
+
+void ArticleListView::showEmpty() {
+  if (empty_) empty_->setWanted(emptyShown_ && (!model() || model()->rowCount() == 0));
 }
 
 void ArticleListView::keyPressEvent(QKeyEvent* event) {
@@ -37,14 +56,6 @@ void ArticleListView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QListView::keyPressEvent(event);
-}
-
-void ArticleListView::paintEvent(QPaintEvent* event) {
-  QListView::paintEvent(event);
-  if (!showsEmptyText()) return;
-  QPainter painter(viewport());
-  painter.setPen(colors::secondary(palette()));
-  painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
 }
 
 }  // namespace varnel::app::views

@@ -11,12 +11,14 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/accessible_rows.h"
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
 #include "views/kb/article_list_view.h"
 #include "views/kb/context_row_delegates.h"
+#include "views/kb/context_rules.h"
 
 namespace varnel::app::views {
 namespace {
@@ -182,7 +184,14 @@ ContextPanel::ContextPanel(model::SessionModel& model, QPlainTextEdit* composer,
   makeSecondary(noHistory_);
   history_ = new ArticleListView(earlier);
   history_->setAccessibleName(QStringLiteral("Frühere Anfragen"));
-  history_->setModel(model_.ctxHistoryModel());
+  history_->setModel(new AccessibleRows(
+      model_.ctxHistoryModel(),
+      [](const QModelIndex& index) {
+        return earlierSessionRowText(
+            index.data(model::SessionModel::ListModel<bindings::FfiSession>::RecordRole)
+                .value<bindings::FfiSession>());
+      },
+      history_));
   history_->setItemDelegate(new EarlierSessionDelegate(history_));
   fitToRows(history_);
   earlierLayout->addWidget(noHistory_);
@@ -208,7 +217,9 @@ ContextPanel::ContextPanel(model::SessionModel& model, QPlainTextEdit* composer,
   summary_ = plainLabel({}, TextStyle::body, summaryBox_);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  summary_->setAccessibleName(QStringLiteral("Zusammenfassung"));
+  // Its name is the summary itself (a label's text), so assistive tools read it; the box
+  // says what it is.
+  summary_->setAccessibleDescription(QStringLiteral("Zusammenfassung"));
   auto* summaryLayout = new QVBoxLayout(summaryBox_);
   summaryLayout->setContentsMargins(8, 8, 8, 8);
   summaryLayout->addWidget(summary_);
@@ -225,7 +236,15 @@ ContextPanel::ContextPanel(model::SessionModel& model, QPlainTextEdit* composer,
   makeSecondary(noArticles_);
   articleList_ = new ArticleListView(articles_);
   articleList_->setAccessibleName(QStringLiteral("Relevante Artikel"));
-  articleList_->setModel(model_.ctxKbModel());
+  articleList_->setModel(new AccessibleRows(
+      model_.ctxKbModel(),
+      [](const QModelIndex& index) {
+        return relatedArticleRowText(
+            index.data(model::SessionModel::ListModel<model::AccountArticle>::RecordRole)
+                .value<model::AccountArticle>()
+                .article);
+      },
+      articleList_));
   articleList_->setItemDelegate(new RelatedArticleDelegate(articleList_));
   fitToRows(articleList_);
   articlesLayout->addWidget(noArticles_);

@@ -1,6 +1,10 @@
 #include "views/kb/context_rules.h"
 
+#include <QPalette>
 #include <cmath>
+
+#include "views/common/accessible_rows.h"
+#include "views/sessions/status_badge.h"
 
 namespace varnel::app::views {
 
@@ -17,6 +21,19 @@ std::optional<QString> relevancePercent(const std::optional<double>& relevance) 
 QString earlierSessionText(const bindings::FfiSession& session) {
   if (session.lastMessage) return *session.lastMessage;
   return QStringLiteral("Session #") + QString::number(session.id);
+}
+
+QString articleRowText(const bindings::FfiKbArticle& article) {
+  return spokenRow({article.title, article.tags.join(QStringLiteral(" · "))});
+}
+
+QString earlierSessionRowText(const bindings::FfiSession& session) {
+  return spokenRow(
+      {earlierSessionText(session), statusBadgeLook(session.status, QPalette()).label});
+}
+
+QString relatedArticleRowText(const bindings::FfiKbArticle& article) {
+  return spokenRow({article.title, relevancePercent(article.relevance).value_or(QString())});
 }
 
 }  // namespace varnel::app::views

@@ -1,4 +1,4 @@
-// Texts of the context panel's rows.
+// Texts of the knowledge-base and context panel rows, shown and read aloud.
 #pragma once
 
 #include <QString>
@@ -16,5 +16,13 @@ std::optional<QString> relevancePercent(const std::optional<double>& relevance);
 
 // An earlier session's row text: its last message, else "Session #" and its id. Pure.
 QString earlierSessionText(const bindings::FfiSession& session);
+
+// What rows say to assistive tools (what they paint, as one text). Pure.
+// An article of the knowledge base: title and tags.
+QString articleRowText(const bindings::FfiKbArticle& article);
+// An earlier session: its row text and its status badge's label.
+QString earlierSessionRowText(const bindings::FfiSession& session);
+// A related article: title and relevance percentage.
+QString relatedArticleRowText(const bindings::FfiKbArticle& article);
 
 }  // namespace varnel::app::views

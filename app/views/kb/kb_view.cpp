@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/accessible_rows.h"
 #include "views/conversation/picker_row_delegate.h"
 #include "views/kb/article_list_view.h"
+#include "views/kb/context_rules.h"
 
 namespace varnel::app::views {
 namespace {
@@ -41,7 +43,9 @@ KBView::KBView(model::SessionModel& model, QWidget* parent)
   busy_->setAccessibleName(QStringLiteral("Artikel werden geladen"));
   list_->setAccessibleName(QStringLiteral("Artikel"));
   list_->setEmptyText(QStringLiteral("Keine Artikel"));
-  list_->setModel(model_.kbArticlesModel());
+  list_->setModel(new AccessibleRows(
+      model_.kbArticlesModel(),
+      [](const QModelIndex& index) { return articleRowText(rowAt(index).article); }, list_));
   list_->setItemDelegate(new PickerRowDelegate(
       {RowLine{TextStyle::body, QFont::Medium, false, 1},
        RowLine{TextStyle::caption, QFont::Normal, true, 1}},

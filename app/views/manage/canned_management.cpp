@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/accessible_rows.h"
+#include "views/conversation/canned_rows.h"
 #include "views/conversation/picker_row_delegate.h"
 #include "views/manage/canned_edit.h"
 #include "views/manage/manage_rules.h"
@@ -56,20 +58,12 @@ CannedManagementDialog::CannedManagementDialog(model::SessionModel& model, QWidg
   header->addWidget(done_);
 
   list_->setAccessibleName(title);
-  list_->setModel(model_.cannedListModel(accountKey_));
+  list_->setModel(makeCannedRows(model_.cannedListModel(accountKey_), list_));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setResizeMode(QListView::Adjust);
-  list_->setItemDelegate(new PickerRowDelegate(
-      {RowLine{TextStyle::caption, QFont::Normal, true, 1},
-       RowLine{TextStyle::body, QFont::Medium, false, 1},
-       RowLine{TextStyle::callout, QFont::Normal, true, 2}},
-      [](const QModelIndex& index) -> std::vector<std::optional<QString>> {
-        const auto response = responseAt(index);
-        return {response.shortcut, response.title, response.body};
-      },
-      list_));
+  list_->setItemDelegate(makeCannedRowDelegate(list_));
   connect(list_, &QListView::clicked, this, &CannedManagementDialog::openEditor);
   connect(list_, &QListView::activated, this, &CannedManagementDialog::openEditor);
   new RowActions(list_,

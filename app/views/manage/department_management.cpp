@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/accessible_rows.h"
 #include "views/manage/department_edit.h"
 #include "views/manage/department_members.h"
 #include "views/manage/department_rows.h"
@@ -59,7 +60,7 @@ DepartmentManagementDialog::DepartmentManagementDialog(model::SessionModel& mode
   header->addWidget(done_);
 
   list_->setAccessibleName(title);
-  list_->setModel(model_.departmentsModel(accountKey_));
+  list_->setModel(makeDepartmentRows(model_.departmentsModel(accountKey_), list_));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/accessible_rows.h"
 #include "views/common/busy_indicator.h"
 #include "views/manage/department_rows.h"
 #include "views/manage/manage_rules.h"
@@ -99,8 +100,10 @@ void DepartmentMembersDialog::update() {
     auto* item = new QStandardItem(agent.name);
     item->setData(QVariant::fromValue<qint64>(agent.id), MemberRowDelegate::kIdRole);
     item->setData(agent.email.value_or(QString()), MemberRowDelegate::kEmailRole);
-    item->setData(selected_.contains(agent.id), MemberRowDelegate::kCheckedRole);
-    item->setAccessibleText(agent.name);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(selected_.contains(agent.id) ? Qt::Checked : Qt::Unchecked);
+    item->setAccessibleText(
+        spokenRow({agent.name.simplified(), agent.email.value_or(QString()).simplified()}));
     rows_->appendRow(item);
   }
   stack_->setCurrentIndex(1);
@@ -119,7 +122,7 @@ void DepartmentMembersDialog::toggle(const QModelIndex& index) {
   } else {
     selected_.remove(id);
   }
-  rows_->setData(index, checked, MemberRowDelegate::kCheckedRole);
+  rows_->setData(index, checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
 bool DepartmentMembersDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 
 #include "bindings/records.h"
 #include "model/list_model.h"
+#include "views/common/accessible_rows.h"
 #include "views/common/colors.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
@@ -34,6 +35,7 @@ void paintBackground(QPainter* painter, QStyleOptionViewItem background) {
   const QStyleOptionViewItem& option = background;
   background.text.clear();
   background.icon = QIcon();
+  background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
@@ -45,6 +47,20 @@ QColor ink(const QStyleOptionViewItem& option, bool secondary) {
 }
 
 }  // namespace
+
+QString departmentRowText(const bindings::FfiDepartment& department) {
+  return spokenRow({department.name, department.isActive ? QString() : QStringLiteral("inaktiv"),
+                    department.description.value_or(QString())});
+}
+
+AccessibleRows* makeDepartmentRows(QAbstractItemModel* source, QObject* parent) {
+  return new AccessibleRows(
+      source,
+      [](const QModelIndex& index) {
+        return departmentRowText(index.data(kRecordRole).value<bindings::FfiDepartment>());
+      },
+      parent);
+}
 
 QRect DepartmentRowDelegate::membersRect(const QRect& rowRect) const {
   const QFontMetrics metrics(textFont(TextStyle::body));
@@ -126,7 +142,7 @@ void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   QStyleOptionViewItem background = option;
   initStyleOption(&background, index);
   paintBackground(painter, background);
-  const bool checked = index.data(kCheckedRole).toBool();
+  const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
   const QColor accent = option.palette.color(QPalette::Highlight);
   const bool selected = option.state & QStyle::State_Selected;
   const QColor symbolColor = selected ? option.palette.color(QPalette::HighlightedText)
@@ -163,6 +179,11 @@ void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                       QFontMetrics(mailFont).elidedText(email, Qt::ElideRight, width));
   }
   painter->restore();
+}
+
+bool MemberRowDelegate::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                                    const QModelIndex&) {
+  return false;  // the dialog toggles on click and Space
 }
 
 }  // namespace varnel::app::views

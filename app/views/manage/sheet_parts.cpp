@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "views/common/colors.h"
+#include "views/common/empty_overlay.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
 
@@ -40,20 +40,9 @@ QToolButton* plusButton(QWidget* parent) {
 }
 
 QLabel* emptyOverlay(QAbstractItemView* list, const QString& text) {
-  auto* label = new QLabel(text, list->viewport());
-  label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colors::secondary(palette));
-  label->setPalette(palette);
-  auto* overlay = new QVBoxLayout(list->viewport());
-  overlay->addWidget(label, 0, Qt::AlignCenter);
-  QAbstractItemModel* rows = list->model();
-  const auto update = [list, label] { label->setVisible(list->model()->rowCount() == 0); };
-  QObject::connect(rows, &QAbstractItemModel::rowsInserted, label, update);
-  QObject::connect(rows, &QAbstractItemModel::rowsRemoved, label, update);
-  QObject::connect(rows, &QAbstractItemModel::modelReset, label, update);
-  update();
-  return label;
+  auto* overlay = new EmptyOverlay(list, text);
+  overlay->followRowCount();
+  return overlay;
 }
 
 QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal dpr) {

@@ -7,6 +7,7 @@
 #include "model/session_model.h"
 #include "views/common/colors.h"
 #include "views/common/mnemonic.h"
+#include "views/common/section_action.h"
 #include "views/common/symbols.h"
 #include "views/sessions/text_rules.h"
 
@@ -38,6 +39,23 @@ QColor presenceColor(const QString& code, const QPalette& palette) {
   return colors::secondary(palette);
 }
 
+// The width at which `menu` shows each of `headers` whole as a section header.
+int sectionMenuWidth(const QMenu& menu, const QStringList& headers) {
+  QFont font = menu.font();
+  font.setBold(true);  // some styles draw headers bold; measure for the wider
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (const QString& header : headers)
+    widest = std::max(widest, metrics.horizontalAdvance(header));
+  if (widest == 0) return 0;
+  const QStyle* style = menu.style();
+  const int frame = style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu) +
+                    style->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu);
+  // The style's inset of a header's text, on both sides, with room to spare.
+  const int inset = 2 * metrics.averageCharWidth();
+  return widest + 2 * (frame + inset);
+}
+
 // Keeps a menu in step with the model while it is open.
 void rebuildWhileOpen(QMenu* menu, const std::function<void()>& rebuild) {
   if (menu->isVisible()) rebuild();
@@ -47,6 +65,8 @@ void rebuildWhileOpen(QMenu* menu, const std::function<void()>& rebuild) {
 
 void TintedMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
   QMenu::initStyleOption(option, action);
+  // Styles draw a section header's text as it stands, item texts with their mnemonics.
+  if (action != nullptr && action->isSeparator()) option->text = withoutMnemonics(action->text());
   if (action == nullptr || !action->property(kSecondary).isValid()) return;
   const QColor color = action->property(kSecondary).toBool()
                            ? colors::secondary(option->palette)
@@ -73,8 +93,7 @@ ScopePicker::ScopePicker(model::SessionModel& model, QWidget* parent)
   setPopupMode(QToolButton::InstantPopup);
   setToolButtonStyle(Qt::ToolButtonTextOnly);
   setMenu(menu_);
-  setToolTip(
-      plainToolTip(QStringLiteral("Anzeige: wessen Daten Liste und Wissensdatenbank zeigen")));
+  setHelpText(this, QStringLiteral("Anzeige: wessen Daten Liste und Wissensdatenbank zeigen"));
   connect(menu_, &QMenu::aboutToShow, this, &ScopePicker::rebuild);
   for (auto signal :
        {&model::SessionModel::connectedAccountsChanged, &model::SessionModel::displayKeyChanged,
@@ -124,7 +143,7 @@ void ScopePicker::rebuild() {
 // ---- AccountPicker ----
 
 AccountPicker::AccountPicker(model::SessionModel& model, QWidget* parent)
-    : QToolButton(parent), model_(model), menu_(new QMenu(this)) {
+    : QToolButton(parent), model_(model), menu_(new TintedMenu(this)) {
   setPopupMode(QToolButton::InstantPopup);
   setMenu(menu_);
   setAutoRaise(true);
@@ -169,7 +188,7 @@ QString AccountPicker::helpText() const {
 }
 
 void AccountPicker::refresh() {
-  setToolTip(plainToolTip(helpText()));
+  setHelpText(this, helpText());
   setAccessibleName(QStringLiteral("Anwesenheit: ") + statusTitle());
   updateGeometry();
   update();
@@ -177,9 +196,10 @@ void AccountPicker::refresh() {
 }
 
 void AccountPicker::addStatusGroup(const std::optional<QString>& target,
-                                   const std::optional<QString>& current) {
+                                   const std::optional<QString>& current, const QString& section) {
   for (const auto& p : presences()) {
-    QAction* action = menu_->addAction(escapeMnemonic(p.title));
+    auto* action = new SectionAction(escapeMnemonic(p.title), section, menu_);
+    menu_->addAction(action);
     action->setCheckable(true);
     action->setChecked(current == p.code);
     action->setData(target.value_or(QString()));
@@ -193,20 +213,29 @@ void AccountPicker::addStatusGroup(const std::optional<QString>& target,
 
 void AccountPicker::rebuild() {
   menu_->clear();
+  QStringList headers;
+  const auto section = [this, &headers](const QString& header) {
+    // Escaped like item texts, so assistive tools read the header as it is; TintedMenu draws
+    // it as it is.
+    menu_->addSection(escapeMnemonic(header));
+    headers.append(header);
+  };
   const QList<bindings::FfiAccount> scoped = model_.scopedConnectedAccounts();
   if (scoped.size() >= 2) {
-    menu_->addSection(QStringLiteral("Alle Konten"));
-    addStatusGroup(std::nullopt, model_.uniformStatus());
+    section(QStringLiteral("Alle Konten"));
+    addStatusGroup(std::nullopt, model_.uniformStatus(), headers.last());
   }
   if (model_.connectedAccounts().size() < 2) {
-    addStatusGroup(std::nullopt, model_.uniformStatus());
-    return;
+    addStatusGroup(std::nullopt, model_.uniformStatus(), QString());
+  } else {
+    for (const auto& account : scoped) {
+      section(oneLine(model::SessionModel::accountTitle(account)));
+      addStatusGroup(account.key, model_.status(account.key), headers.last());
+    }
   }
-  for (const auto& account : scoped) {
-    // Section headers draw their text literally: no '&' escaping here.
-    menu_->addSection(oneLine(model::SessionModel::accountTitle(account)));
-    addStatusGroup(account.key, model_.status(account.key));
-  }
+  // A menu sizes itself by its items only and cuts section headers at that width; the headers
+  // tell the accounts apart, so the menu is as wide as the widest of them.
+  menu_->setMinimumWidth(sectionMenuWidth(*menu_, headers));
 }
 
 QSize AccountPicker::sizeHint() const {

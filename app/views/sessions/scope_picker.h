@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <optional>
 
@@ -14,12 +15,20 @@ class SessionModel;
 
 namespace varnel::app::views {
 
-// A menu whose items may be drawn in the secondary colour (action property "secondary").
+// A menu whose items may be drawn in the secondary colour (action property "secondary") and
+// whose section headers hold their text escaped like item texts ('&&' for '&'): assistive
+// tools read it the same way for both, and the header draws it as it is.
 class TintedMenu final : public QMenu {
   Q_OBJECT
 
  public:
   using QMenu::QMenu;
+  // The style option an item is drawn with (tests).
+  QStyleOptionMenuItem itemOption(const QAction* action) const {
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, action);
+    return option;
+  }
 
  protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
@@ -53,7 +62,7 @@ class AccountPicker final : public QToolButton {
 
  public:
   explicit AccountPicker(model::SessionModel& model, QWidget* parent = nullptr);
-  QMenu* presenceMenu() const { return menu_; }
+  TintedMenu* presenceMenu() const { return menu_; }
   QString statusTitle() const;
   QString statusSymbol() const;
   QColor statusColor() const;
@@ -68,10 +77,12 @@ class AccountPicker final : public QToolButton {
  private:
   void refresh();
   void rebuild();
-  void addStatusGroup(const std::optional<QString>& target, const std::optional<QString>& current);
+  // One item per presence; `section` is the header above them (empty without one).
+  void addStatusGroup(const std::optional<QString>& target, const std::optional<QString>& current,
+                      const QString& section);
 
   model::SessionModel& model_;
-  QMenu* menu_;
+  TintedMenu* menu_;
 };
 
 }  // namespace varnel::app::views

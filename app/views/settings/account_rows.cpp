@@ -145,7 +145,7 @@ void AccountRow::showAccount(const bindings::FfiAccount& account, bool dividerBe
   userName_->setVisible(!user.isEmpty());
   pollingNote_->setVisible(settings::showsPollingNote(state));
   reauth_->setVisible(!model_.tokenKeys().contains(key_));
-  logout_->setToolTip(plainToolTip(settings::logoutHelp(account.label)));
+  setHelpText(logout_, settings::logoutHelp(account.label));
   divider_->setVisible(dividerBelow);
 }
 

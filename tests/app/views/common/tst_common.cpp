@@ -1,12 +1,19 @@
-// The shared building blocks: theme colour texts, escaping, the segmented control, the busy
-// indicator and the toast.
+// The shared building blocks: theme colour texts, escaping and help texts, the segmented control,
+// the busy indicator and the toast.
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "view_test_support.h"
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
+#include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
@@ -14,6 +21,35 @@
 #include "views/common/toast.h"
 
 using namespace varnel::app::views;
+
+namespace {
+
+// A dark desktop palette, as a dark theme would hand it to the application.
+QPalette darkPalette() {
+  QPalette dark;
+  const QColor window(0x2B, 0x2B, 0x2B), text(0xE6, 0xE6, 0xE6);
+  dark.setColor(QPalette::Window, window);
+  dark.setColor(QPalette::WindowText, text);
+  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+  dark.setColor(QPalette::AlternateBase, window);
+  dark.setColor(QPalette::Text, text);
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, text);
+  dark.setColor(QPalette::Light, QColor(0x45, 0x45, 0x45));
+  dark.setColor(QPalette::Midlight, QColor(0x3C, 0x3C, 0x3C));
+  dark.setColor(QPalette::Mid, QColor(0x25, 0x25, 0x25));
+  dark.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1A));
+  dark.setColor(QPalette::Shadow, Qt::black);
+  return dark;
+}
+
+// How far apart two colours are (0 to 441).
+double distance(const QColor& a, const QColor& b) {
+  const double r = a.red() - b.red(), g = a.green() - b.green(), bl = a.blue() - b.blue();
+  return std::sqrt(r * r + g * g + bl * bl);
+}
+
+}  // namespace
 
 class CommonTest : public QObject {
   Q_OBJECT
@@ -125,6 +161,80 @@ class CommonTest : public QObject {
     QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());
     control.setValue(QStringLiteral("other"));
     QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
+  }
+
+  // The chosen segment is filled with the tint in light and dark palettes alike, far from the
+  // look of the others; assistive tools read the segments as radio buttons, the chosen checked.
+  void chosenSegmentStandsOut_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("light") << tintedPalette(QApplication::style()->standardPalette(), brandColor())
+                           << "segments-light";
+    QTest::newRow("dark") << tintedPalette(darkPalette(), brandColor()) << "segments-dark";
+  }
+  void chosenSegmentStandsOut() {
+    QFETCH(QPalette, palette);
+    QFETCH(QString, name);
+    QWidget window;
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    auto* lists = new SegmentedControl(&window);
+    lists->setSegments({{QStringLiteral("mine"), QStringLiteral("Meine Chats"), {}, {}},
+                        {QStringLiteral("queue"), QStringLiteral("Warteschlange"), {}, {}},
+                        {QStringLiteral("all"), QStringLiteral("Alle"), {}, {}}});
+    lists->setValue(QStringLiteral("queue"));
+    auto* presence = new SegmentedControl(&window);
+    presence->setSegments({{QStringLiteral("online"), QStringLiteral("Online"), {}, {}},
+                           {QStringLiteral("away"), QStringLiteral("Abwesend"), {}, {}},
+                           {QStringLiteral("offline"), QStringLiteral("Offline"), {}, {}}});
+    presence->setValue(QStringLiteral("online"));
+    layout->addWidget(lists);
+    layout->addWidget(presence);
+    window.resize(380, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!varnel::testing::saveScreenshot(&window, name).isEmpty());
+
+    const QColor tint = palette.color(QPalette::Highlight);
+    const auto inside = [](QToolButton* button) {
+      const QImage image = button->grab().toImage();
+      return image.pixelColor(5, image.height() / 2 - image.height() / 4);
+    };
+    const QColor chosen = inside(lists->button(QStringLiteral("queue")));
+    const QColor other = inside(lists->button(QStringLiteral("mine")));
+    QVERIFY2(distance(chosen, tint) < 24, qPrintable(chosen.name() + " vs " + tint.name()));
+    QVERIFY2(distance(chosen, other) > 100, qPrintable(chosen.name() + " vs " + other.name()));
+
+    for (const QString& value : {QStringLiteral("mine"), QStringLiteral("queue")}) {
+      QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(lists->button(value));
+      QVERIFY(segment);
+      QCOMPARE(segment->role(), QAccessible::RadioButton);
+      QCOMPARE(bool(segment->state().checked), value == QStringLiteral("queue"));
+    }
+  }
+
+  // Tool tips stay rich text that shows literally; assistive tools get the same help as plain
+  // text, never the tool tip's markup.
+  void helpTextIsPlainForAssistiveTools() {
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    button->setAccessibleName(QStringLiteral("Kontext"));
+    const QString help = QStringLiteral("<b>Kunde</b> & frühere Anfragen");
+    setHelpText(button, help);
+    QCOMPARE(button->toolTip(), plainToolTip(help));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(iface->text(QAccessible::Description), help);
+    setHelpText(button, QString());
+    QVERIFY(button->toolTip().isEmpty());
+    QVERIFY(iface->text(QAccessible::Description).isEmpty());
+
+    auto* label = new ElidedLabel(&window);
+    label->setFullText(QStringLiteral("Kundin <i>mit</i> einem sehr langen Namen"));
+    QAccessibleInterface* labelIface = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(labelIface->text(QAccessible::Name),
+             QStringLiteral("Kundin <i>mit</i> einem sehr langen Namen"));
+    QVERIFY(labelIface->text(QAccessible::Description).isEmpty());
   }
 
   void busyIndicatorRunsOnlyWhileShown() {

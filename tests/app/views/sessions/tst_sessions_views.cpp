@@ -494,6 +494,43 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(picker.statusTitle(), "Offline");
   }
 
+  // Several accounts on one server: each section header shows whole ("label · name"), the menu
+  // as wide as the widest, and a '&' in a name as itself, so the sections can be told apart.
+  void presenceHeadersShowWhole() {
+    const SessionRig::Account lisa{kA, 1, "127.0.0.1:18480"};
+    const SessionRig::Account jan{kA, 2, "127.0.0.1:18480"};
+    SessionRig rig({lisa, jan});
+    rig.signInAll();
+    auto accounts = rig.model->accounts();
+    accounts[0].userName = QStringLiteral("Lisa Sommer vom Kundendienst Nord");
+    accounts[1].userName = QStringLiteral("Jan & Co");
+    rig.d().setList(rig.d().accounts, accounts, rig.d().accountsModel,
+                    &SessionModel::accountsChanged);
+    rig.d().statusByAccount.insert(lisa.key(), "online");
+    rig.d().statusByAccount.insert(jan.key(), "away");
+    rig.d().changed(&SessionModel::statusByAccountChanged);
+    QWidget host;
+    auto* presence = new AccountPicker(*rig.model, &host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    TintedMenu* menu = presence->presenceMenu();
+    showMenu(presence, menu);
+    QStringList headers;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) headers.append(menu->itemOption(action).text);
+    }
+    QCOMPARE(headers,
+             (QStringList{"Alle Konten", "127.0.0.1:18480 · Lisa Sommer vom Kundendienst Nord",
+                          "127.0.0.1:18480 · Jan & Co"}));
+    const QFontMetrics metrics(menu->font());
+    const int widest = metrics.horizontalAdvance(
+        QStringLiteral("127.0.0.1:18480 · Lisa Sommer vom Kundendienst Nord"));
+    QVERIFY2(menu->width() > widest + 2 * metrics.averageCharWidth(),
+             qPrintable(QStringLiteral("menu %1, header %2").arg(menu->width()).arg(widest)));
+    QVERIFY(!saveScreenshot(menu, "presence_menu_two_accounts").isEmpty());
+    menu->hide();
+  }
+
   void screenshots() {
     SessionRig rig({anna, {kA, 2, "Team A & B"}});
     rig.signInAll();
@@ -537,7 +574,7 @@ class SessionsViewsTest : public QObject {
     scope->scopeMenu()->hide();
     showMenu(presence, presence->presenceMenu());
     QVERIFY(!saveScreenshot(presence->presenceMenu(), "sessions_presence_menu").isEmpty());
-    QVERIFY(actionTexts(presence->presenceMenu()).contains("[Team A & B]"));
+    QVERIFY(actionTexts(presence->presenceMenu()).contains("[Team A && B]"));
     presence->presenceMenu()->hide();
   }
 };
