@@ -69,12 +69,11 @@ void EmptyOverlay::place() {
   const QRect viewport = list_->viewport()->geometry().translated(list_->geometry().topLeft());
   // One line when it fits (a word-wrapping label's own size hint would wrap a short text too).
   const QMargins margins = contentsMargins();
-  const int natural = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() +
-                      2 * margin() + 2;
+  const int natural =
+      fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin() + 2;
   const int width = qMax(0, qMin(natural, viewport.width() - 16));
   const int height = qMax(heightForWidth(width), fontMetrics().height());
-  setGeometry(viewport.center().x() - width / 2, viewport.center().y() - height / 2, width,
-              height);
+  setGeometry(viewport.center().x() - width / 2, viewport.center().y() - height / 2, width, height);
   show();
   raise();
 }

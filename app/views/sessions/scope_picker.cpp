@@ -108,7 +108,14 @@ void ScopePicker::refresh() {
   setVisible(connected.size() >= 2);
   const QString title = scopeTitle(model_.displayKey(), connected);
   setText(escapeMnemonic(title));
-  setAccessibleName(QStringLiteral("Anzeige: ") + title);
+  // Read aloud whole (the title may be cut, and accounts of one server share their label).
+  QString spoken = title;
+  for (const auto& account : connected) {
+    if (account.key == model_.displayKey()) {
+      spoken = oneLine(model::SessionModel::accountTitle(account));
+    }
+  }
+  setAccessibleName(QStringLiteral("Anzeige: ") + spoken);
   rebuildWhileOpen(menu_, [this] { rebuild(); });
 }
 

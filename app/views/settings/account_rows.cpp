@@ -132,6 +132,9 @@ AccountRow::AccountRow(model::SessionModel& model, const QString& key, QWidget* 
 
 void AccountRow::showAccount(const bindings::FfiAccount& account, bool dividerBelow) {
   account_ = account;
+  // Two accounts of one server share their label and their buttons' texts: the row says whose
+  // buttons it holds.
+  setAccessibleName(model::SessionModel::accountTitle(account));
   const auto state = linkStateOf(model_, key_);
   dotLit_ = settings::dotLit(state);
   QColor dot = colors::secondary(palette());

@@ -187,6 +187,15 @@ class AccessibilityTest : public QObject {
     QCOMPARE(menuReading(accessibleTree(scope->scopeMenu())),
              (QStringList{"✓Alle Konten", "---", "Alpha", "Jan & Co"}));
     scope->scopeMenu()->hide();
+    // The chosen scope is read whole, also where the title is cut.
+    accounts[1].label = QStringLiteral("Kundendienst & Vertrieb Nord");
+    rig.d().setList(rig.d().accounts, accounts, rig.d().accountsModel,
+                    &SessionModel::accountsChanged);
+    rig.model->setDisplay(kBea.key());
+    rig.env.settle();
+    QCOMPARE(scope->text(), QStringLiteral("Kundendienst && Ve…"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(scope)->text(QAccessible::Name),
+             QStringLiteral("Anzeige: Kundendienst & Vertrieb Nord"));
   }
 
   void knowledgeBase() {
@@ -322,6 +331,9 @@ class AccessibilityTest : public QObject {
     QCOMPARE(logout.size(), 2);
     QCOMPARE(logout[0].description,
              QStringLiteral("„Alpha“ abmelden — die übrigen Konten bleiben angemeldet."));
+    // Each account's buttons sit in a group named after the account.
+    QVERIFY2(logout[0].path.contains(QStringLiteral("Alpha")), qPrintable(logout[0].where()));
+    QVERIFY2(logout[1].path.contains(QStringLiteral("Beta")), qPrintable(logout[1].where()));
   }
 
   // An empty list says so in the secondary colour, and assistive tools find the text too.
