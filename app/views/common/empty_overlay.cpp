@@ -60,13 +60,15 @@ bool EmptyOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void EmptyOverlay::place() {
   QWidget* parent = parentWidget();
-  const bool shown = wanted_ && list_ && parent != nullptr && list_->parentWidget() == parent &&
-                     !list_->isHidden();
+  // Also null while the list is being destroyed (its item-view part already gone).
+  auto* list = qobject_cast<QAbstractItemView*>(list_.data());
+  const bool shown = wanted_ && list != nullptr && parent != nullptr &&
+                     list->parentWidget() == parent && !list->isHidden();
   if (!shown) {
     hide();
     return;
   }
-  const QRect viewport = list_->viewport()->geometry().translated(list_->geometry().topLeft());
+  const QRect viewport = list->viewport()->geometry().translated(list->geometry().topLeft());
   // One line when it fits (a word-wrapping label's own size hint would wrap a short text too).
   const QMargins margins = contentsMargins();
   const int natural =
