@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "views/sessions/text_rules.h"
+
 namespace varnel::app::views {
 
 std::optional<QString> relevancePercent(const std::optional<double>& relevance) {
@@ -15,7 +17,7 @@ std::optional<QString> relevancePercent(const std::optional<double>& relevance) 
 }
 
 QString earlierSessionText(const bindings::FfiSession& session) {
-  if (session.lastMessage) return *session.lastMessage;
+  if (session.lastMessage) return previewPrefix(*session.lastMessage);
   return QStringLiteral("Session #") + QString::number(session.id);
 }
 
