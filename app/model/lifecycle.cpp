@@ -208,6 +208,12 @@ void SessionModel::enterMain(std::function<bool()> stillWanted,
 void SessionModel::handle(const CallError& error, const std::optional<QString>& accountKey) {
   d->set(d->errorMessage, std::optional<QString>(shownErrorText(error)),
          &SessionModel::errorMessageChanged);
+  signOutIfRefused(error, accountKey);
+}
+
+// Main thread.
+void SessionModel::signOutIfRefused(const CallError& error,
+                                    const std::optional<QString>& accountKey) {
   // Only the account whose own token was refused loses its sign-in.
   if (isUnauthorized(error) && accountKey && !accountKey->isEmpty()) clearLocal(*accountKey);
 }

@@ -1,5 +1,8 @@
 // Canned responses and departments, held per account: the composer's picker (the conversation's
 // account) and a management dialog (the account it captured) each read their own lists.
+#include <QPointer>
+
+#include "model/error_text.h"
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
@@ -103,17 +106,18 @@ void SessionModel::loadCanned(const AccountChoice& accountKey) {
 // saveCanned with the arguments unchanged, then a reload of the same account.
 void SessionModel::saveCanned(int64_t id, const QString& shortcut, const QString& title,
                               const QString& body, const QString& category,
-                              const AccountChoice& accountKey) {
+                              const AccountChoice& accountKey, QObject* context, ManageDone done) {
   manage(
       accountKey,
       [=](FfiClientProtocol& client) { client.saveCanned(id, shortcut, title, body, category); },
-      &SessionModel::loadCanned);
+      &SessionModel::loadCanned, context, std::move(done));
 }
 // deleteCanned, then a reload of the same account.
-void SessionModel::deleteCanned(int64_t id, const AccountChoice& accountKey) {
+void SessionModel::deleteCanned(int64_t id, const AccountChoice& accountKey, QObject* context,
+                                ManageDone done) {
   manage(
       accountKey, [id](FfiClientProtocol& client) { client.deleteCanned(id); },
-      &SessionModel::loadCanned);
+      &SessionModel::loadCanned, context, std::move(done));
 }
 // listDepartments; a failure empties that account's list without a message.
 void SessionModel::loadDepartments(const AccountChoice& accountKey) {
@@ -130,19 +134,21 @@ void SessionModel::loadDepartments(const AccountChoice& accountKey) {
 // saveDepartment with the arguments unchanged, then a reload of the same account.
 void SessionModel::saveDepartment(int64_t id, const QString& name, const QString& description,
                                   bool isActive, int64_t sortOrder, bool autoAssign,
-                                  const AccountChoice& accountKey) {
+                                  const AccountChoice& accountKey, QObject* context,
+                                  ManageDone done) {
   manage(
       accountKey,
       [=](FfiClientProtocol& client) {
         client.saveDepartment(id, name, description, isActive, sortOrder, autoAssign);
       },
-      &SessionModel::loadDepartments);
+      &SessionModel::loadDepartments, context, std::move(done));
 }
 // deleteDepartment, then a reload of the same account.
-void SessionModel::deleteDepartment(int64_t id, const AccountChoice& accountKey) {
+void SessionModel::deleteDepartment(int64_t id, const AccountChoice& accountKey, QObject* context,
+                                    ManageDone done) {
   manage(
       accountKey, [id](FfiClientProtocol& client) { client.deleteDepartment(id); },
-      &SessionModel::loadDepartments);
+      &SessionModel::loadDepartments, context, std::move(done));
 }
 // deptMembers none at once; the answer is used only while it is for the department (and
 // account) asked for last, so one department's members never show under another.
@@ -174,16 +180,34 @@ void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& u
 // Main thread; `change` runs on the call pool with the chosen account's client.
 void SessionModel::manage(const AccountChoice& accountKey,
                           std::function<void(FfiClientProtocol&)> change,
-                          void (SessionModel::*reload)(const AccountChoice&)) {
+                          void (SessionModel::*reload)(const AccountChoice&), QObject* context,
+                          ManageDone done) {
   const QString key = chosenAccount(*this, accountKey);
+  // Whether the caller still hears the outcome.
+  const auto heard = [guard = QPointer<QObject>(context), hasContext = context != nullptr,
+                      reports = bool(done)] { return reports && (!hasContext || guard); };
   const ClientPtr client = d->clientOf(key);
-  if (!client) return;
-  d->bgFor(
-      key, [client, change = std::move(change)] { change(*client); },
-      [this, key, reload](Outcome<Done> changed) {
-        if (!changed) return handle(changed.error(), key);
-        if (reload) (this->*reload)(key);
-      });
+  if (!client) {
+    if (heard()) done(QStringLiteral("Das Konto ist nicht angemeldet."));
+    return;
+  }
+  // Not bgFor: the caller hears how the call ended even when the account was cleared or signed
+  // in anew meanwhile; only the reload and the sign-out are dropped then.
+  const quint64 started = d->generation(key);
+  d->bg([client, change = std::move(change)] { change(*client); },
+        [this, key, reload, heard, started, done = std::move(done)](Outcome<Done> changed) {
+          if (d->generation(key) != started) {
+            if (heard()) done(changed ? std::nullopt : std::optional(errorText(changed.error())));
+            return;
+          }
+          if (!changed) {
+            if (!heard()) return handle(changed.error(), key);
+            done(errorText(changed.error()));
+            return signOutIfRefused(changed.error(), key);
+          }
+          if (reload) (this->*reload)(key);
+          if (heard()) done(std::nullopt);
+        });
 }
 
 }  // namespace varnel::app::model

@@ -271,15 +271,25 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // resolved account; without that account's client nothing happens. The reload after a save
   // or delete uses the same account.
   using AccountChoice = std::optional<QString>;
+  // How a save or delete ended, for the dialog that started it: none after success (the reload
+  // has started), else the error's text. Given a `done`, the model calls it exactly once while
+  // `context` lives (at once, with "Das Konto ist nicht angemeldet.", when the account has no
+  // client) and then shows no error message of its own; once `context` is gone, a failure goes
+  // to errorMessage as without a `done`. A refused token signs the account out either way.
+  using ManageDone = std::function<void(const std::optional<QString>& error)>;
   void loadCanned(const AccountChoice& accountKey = std::nullopt);
   void saveCanned(int64_t id, const QString& shortcut, const QString& title, const QString& body,
-                  const QString& category, const AccountChoice& accountKey = std::nullopt);
-  void deleteCanned(int64_t id, const AccountChoice& accountKey = std::nullopt);
+                  const QString& category, const AccountChoice& accountKey = std::nullopt,
+                  QObject* context = nullptr, ManageDone done = {});
+  void deleteCanned(int64_t id, const AccountChoice& accountKey = std::nullopt,
+                    QObject* context = nullptr, ManageDone done = {});
   void loadDepartments(const AccountChoice& accountKey = std::nullopt);
   void saveDepartment(int64_t id, const QString& name, const QString& description, bool isActive,
                       int64_t sortOrder, bool autoAssign,
-                      const AccountChoice& accountKey = std::nullopt);
-  void deleteDepartment(int64_t id, const AccountChoice& accountKey = std::nullopt);
+                      const AccountChoice& accountKey = std::nullopt, QObject* context = nullptr,
+                      ManageDone done = {});
+  void deleteDepartment(int64_t id, const AccountChoice& accountKey = std::nullopt,
+                        QObject* context = nullptr, ManageDone done = {});
   void loadDeptMembers(int64_t departmentId, const AccountChoice& accountKey = std::nullopt);
   void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
                        const AccountChoice& accountKey = std::nullopt);
@@ -354,6 +364,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void enterMain(std::function<bool()> stillWanted, std::function<void(bool entered)> then);
   // Shows the error; Unauthorized clears the local sign-in of `accountKey` when one is given.
   void handle(const CallError& error, const std::optional<QString>& accountKey = std::nullopt);
+  // handle without showing the error (its text went to the caller).
+  void signOutIfRefused(const CallError& error, const std::optional<QString>& accountKey);
 
   // Accounts.
   bindings::FfiAccountsProtocol& accountStore();
@@ -379,10 +391,11 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
 
   // Management: one change at the server for the chosen account (the captured one, else the
   // resolved one); success runs `reload` for that account when given, a failure is reported
-  // for it.
+  // for it: to `done` while `context` lives (see ManageDone), else as errorMessage.
   void manage(const AccountChoice& accountKey,
               std::function<void(bindings::FfiClientProtocol&)> change,
-              void (SessionModel::*reload)(const AccountChoice&) = nullptr);
+              void (SessionModel::*reload)(const AccountChoice&) = nullptr,
+              QObject* context = nullptr, ManageDone done = {});
 
   // Links.
   void startLink(const bindings::FfiAccount& account);

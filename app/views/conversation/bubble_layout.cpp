@@ -18,9 +18,10 @@ QString layoutText(const QString& text) {
   return out;
 }
 
-QSizeF wrap(QTextLayout& layout, qreal width) {
+QSizeF wrap(QTextLayout& layout, qreal width, Qt::LayoutDirection direction) {
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTextDirection(direction);
   layout.setTextOption(option);
   qreal height = 0;
   qreal widest = 0;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,9 +33,11 @@ QToolButton* labelledButton(const QString& text, const QString& symbol, const QS
 
 }  // namespace
 
-ComposerBar::ComposerBar(model::SessionModel& model, QWidget* sheetParent, QWidget* parent)
+ComposerBar::ComposerBar(model::SessionModel& model, ConversationDrafts& drafts,
+                         QWidget* sheetParent, QWidget* parent)
     : QWidget(parent),
       model_(model),
+      drafts_(drafts),
       sheetParent_(sheetParent),
       note_(labelledButton(QStringLiteral("Notiz"), QStringLiteral("note.text"),
                            QStringLiteral("Interne Notiz — für den Kunden nicht sichtbar"), this)),
@@ -63,29 +66,51 @@ ComposerBar::ComposerBar(model::SessionModel& model, QWidget* sheetParent, QWidg
   layout->addLayout(input);
 
   connect(note_, &QToolButton::toggled, this, &ComposerBar::updateMode);
+  connect(note_, &QToolButton::toggled, this, [this](bool on) {
+    if (!loading_ && shown_) drafts_.setNote(*shown_, on);
+  });
   connect(canned_, &QToolButton::clicked, this, &ComposerBar::openCannedPicker);
   connect(attach_, &QToolButton::clicked, this, &ComposerBar::openFileDialog);
   connect(send_, &QPushButton::clicked, this, &ComposerBar::sendDraft);
   connect(edit_, &ComposerEdit::submitted, this, &ComposerBar::sendDraft);
-  connect(edit_, &QPlainTextEdit::textChanged, this,
-          [this] { send_->setEnabled(!draft().trimmed().isEmpty()); });
+  connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
+    const QString text = draft();
+    send_->setEnabled(!text.trimmed().isEmpty());
+    if (!loading_ && shown_) drafts_.setText(*shown_, text);
+  });
   setTabOrder(note_, canned_);
   setTabOrder(canned_, attach_);
   setTabOrder(attach_, edit_);
   setTabOrder(edit_, send_);
   send_->setEnabled(false);
   updateMode();
-  connect(&model_, &model::SessionModel::sendFailed, this, &ComposerBar::restoreFailedSend);
+  connect(&model_, &model::SessionModel::selectedChanged, this, &ComposerBar::showConversation);
+  connect(&drafts_, &ConversationDrafts::restored, this, &ComposerBar::restored);
+  showConversation();
 }
 
-void ComposerBar::restoreFailedSend(const QString& accountKey, int64_t sessionId,
-                                    const QString& text, bool asNote) {
-  // Only into the conversation it was written for, and never over a new draft.
-  const auto& selected = model_.selected();
-  if (!selected || selected->id != sessionId || model_.selectedAccountKey() != accountKey) return;
-  if (!draft().isEmpty()) return;
-  edit_->appendPiece(text);
-  note_->setChecked(asNote);
+void ComposerBar::showConversation() {
+  std::optional<ConversationDrafts::Key> key;
+  if (const auto& selected = model_.selected())
+    key.emplace(model_.selectedAccountKey(), selected->id);
+  // The same conversation with a fresher record keeps what is being typed.
+  if (key == shown_) return;
+  shown_ = key;
+  const ConversationDrafts::Draft draft = key ? drafts_.draft(*key) : ConversationDrafts::Draft{};
+  loading_ = true;
+  edit_->setPlainText(draft.text);  // another conversation: no undo into the last one's text
+  edit_->moveCursor(QTextCursor::End);
+  note_->setChecked(draft.note);
+  loading_ = false;
+}
+
+void ComposerBar::restored(const ConversationDrafts::Key& key, const QString& prefix) {
+  if (key != shown_) return;
+  // The store already holds the result; the field catches up without writing back twice.
+  loading_ = true;
+  edit_->prependText(prefix);
+  note_->setChecked(drafts_.draft(key).note);
+  loading_ = false;
 }
 
 bool ComposerBar::noteMode() const {

@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "views/conversation/canned_picker.h"
+#include "views/conversation/conversation_drafts.h"
 class QPushButton;
 class QToolButton;
 
@@ -18,13 +20,16 @@ namespace varnel::app::views {
 
 class ComposerEdit;
 
-// Keeps only the draft and the note switch; sends through the model. Its sheets and the file
-// dialog are window-modal children of `sheetParent`. Main thread.
+// Shows the open conversation's draft and note switch from `drafts` and writes every change
+// back there, so each conversation keeps its own and a rebuilt composer finds them again; sends
+// through the model. Its sheets and the file dialog are window-modal children of `sheetParent`.
+// Main thread.
 class ComposerBar final : public QWidget {
   Q_OBJECT
 
  public:
-  ComposerBar(model::SessionModel& model, QWidget* sheetParent, QWidget* parent = nullptr);
+  ComposerBar(model::SessionModel& model, ConversationDrafts& drafts, QWidget* sheetParent,
+              QWidget* parent = nullptr);
 
   ComposerEdit* edit() const { return edit_; }
   QToolButton* noteButton() const { return note_; }
@@ -50,12 +55,17 @@ class ComposerBar final : public QWidget {
 
  private:
   void updateMode();
-  // A failed send of the open conversation comes back into an empty composer.
-  void restoreFailedSend(const QString& accountKey, int64_t sessionId, const QString& text,
-                         bool asNote);
+  // Follows the open conversation: its draft and note switch replace the shown ones.
+  void showConversation();
+  // A failed send went back into a draft; shown at once when it is this conversation's.
+  void restored(const ConversationDrafts::Key& key, const QString& prefix);
   void upload(const QString& path);
 
   model::SessionModel& model_;
+  ConversationDrafts& drafts_;
+  // The conversation whose draft is shown; none without one.
+  std::optional<ConversationDrafts::Key> shown_;
+  bool loading_ = false;
   QWidget* sheetParent_;
   QToolButton* note_;
   QToolButton* canned_;

@@ -30,6 +30,12 @@ void ComposerEdit::appendPiece(const QString& text) {
   setTextCursor(cursor);
 }
 
+void ComposerEdit::prependText(const QString& text) {
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::Start);
+  cursor.insertText(text);
+}
+
 void ComposerEdit::clearText() {
   QTextCursor cursor(document());
   cursor.select(QTextCursor::Document);

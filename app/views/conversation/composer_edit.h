@@ -17,6 +17,8 @@ class ComposerEdit final : public QPlainTextEdit {
 
   // Appends `text` (after a line feed when the field holds anything, blanks included).
   void appendPiece(const QString& text);
+  // Puts `text` before everything, as one undoable step; the caret stays where it was.
+  void prependText(const QString& text);
   // Empties the field as one undoable step.
   void clearText();
   // The number of visual lines the field is currently sized for.

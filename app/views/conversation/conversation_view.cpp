@@ -26,12 +26,13 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-ConversationView::ConversationView(model::SessionModel& model, QWidget* parent)
+ConversationView::ConversationView(model::SessionModel& model, ConversationDrafts& drafts,
+                                   QWidget* parent)
     : QWidget(parent),
       model_(model),
       header_(new ConversationHeader(model, this)),
       messages_(new MessageListView(model, this)),
-      composer_(new ComposerBar(model, this, this)),
+      composer_(new ComposerBar(model, drafts, this, this)),
       readOnly_(
           new QLabel(QStringLiteral("Nur-Lese-Zugriff — keine Antwort-Berechtigung."), this)) {
   setAccessibleName(QStringLiteral("Konversation"));

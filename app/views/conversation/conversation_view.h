@@ -15,16 +15,18 @@ class SessionModel;
 namespace varnel::app::views {
 
 class ComposerBar;
+class ConversationDrafts;
 class ConversationHeader;
 class MessageListView;
 
-// Made when a conversation opens and deleted when the pane returns to its empty state, so the
-// draft and the note switch last while the agent moves between conversations. Main thread.
+// Made when a conversation opens and deleted when the pane returns to its empty state; the
+// drafts and note switches live on in `drafts`, one per conversation. Main thread.
 class ConversationView final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ConversationView(model::SessionModel& model, QWidget* parent = nullptr);
+  ConversationView(model::SessionModel& model, ConversationDrafts& drafts,
+                   QWidget* parent = nullptr);
 
   ConversationHeader* header() const { return header_; }
   MessageListView* messageList() const { return messages_; }

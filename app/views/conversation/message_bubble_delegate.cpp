@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -44,6 +43,12 @@ int captionHeight() {
   return QFontMetrics(bubble::captionFont()).height();
 }
 
+// The part of the row the list shows: a row taller than the viewport is drawn only there.
+QRect visibleRect(const QStyleOptionViewItem& option, const QRect& row) {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  return view ? row.intersected(view->viewport()->rect()) : row;
+}
+
 }  // namespace
 
 MessageBubbleDelegate::MessageBubbleDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -56,57 +61,71 @@ int MessageBubbleDelegate::maxBubbleWidth(int rowWidth) const {
   return std::max(2 * kBubblePadding + 8, rowWidth - 2 * kSidePadding - kFarGap);
 }
 
-QString MessageBubbleDelegate::timeText(const bindings::FfiMessage& message) const {
-  return shortTime(message.createdAt).value_or(QString());
-}
-
 MessageBubbleDelegate::Geometry MessageBubbleDelegate::measure(const bindings::FfiMessage& message,
                                                                int width) const {
   Geometry g;
   g.trailing = isAgentMessage(message);
   g.hasSender = senderLine(message).has_value();
-  g.hasTime = message.createdAt && parseInternetDateTime(*message.createdAt).has_value();
+  g.time = shortTime(message.createdAt).value_or(QString());
   const int maxBubble = maxBubbleWidth(width);
   const int inner = maxBubble - 2 * kBubblePadding;
   QSize content;
   if (hasAttachment(message)) {
     content = attachmentEntrySize(message, inner);
   } else {
-    QTextLayout layout(bubble::layoutText(bubbleText(message)), bubble::textFont());
-    layout.setCacheEnabled(false);
-    const QSizeF text = bubble::wrap(layout, inner);
-    content = QSize(int(std::ceil(text.width())), int(std::ceil(text.height())));
+    const QSizeF size = text(message, width).size();
+    content = QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
   }
   g.bubbleWidth = std::min(maxBubble, content.width() + 2 * kBubblePadding);
   g.bubbleHeight = content.height() + 2 * kBubblePadding;
   const int caption = captionHeight();
   g.height = 2 * kRowGap + g.bubbleHeight + (g.hasSender ? caption + kLineGap : 0) +
-             (g.hasTime ? caption + kLineGap : 0);
+             (g.time.isEmpty() ? 0 : caption + kLineGap);
   return g;
 }
 
-int MessageBubbleDelegate::height(const bindings::FfiMessage& message, int width) const {
-  if (width != cachedWidth_) {
-    heights_.clear();  // a new width: the old heights are of no further use
-    cachedWidth_ = width;
-  }
-  auto found = heights_.find(message.id);
-  if (found == heights_.end()) found = heights_.insert(message.id, measure(message, width).height);
-  return *found;
+void MessageBubbleDelegate::useWidth(int width) const {
+  if (width == cachedWidth_) return;
+  // A new width: the old rows and layouts are of no further use.
+  rows_.clear();
+  texts_.clear();
+  cachedWidth_ = width;
+}
+
+MessageBubbleDelegate::Geometry MessageBubbleDelegate::geometry(const bindings::FfiMessage& message,
+                                                                int width) const {
+  useWidth(width);
+  auto found = rows_.constFind(message.id);
+  if (found != rows_.constEnd()) return *found;
+  const Geometry g = measure(message, width);
+  rows_.insert(message.id, g);
+  return g;
+}
+
+const BubbleText& MessageBubbleDelegate::text(const bindings::FfiMessage& message,
+                                              int width) const {
+  useWidth(width);
+  if (const BubbleText* cached = texts_.object(message.id)) return *cached;
+  auto* laidOut = new BubbleText(bubble::layoutText(bubbleText(message)), bubble::textFont(),
+                                 maxBubbleWidth(width) - 2 * kBubblePadding);
+  texts_.insert(message.id, laidOut);
+  return *laidOut;
 }
 
 void MessageBubbleDelegate::forget(int64_t messageId) {
-  heights_.remove(messageId);
+  rows_.remove(messageId);
+  texts_.remove(messageId);
 }
 
 void MessageBubbleDelegate::forgetAll() {
-  heights_.clear();
+  rows_.clear();
+  texts_.clear();
 }
 
 QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
   const int width = rowRect(option).width();
-  return {width, height(messageAt(index), width)};
+  return {width, geometry(messageAt(index), width).height};
 }
 
 QRect MessageBubbleDelegate::bubbleIn(const QRect& row, const Geometry& g) const {
@@ -119,7 +138,7 @@ QRect MessageBubbleDelegate::bubbleIn(const QRect& row, const Geometry& g) const
 QRect MessageBubbleDelegate::bubbleRect(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
   const QRect row = rowRect(option);
-  return bubbleIn(row, measure(messageAt(index), row.width()));
+  return bubbleIn(row, geometry(messageAt(index), row.width()));
 }
 
 QRect MessageBubbleDelegate::attachmentRect(const QStyleOptionViewItem& option,
@@ -127,7 +146,7 @@ QRect MessageBubbleDelegate::attachmentRect(const QStyleOptionViewItem& option,
   const bindings::FfiMessage message = messageAt(index);
   if (!hasAttachment(message)) return {};
   const QRect row = rowRect(option);
-  return bubbleIn(row, measure(message, row.width()))
+  return bubbleIn(row, geometry(message, row.width()))
       .adjusted(kBubblePadding, kBubblePadding, -kBubblePadding, -kBubblePadding);
 }
 
@@ -135,8 +154,7 @@ void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                   const QModelIndex& index) const {
   const bindings::FfiMessage message = messageAt(index);
   const QRect row = rowRect(option);
-  // Measured again for the few rows on screen; only heights are kept for all rows.
-  const Geometry g = measure(message, row.width());
+  const Geometry g = geometry(message, row.width());
   const QPalette& palette = option.palette;
   const QRect bubble = bubbleIn(row, g);
   const QColor secondary = colors::secondary(palette);
@@ -154,10 +172,10 @@ void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(painter->font()).elidedText(name, Qt::ElideRight, textWidth));
   }
-  if (g.hasTime) {
+  if (!g.time.isEmpty()) {
     const QRect line(textLeft, bubble.bottom() + 1 + kLineGap, textWidth, caption);
     painter->drawText(line, (g.trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                      timeText(message));
+                      g.time);
   }
 
   const BubbleKind kind = bubbleKind(message);
@@ -174,17 +192,17 @@ void MessageBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   if (hasAttachment(message))
     paintAttachment(painter, bubble, message, palette);
   else
-    paintText(painter, bubble, message, palette);
+    paintText(painter, bubble, visibleRect(option, row), message, row.width(), palette);
   painter->restore();
 }
 
-void MessageBubbleDelegate::paintText(QPainter* painter, const QRect& bubble,
-                                      const bindings::FfiMessage& message,
+void MessageBubbleDelegate::paintText(QPainter* painter, const QRect& bubble, const QRect& visible,
+                                      const bindings::FfiMessage& message, int rowWidth,
                                       const QPalette& palette) const {
-  QTextLayout layout(bubble::layoutText(bubbleText(message)), bubble::textFont());
-  bubble::wrap(layout, bubble.width() - 2 * kBubblePadding);
   painter->setPen(bubbleTextColor(bubbleKind(message), palette));
-  layout.draw(painter, QPointF(bubble.left() + kBubblePadding, bubble.top() + kBubblePadding));
+  text(message, rowWidth)
+      .draw(painter, QPointF(bubble.left() + kBubblePadding, bubble.top() + kBubblePadding),
+            QRectF(visible), bubble.width() - 2 * kBubblePadding);
 }
 
 void MessageBubbleDelegate::paintAttachment(QPainter* painter, const QRect& bubble,

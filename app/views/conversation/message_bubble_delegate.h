@@ -1,6 +1,8 @@
-// Paints the conversation's messages as bubbles with QTextLayout; heights cached per id and width.
+// Paints the conversation's messages as bubbles; measured rows and laid-out texts cached per id
+// and width.
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QStyledItemDelegate>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "bindings/records.h"
+#include "views/conversation/bubble_text.h"
 
 namespace varnel::app::views {
 
@@ -21,6 +24,8 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
   static constexpr int kRowGap = 4;  // above and below each row: 8 between bubbles
   static constexpr int kFarGap = 40;
   static constexpr int kBubblePadding = 8;
+  // Laid-out texts kept (the rows painted last); measured rows are kept for every message.
+  static constexpr int kCachedTexts = 256;
 
   explicit MessageBubbleDelegate(QObject* parent = nullptr);
 
@@ -40,11 +45,13 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
   // The bubble's rectangle in a row at `option.rect`.
   QRect bubbleRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
-  // Heights are cached per id and width, for the current width only (a resize drops the rest).
-  // Forget one message that changed, or everything (fonts, a reset, rows removed).
+  // Rows are measured once per id and width, and texts laid out once while painted, for the
+  // current width only (a resize drops the rest); a paint parses no time stamp and lays out no
+  // text. Forget one message that changed, or everything (fonts, a reset, rows removed).
   void forget(int64_t messageId);
   void forgetAll();
-  int cachedHeights() const { return int(heights_.size()); }
+  int cachedHeights() const { return int(rows_.size()); }
+  int cachedTexts() const { return int(texts_.size()); }
 
  Q_SIGNALS:
   // A left click released on an attachment entry that is not loading.
@@ -62,24 +69,27 @@ class MessageBubbleDelegate final : public QStyledItemDelegate {
     int bubbleHeight = 0;
     bool trailing = false;
     bool hasSender = false;
-    bool hasTime = false;
+    QString time;  // the time line's text; empty: no time line
   };
-  // The row's height, from the cache or measured into it.
-  int height(const bindings::FfiMessage& message, int width) const;
+  // The row at `width`, from the cache or measured into it.
+  Geometry geometry(const bindings::FfiMessage& message, int width) const;
   Geometry measure(const bindings::FfiMessage& message, int width) const;
+  // The message's text laid out for a row of `width`, from the cache or laid out into it.
+  const BubbleText& text(const bindings::FfiMessage& message, int width) const;
+  // Both caches hold rows of `width` only.
+  void useWidth(int width) const;
   QRect bubbleIn(const QRect& row, const Geometry& g) const;
-  // The time line's text ("" when there is none).
-  QString timeText(const bindings::FfiMessage& message) const;
-  void paintText(QPainter* painter, const QRect& bubble, const bindings::FfiMessage& message,
-                 const QPalette& palette) const;
+  void paintText(QPainter* painter, const QRect& bubble, const QRect& visible,
+                 const bindings::FfiMessage& message, int rowWidth, const QPalette& palette) const;
   void paintAttachment(QPainter* painter, const QRect& bubble, const bindings::FfiMessage& message,
                        const QPalette& palette) const;
   int maxBubbleWidth(int rowWidth) const;
 
   std::function<bool(int64_t)> loading_;
   int spinnerStep_ = 0;
-  // Row heights by message id, all at `cachedWidth_`.
-  mutable QHash<int64_t, int> heights_;
+  // Measured rows and laid-out texts by message id, all at `cachedWidth_`.
+  mutable QHash<int64_t, Geometry> rows_;
+  mutable QCache<int64_t, BubbleText> texts_{kCachedTexts};
   mutable int cachedWidth_ = -1;
 };
 

@@ -5,6 +5,7 @@
 
 #include "views/common/accessible_rows.h"
 #include "views/sessions/status_badge.h"
+#include "views/sessions/text_rules.h"
 
 namespace varnel::app::views {
 
@@ -19,7 +20,7 @@ std::optional<QString> relevancePercent(const std::optional<double>& relevance) 
 }
 
 QString earlierSessionText(const bindings::FfiSession& session) {
-  if (session.lastMessage) return *session.lastMessage;
+  if (session.lastMessage) return previewPrefix(*session.lastMessage);
   return QStringLiteral("Session #") + QString::number(session.id);
 }
 

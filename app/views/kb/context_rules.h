@@ -14,7 +14,8 @@ namespace varnel::app::views {
 // such a value is undefined). Pure.
 std::optional<QString> relevancePercent(const std::optional<double>& relevance);
 
-// An earlier session's row text: its last message, else "Session #" and its id. Pure.
+// An earlier session's row text: the beginning of its last message (previewPrefix), else
+// "Session #" and its id. Pure.
 QString earlierSessionText(const bindings::FfiSession& session);
 
 // What rows say to assistive tools (what they paint, as one text). Pure.

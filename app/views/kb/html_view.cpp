@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTextDocument>
 
+#include "views/kb/html_data_image.h"
 #include "views/kb/html_page.h"
 
 namespace varnel::app::views {
@@ -60,16 +61,18 @@ void HTMLView::setLinkOpener(LinkOpener opener) {
 }
 
 QVariant HTMLView::loadResource(int type, const QUrl& name) {
-  // A null answer lets QTextDocument decode data: URLs itself.
-  if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) return {};
+  // Every answer is non-null: a null one lets QTextDocument fetch the resource itself (local
+  // files, and data: URLs through every image plugin, SVG included, which names files again).
+  static const QImage blank = [] {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+  }();
   switch (type) {
     case QTextDocument::ImageResource: {
-      static const QImage blank = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        return image;
-      }();
-      return blank;
+      if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0) return blank;
+      const QImage image = decodeDataImage(name);
+      return image.isNull() ? blank : image;
     }
     case QTextDocument::StyleSheetResource:
       return QStringLiteral("");

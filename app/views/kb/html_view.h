@@ -8,9 +8,10 @@
 
 namespace varnel::app::views {
 
-// Runs no scripts (QTextBrowser has none) and reads nothing: every resource that is not a data:
-// URL gets an inert placeholder, since an empty answer makes QTextDocument read the file itself
-// (relative names against the working directory; a FIFO would block the main thread). Links
+// Runs no scripts (QTextBrowser has none) and reads nothing: images of data: URLs are decoded
+// here (raster formats only, see decodeDataImage), every other resource gets an inert
+// placeholder, since an empty answer makes QTextDocument read the file itself (relative names
+// against the working directory; a FIFO would block the main thread). Links
 // never navigate in the view: "#…" scrolls, http, https and mailto go to the desktop, anything
 // else is ignored. Main thread.
 class HTMLView final : public QTextBrowser {

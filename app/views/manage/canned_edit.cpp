@@ -12,6 +12,7 @@
 #include "views/common/colors.h"
 #include "views/common/text_styles.h"
 #include "views/manage/manage_rules.h"
+#include "views/manage/sheet_parts.h"
 
 namespace varnel::app::views {
 namespace {
@@ -36,6 +37,7 @@ CannedEditDialog::CannedEditDialog(model::SessionModel& model, QString accountKe
       title_(field(QStringLiteral("Titel"), this)),
       category_(field(QStringLiteral("Kategorie (optional)"), this)),
       body_(new QPlainTextEdit(this)),
+      error_(manage::errorLine(this)),
       cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)),
       save_(new QPushButton(QStringLiteral("Speichern"), this)) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -93,6 +95,7 @@ CannedEditDialog::CannedEditDialog(model::SessionModel& model, QString accountKe
   layout->addWidget(category_);
   layout->addWidget(bodyCaption);
   layout->addWidget(body_, 1);
+  layout->addWidget(error_);
   layout->addLayout(buttons);
   setTabOrder(shortcut_, title_);
   setTabOrder(title_, category_);
@@ -108,15 +111,25 @@ QString CannedEditDialog::heading() const {
 }
 
 void CannedEditDialog::updateSave() {
-  save_->setEnabled(manage::cannedSavable(shortcut_->text(), title_->text(), body_->toPlainText()));
+  save_->setEnabled(!saving_ &&
+                    manage::cannedSavable(shortcut_->text(), title_->text(), body_->toPlainText()));
 }
 
 void CannedEditDialog::save() {
   if (!save_->isEnabled()) return;
   const int64_t id = existing_ ? existing_->id : 0;
+  saving_ = true;
+  updateSave();
   model_.saveCanned(id, shortcut_->text(), title_->text(), body_->toPlainText(), category_->text(),
-                    accountKey_);
-  accept();
+                    accountKey_, this,
+                    [this](const std::optional<QString>& error) { saved(error); });
+}
+
+void CannedEditDialog::saved(const std::optional<QString>& error) {
+  saving_ = false;
+  updateSave();
+  manage::showError(error_, error);
+  if (!error) accept();
 }
 
 }  // namespace varnel::app::views

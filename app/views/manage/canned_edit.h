@@ -6,6 +6,7 @@
 
 #include "bindings/records.h"
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,8 +17,9 @@ class SessionModel;
 
 namespace varnel::app::views {
 
-// Saves on the account it is given (the one its management dialog captured) and closes at once,
-// without waiting for the outcome. Texts are passed as typed. Deletes itself when closed.
+// Saves on the account it is given (the one its management dialog captured) and closes once the
+// save succeeded; a failed save keeps the form with its input and shows the error in it.
+// "Speichern" rests while a save runs. Texts are passed as typed. Deletes itself when closed.
 // Main thread.
 class CannedEditDialog final : public QDialog {
   Q_OBJECT
@@ -32,11 +34,15 @@ class CannedEditDialog final : public QDialog {
   QPlainTextEdit* bodyField() const { return body_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // The failed save's text (hidden while there is none).
+  QLabel* errorLabel() const { return error_; }
+  bool saving() const { return saving_; }
   QString heading() const;
 
  private:
   void updateSave();
   void save();
+  void saved(const std::optional<QString>& error);
 
   model::SessionModel& model_;
   QString accountKey_;
@@ -45,8 +51,10 @@ class CannedEditDialog final : public QDialog {
   QLineEdit* title_;
   QLineEdit* category_;
   QPlainTextEdit* body_;
+  QLabel* error_;
   QPushButton* cancel_;
   QPushButton* save_;
+  bool saving_ = false;
 };
 
 }  // namespace varnel::app::views

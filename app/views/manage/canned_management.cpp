@@ -36,6 +36,7 @@ CannedManagementDialog::CannedManagementDialog(model::SessionModel& model, QWidg
       accountKey_(model.resolvedKey().value_or(QString())),
       list_(new QListView(this)),
       empty_(nullptr),
+      error_(manage::errorLine(this)),
       add_(manage::plusButton(this)),
       done_(new QPushButton(QStringLiteral("Fertig"), this)) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -77,6 +78,8 @@ CannedManagementDialog::CannedManagementDialog(model::SessionModel& model, QWidg
   layout->setSpacing(0);
   layout->addLayout(header);
   layout->addWidget(manage::divider(this));
+  error_->setContentsMargins(12, 6, 12, 6);
+  layout->addWidget(error_);
   layout->addWidget(list_, 1);
   list_->setFocus();
 }
@@ -97,8 +100,12 @@ void CannedManagementDialog::openEditor(const QModelIndex& index) {
 
 void CannedManagementDialog::deleteRow(const QModelIndex& index) {
   if (!index.isValid()) return;
-  // At once and without confirmation; the row goes with the reload after the delete.
-  model_.deleteCanned(responseAt(index).id, accountKey_);
+  // At once and without confirmation; the row goes with the reload after the delete, and stays
+  // with the error shown here when it fails.
+  manage::showError(error_, std::nullopt);
+  model_.deleteCanned(
+      responseAt(index).id, accountKey_, this,
+      [this](const std::optional<QString>& error) { manage::showError(error_, error); });
 }
 
 }  // namespace varnel::app::views

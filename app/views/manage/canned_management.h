@@ -32,6 +32,8 @@ class CannedManagementDialog final : public QDialog {
   QLabel* emptyText() const { return empty_; }
   QToolButton* addButton() const { return add_; }
   QPushButton* doneButton() const { return done_; }
+  // A failed delete's text (hidden while there is none).
+  QLabel* errorLabel() const { return error_; }
   // The open edit form, or null.
   CannedEditDialog* editor() const { return editor_; }
   // Opens the edit form for the row (an invalid index: a new response).
@@ -48,6 +50,7 @@ class CannedManagementDialog final : public QDialog {
   QString accountKey_;
   QListView* list_;
   QLabel* empty_;
+  QLabel* error_;
   QToolButton* add_;
   QPushButton* done_;
   QPointer<CannedEditDialog> editor_;

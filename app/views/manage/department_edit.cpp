@@ -37,6 +37,7 @@ DepartmentEditDialog::DepartmentEditDialog(model::SessionModel& model, QString a
       active_(new QCheckBox(QStringLiteral("Aktiv"), this)),
       autoAssign_(new QCheckBox(QStringLiteral("Auto-Zuweisung"), this)),
       order_(new OrderStepper(this)),
+      error_(manage::errorLine(this)),
       cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)),
       save_(new QPushButton(QStringLiteral("Speichern"), this)) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -65,8 +66,7 @@ DepartmentEditDialog::DepartmentEditDialog(model::SessionModel& model, QString a
   save_->setDefault(true);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(save_, &QPushButton::clicked, this, &DepartmentEditDialog::save);
-  const auto updateSave = [this] { save_->setEnabled(!name_->text().isEmpty()); };
-  connect(name_, &QLineEdit::textChanged, this, updateSave);
+  connect(name_, &QLineEdit::textChanged, this, &DepartmentEditDialog::updateSave);
   updateSave();
 
   auto* buttons = new QHBoxLayout;
@@ -82,6 +82,7 @@ DepartmentEditDialog::DepartmentEditDialog(model::SessionModel& model, QString a
   layout->addWidget(active_);
   layout->addWidget(autoAssign_);
   layout->addWidget(order_);
+  layout->addWidget(error_);
   layout->addLayout(buttons);
   setTabOrder(name_, description_);
   setTabOrder(description_, active_);
@@ -89,7 +90,7 @@ DepartmentEditDialog::DepartmentEditDialog(model::SessionModel& model, QString a
   setTabOrder(autoAssign_, order_);
   setTabOrder(order_, cancel_);
   setTabOrder(cancel_, save_);
-  setFixedHeight(sizeHint().height());
+  fitHeight();
   name_->setFocus();
 }
 
@@ -97,12 +98,33 @@ QString DepartmentEditDialog::heading() const {
   return existing_ ? QStringLiteral("Abteilung bearbeiten") : QStringLiteral("Neue Abteilung");
 }
 
+void DepartmentEditDialog::updateSave() {
+  save_->setEnabled(!saving_ && !name_->text().isEmpty());
+}
+
 void DepartmentEditDialog::save() {
   if (!save_->isEnabled()) return;
   const int64_t id = existing_ ? existing_->id : 0;
+  saving_ = true;
+  updateSave();
   model_.saveDepartment(id, name_->text(), description_->text(), active_->isChecked(),
-                        order_->value(), autoAssign_->isChecked(), accountKey_);
-  accept();
+                        order_->value(), autoAssign_->isChecked(), accountKey_, this,
+                        [this](const std::optional<QString>& error) { saved(error); });
+}
+
+void DepartmentEditDialog::saved(const std::optional<QString>& error) {
+  saving_ = false;
+  updateSave();
+  manage::showError(error_, error);
+  if (!error) return accept();
+  fitHeight();
+}
+
+void DepartmentEditDialog::fitHeight() {
+  layout()->activate();
+  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                   : layout()->totalSizeHint().height();
+  setFixedHeight(height);
 }
 
 }  // namespace varnel::app::views

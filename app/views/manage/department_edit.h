@@ -7,6 +7,7 @@
 #include "bindings/records.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -18,8 +19,9 @@ namespace varnel::app::views {
 
 class OrderStepper;
 
-// Saves on the account it is given and closes at once; texts as typed, the order unchanged
-// unless stepped. Deletes itself when closed. Main thread.
+// Saves on the account it is given and closes once the save succeeded; a failed save keeps the
+// form with its input and shows the error in it. "Speichern" rests while a save runs. Texts as
+// typed, the order unchanged unless stepped. Deletes itself when closed. Main thread.
 class DepartmentEditDialog final : public QDialog {
   Q_OBJECT
 
@@ -35,9 +37,16 @@ class DepartmentEditDialog final : public QDialog {
   OrderStepper* order() const { return order_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // The failed save's text (hidden while there is none).
+  QLabel* errorLabel() const { return error_; }
+  bool saving() const { return saving_; }
 
  private:
+  void updateSave();
   void save();
+  void saved(const std::optional<QString>& error);
+  // The fixed height the content needs (the error line comes and goes).
+  void fitHeight();
 
   model::SessionModel& model_;
   QString accountKey_;
@@ -47,8 +56,10 @@ class DepartmentEditDialog final : public QDialog {
   QCheckBox* active_;
   QCheckBox* autoAssign_;
   OrderStepper* order_;
+  QLabel* error_;
   QPushButton* cancel_;
   QPushButton* save_;
+  bool saving_ = false;
 };
 
 }  // namespace varnel::app::views

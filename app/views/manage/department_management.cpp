@@ -38,6 +38,7 @@ DepartmentManagementDialog::DepartmentManagementDialog(model::SessionModel& mode
       list_(new QListView(this)),
       delegate_(new DepartmentRowDelegate(list_)),
       empty_(nullptr),
+      error_(manage::errorLine(this)),
       add_(manage::plusButton(this)),
       done_(new QPushButton(QStringLiteral("Fertig"), this)) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -81,6 +82,8 @@ DepartmentManagementDialog::DepartmentManagementDialog(model::SessionModel& mode
   layout->setSpacing(0);
   layout->addLayout(header);
   layout->addWidget(manage::divider(this));
+  error_->setContentsMargins(12, 6, 12, 6);
+  layout->addWidget(error_);
   layout->addWidget(list_, 1);
   list_->setFocus();
 }
@@ -125,8 +128,12 @@ void DepartmentManagementDialog::openMembers(const QModelIndex& index) {
 
 void DepartmentManagementDialog::deleteRow(const QModelIndex& index) {
   if (!index.isValid()) return;
-  // At once and without confirmation; the row goes with the reload after the delete.
-  model_.deleteDepartment(departmentAt(index).id, accountKey_);
+  // At once and without confirmation; the row goes with the reload after the delete, and stays
+  // with the error shown here when it fails.
+  manage::showError(error_, std::nullopt);
+  model_.deleteDepartment(
+      departmentAt(index).id, accountKey_, this,
+      [this](const std::optional<QString>& error) { manage::showError(error_, error); });
 }
 
 }  // namespace varnel::app::views

@@ -35,6 +35,8 @@ class DepartmentManagementDialog final : public QDialog {
   QLabel* emptyText() const { return empty_; }
   QToolButton* addButton() const { return add_; }
   QPushButton* doneButton() const { return done_; }
+  // A failed delete's text (hidden while there is none).
+  QLabel* errorLabel() const { return error_; }
   DepartmentRowDelegate* delegate() const { return delegate_; }
   // The open edit form or members dialog, or null.
   QDialog* child() const { return child_; }
@@ -54,6 +56,7 @@ class DepartmentManagementDialog final : public QDialog {
   QListView* list_;
   DepartmentRowDelegate* delegate_;
   QLabel* empty_;
+  QLabel* error_;
   QToolButton* add_;
   QPushButton* done_;
   QPointer<QDialog> child_;

@@ -30,6 +30,25 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
+QLabel* errorLine(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  applyTextStyle(label, TextStyle::callout);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colors::red());
+  label->setPalette(palette);
+  label->hide();
+  return label;
+}
+
+void showError(QLabel* line, const std::optional<QString>& error) {
+  line->setText(error.value_or(QString()));
+  line->setAccessibleName(error.value_or(QString()));
+  line->setVisible(error.has_value());
+}
+
 QToolButton* plusButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setIcon(symbolIcon(QStringLiteral("plus")));

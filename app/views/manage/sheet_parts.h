@@ -1,9 +1,11 @@
-// Parts the management dialogs share: heading, divider, "plus" button, empty-list overlay.
+// Parts the management dialogs share: heading, divider, "plus" button, empty-list overlay, the
+// error line.
 #pragma once
 
 #include <QColor>
 #include <QPixmap>
 #include <QString>
+#include <optional>
 
 class QAbstractItemView;
 class QFrame;
@@ -20,6 +22,10 @@ QFrame* divider(QWidget* parent);
 QToolButton* plusButton(QWidget* parent);
 // A centred secondary text over the list's viewport, shown only while the list is empty.
 QLabel* emptyOverlay(QAbstractItemView* list, const QString& text);
+// A red, wrapped, plain-text line for a failed save or delete; hidden until it has a text.
+QLabel* errorLine(QWidget* parent);
+// Shows `error` in the line, or hides it for none.
+void showError(QLabel* line, const std::optional<QString>& error);
 
 // The "checkmark.circle.fill" symbol with its check cut out in `check` (a tinted symbol would
 // fill the check with the circle's colour).

@@ -32,7 +32,8 @@ QFont messageFont() {
 }  // namespace
 
 QString secondLine(const bindings::FfiSession& session) {
-  return session.lastMessage ? oneLine(*session.lastMessage) : QStringLiteral("\u2014");
+  return session.lastMessage ? oneLine(previewPrefix(*session.lastMessage))
+                             : QStringLiteral("\u2014");
 }
 
 SessionRowDelegate::SessionRowDelegate(IsOpen isOpen, QObject* parent)

@@ -26,7 +26,8 @@ class SessionRowDelegate final : public QStyledItemDelegate {
   IsOpen isOpen_;
 };
 
-// The second line: the last message on one line, "—" when absent. Pure.
+// The second line: the beginning of the last message on one line (previewPrefix), "—" when
+// absent. Pure.
 QString secondLine(const bindings::FfiSession& session);
 
 }  // namespace varnel::app::views

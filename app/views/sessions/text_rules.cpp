@@ -50,6 +50,17 @@ QString oneLine(QString text) {
   return text;
 }
 
+QString previewPrefix(const QString& text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  // A little context past the cut tells whether a character goes on there.
+  const QString head = text.left(limit + 32);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head);
+  finder.setPosition(limit);
+  qsizetype cut = finder.isAtBoundary() ? limit : finder.toPreviousBoundary();
+  if (cut <= 0) cut = limit;  // one giant cluster: cut it
+  return head.left(cut) + QChar(0x2026);
+}
+
 QString avatarInitial(const QString& displayName) {
   const QString first = firstGrapheme(displayName);
   return first.isEmpty() ? QStringLiteral("?") : first.toUpper();

@@ -14,6 +14,12 @@ qsizetype graphemeCount(const QString& text);
 QString elideGraphemes(const QString& text, qsizetype keep);
 // Line breaks (any kind) as spaces, for texts drawn on one line. Pure.
 QString oneLine(QString text);
+// How much of a text a one-line preview draws at most: a row is never wider than this.
+inline constexpr qsizetype kPreviewLength = 300;
+// The text whole when it has at most `limit` UTF-16 units; else its beginning up to a character
+// boundary at or before `limit`, and "…". Reads no more than a little past `limit`, however
+// long the text. Pure.
+QString previewPrefix(const QString& text, qsizetype limit = kPreviewLength);
 // The avatar's letter: the first character upper-cased, "?" for an empty name. Pure.
 QString avatarInitial(const QString& displayName);
 

@@ -13,12 +13,12 @@
 
 namespace varnel::app::views {
 
-MainView::MainView(model::SessionModel& model, QWidget* parent)
+MainView::MainView(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent)
     : QWidget(parent),
       model_(model),
       banner_(new OfflineBanner(this)),
       tabs_(new QTabWidget(this)),
-      sessionsTab_(new SessionsTab(model, tabs_)),
+      sessionsTab_(new SessionsTab(model, drafts, tabs_)),
       toastBand_(new QWidget(this)),
       toast_(new Toast(this)) {
   auto* layout = new QVBoxLayout(this);

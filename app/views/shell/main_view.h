@@ -13,6 +13,7 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ConversationDrafts;
 class OfflineBanner;
 class SessionsTab;
 class Toast;
@@ -28,7 +29,7 @@ class MainView final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainView(model::SessionModel& model, QWidget* parent = nullptr);
+  MainView(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return tabs_; }
   SessionsTab* sessionsTab() const { return sessionsTab_; }

@@ -10,8 +10,8 @@
 
 namespace varnel::app::views {
 
-MainWindow::MainWindow(model::SessionModel& model, QWidget* parent)
-    : QMainWindow(parent), root_(new RootView(model, this)) {
+MainWindow::MainWindow(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent)
+    : QMainWindow(parent), root_(new RootView(model, drafts, this)) {
   setWindowTitle(QStringLiteral("VARNEL Support"));
   setWindowIcon(appIcon());
   setCentralWidget(root_);

@@ -12,6 +12,7 @@ class SessionModel;
 namespace varnel::app::views {
 
 class ArticlePresenter;
+class ConversationDrafts;
 class RootView;
 
 // Menu "VARNEL Support" with "Einstellungen …" (Ctrl+,) and "Beenden" (Ctrl+Q). Closing the
@@ -20,7 +21,7 @@ class MainWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(model::SessionModel& model, QWidget* parent = nullptr);
+  MainWindow(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent = nullptr);
 
   RootView* rootView() const { return root_; }
   QAction* settingsAction() const { return settingsAction_; }

@@ -9,6 +9,9 @@ class SessionModel;
 namespace varnel::app::platform {
 class LoginItem;
 }
+namespace varnel::app::views {
+class ConversationDrafts;
+}
 
 namespace varnel::app::views::places {
 
@@ -23,8 +26,9 @@ QWidget* makeSessionList(model::SessionModel& model, QWidget* parent);
 QWidget* makeScopePicker(model::SessionModel& model, QWidget* parent);
 // The presence menu, on the right of the detail pane's header row.
 QWidget* makePresenceMenu(model::SessionModel& model, QWidget* parent);
-// The open conversation; made when a session gets selected, deleted when none is.
-QWidget* makeConversation(model::SessionModel& model, QWidget* parent);
+// The open conversation; made when a session gets selected, deleted when none is. Its composer
+// keeps each conversation's draft in `drafts`.
+QWidget* makeConversation(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent);
 // The knowledge-base tab; made when it becomes available, deleted when it goes.
 QWidget* makeKnowledgeBase(model::SessionModel& model, QWidget* parent);
 // The settings window's content; `loginItem` is the start-at-login switch and option.

@@ -9,8 +9,8 @@
 
 namespace varnel::app::views {
 
-RootView::RootView(model::SessionModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), stack_(new QStackedWidget(this)) {
+RootView::RootView(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent)
+    : QWidget(parent), model_(model), drafts_(drafts), stack_(new QStackedWidget(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(stack_);
@@ -33,7 +33,7 @@ void RootView::showPhase() {
       next = new QWidget(stack_);
       break;
     case Phase::main:
-      next = new MainView(model_, stack_);
+      next = new MainView(model_, drafts_, stack_);
       break;
   }
   stack_->addWidget(next);

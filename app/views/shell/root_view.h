@@ -12,6 +12,8 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ConversationDrafts;
+
 // Each phase's page is made when the phase is entered and deleted when it is left, so its state
 // starts anew (no typed password outlives its page). The loading page is empty: the splash covers
 // that time. Minimum size 920×600. Main thread.
@@ -22,7 +24,8 @@ class RootView final : public QWidget {
   static constexpr int kMinimumWidth = 920;
   static constexpr int kMinimumHeight = 600;
 
-  explicit RootView(model::SessionModel& model, QWidget* parent = nullptr);
+  // `drafts` outlives the pages: the composer's drafts survive a page made anew.
+  RootView(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent = nullptr);
 
   QStackedWidget* stack() const { return stack_; }
   // The page now shown.
@@ -32,6 +35,7 @@ class RootView final : public QWidget {
   void showPhase();
 
   model::SessionModel& model_;
+  ConversationDrafts& drafts_;
   QStackedWidget* stack_;
   QPointer<QWidget> page_;
   int shown_ = -1;  // the phase of page_

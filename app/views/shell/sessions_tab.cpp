@@ -38,9 +38,10 @@ QWidget* pane(QWidget* parent, QWidget* header, QWidget* content) {
 
 }  // namespace
 
-SessionsTab::SessionsTab(model::SessionModel& model, QWidget* parent)
+SessionsTab::SessionsTab(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent)
     : QWidget(parent),
       model_(model),
+      drafts_(drafts),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       detail_(new QStackedWidget(this)),
       emptyState_(new EmptyStateView(QStringLiteral("bubble.left.and.bubble.right"),
@@ -73,7 +74,7 @@ SessionsTab::SessionsTab(model::SessionModel& model, QWidget* parent)
 void SessionsTab::showSelection() {
   if (model_.selected()) {
     if (!conversation_) {
-      conversation_ = places::makeConversation(model_, detail_);
+      conversation_ = places::makeConversation(model_, drafts_, detail_);
       detail_->addWidget(conversation_);
     }
     detail_->setCurrentWidget(conversation_);

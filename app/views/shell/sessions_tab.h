@@ -13,6 +13,7 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ConversationDrafts;
 class EmptyStateView;
 
 // A splitter of two panes, each with a header row: the sidebar (scope picker top left over the
@@ -24,7 +25,7 @@ class SessionsTab final : public QWidget {
  public:
   static constexpr int kSidebarMinimumWidth = 280;
 
-  explicit SessionsTab(model::SessionModel& model, QWidget* parent = nullptr);
+  SessionsTab(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent = nullptr);
 
   QSplitter* splitter() const { return splitter_; }
   // The conversation while a session is selected, else null.
@@ -35,6 +36,7 @@ class SessionsTab final : public QWidget {
   void showSelection();
 
   model::SessionModel& model_;
+  ConversationDrafts& drafts_;
   QSplitter* splitter_;
   QStackedWidget* detail_;
   EmptyStateView* emptyState_;

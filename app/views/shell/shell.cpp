@@ -4,6 +4,7 @@
 #include "platform/push_manager.h"
 #include "views/common/colors.h"
 #include "views/common/theme.h"
+#include "views/conversation/conversation_drafts.h"
 #include "views/shell/main_window.h"
 #include "views/shell/settings_window.h"
 #include "views/shell/splash_window.h"
@@ -17,8 +18,9 @@ Shell::Shell(model::ModelEnvironment env, ShellOptions options, QObject* parent)
       loginItem_(options_.autostartDirectory, options_.program, *env_.settings,
                  options_.launchedAtLogin),
       model_(std::make_unique<model::SessionModel>(env_)),
+      drafts_(std::make_unique<ConversationDrafts>(*model_)),
       splash_(std::make_unique<SplashWindow>()),
-      window_(std::make_unique<MainWindow>(*model_)) {
+      window_(std::make_unique<MainWindow>(*model_, *drafts_)) {
   connect(model_.get(), &model::SessionModel::phaseChanged, this, &Shell::phaseChanged);
   connect(model_.get(), &model::SessionModel::themeAccentHexChanged, this, &Shell::applyTheme);
   connect(window_.get(), &MainWindow::settingsRequested, this, &Shell::showSettings);

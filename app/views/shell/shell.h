@@ -17,8 +17,8 @@ class SessionModel;
 
 namespace varnel::app::views {
 
+class ConversationDrafts;
 class MainWindow;
-
 class SplashWindow;
 
 struct ShellOptions {
@@ -53,6 +53,8 @@ class Shell final : public QObject {
   model::SessionModel& model() const { return *model_; }
   MainWindow& mainWindow() const { return *window_; }
   SplashWindow& splash() const { return *splash_; }
+  // The composer's drafts, kept for the life of the program.
+  ConversationDrafts& drafts() const { return *drafts_; }
   // The settings window once opened, else null.
   SettingsWindow* settingsWindow() const { return settings_; }
   platform::LoginItem& loginItem() { return loginItem_; }
@@ -71,6 +73,8 @@ class Shell final : public QObject {
   ShellOptions options_;
   platform::LoginItem loginItem_;
   std::unique_ptr<model::SessionModel> model_;
+  // Outlives every view that shows a draft.
+  std::unique_ptr<ConversationDrafts> drafts_;
   std::unique_ptr<SplashWindow> splash_;
   std::unique_ptr<MainWindow> window_;
   QPointer<SettingsWindow> settings_;

@@ -119,6 +119,65 @@ class ManagementTest : public QObject {
     QCOMPARE(a->callCount("listCanned"), 0);
   }
 
+  // A dialog that passes a completion hears the outcome itself, once, while it lives.
+  void theCallerHearsTheOutcome_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("heard");    // "ok", the error text, or "" for nothing
+    QTest::addColumn<QString>("message");  // the model's error message ("" for none)
+    QTest::addColumn<int>("reloads");
+    QTest::newRow("success") << "ok"
+                             << "ok"
+                             << "" << 1;
+    QTest::newRow("failure") << "fail"
+                             << "Kaputt"
+                             << "" << 0;
+    QTest::newRow("refused token") << "refused"
+                                   << "Abgelaufen"
+                                   << "" << 0;
+    QTest::newRow("dialog gone") << "gone"
+                                 << ""
+                                 << "Kaputt" << 0;
+    QTest::newRow("no client") << "no client"
+                               << "Das Konto ist nicht angemeldet."
+                               << "" << 0;
+    QTest::newRow("signed out meanwhile") << "signed out"
+                                          << "ok"
+                                          << "" << 0;
+  }
+  void theCallerHearsTheOutcome() {
+    QFETCH(QString, situation);
+    QFETCH(QString, heard);
+    QFETCH(QString, message);
+    QFETCH(int, reloads);
+    SignedInAccounts s;
+    auto a = s.client(kAccountA);
+    if (situation == "fail" || situation == "gone")
+      a->fail("saveDepartment", FfiApiError(FfiApiError::Kind::Server, "Kaputt"));
+    if (situation == "refused")
+      a->fail("saveDepartment", FfiApiError(FfiApiError::Kind::Unauthorized, "Abgelaufen"));
+    if (situation == "signed out") a->hold("saveDepartment");
+    const QString key =
+        situation == "no client" ? QStringLiteral("https://gone.example#9") : kAccountA;
+    auto context = std::make_unique<QObject>();
+    QStringList outcomes;
+    s.model->saveDepartment(0, "Neu", "", true, 0, false, key, context.get(),
+                            [&](const std::optional<QString>& error) {
+                              outcomes.append(error.value_or(QStringLiteral("ok")));
+                            });
+    if (situation == "gone") context.reset();
+    if (situation == "signed out") {
+      QVERIFY(a->waitForCall("saveDepartment"));
+      s.model->logout(kAccountA);
+      a->release("saveDepartment");
+    }
+    s.env.settle();
+    QCOMPARE(outcomes, heard.isEmpty() ? QStringList() : QStringList{heard});
+    QCOMPARE(s.model->errorMessage().value_or(QString()), message);
+    QCOMPARE(a->callCount("listDepartments"), reloads);
+    QCOMPARE(s.model->meByAccount().contains(kAccountA),
+             situation != "refused" && situation != "signed out");
+  }
+
   void membersOfAStaleDepartmentAreIgnored() {
     SignedInAccounts s;
     auto a = s.client(kAccountA);

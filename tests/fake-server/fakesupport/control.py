@@ -6,7 +6,7 @@ import time
 
 from aiohttp import web
 
-from . import bulk
+from . import bulk, content
 from .errors import ApiFailure
 from .state import now_text
 
@@ -127,14 +127,28 @@ def make_control_app(server, info):
         sid = body.get("session_id")
         if sid not in st.sessions:
             raise web.HTTPNotFound(text="no such session")
-        msg = st.add_message(sid, "customer", body.get("body", "Hallo"),
-                             body.get("message_type", "text"))
+        text = body.get("body", "Hallo")
+        if "length" in body:
+            # A long text made here, so a test need not send megabytes to the control port.
+            try:
+                text = content.long_text(body.get("body", ""), body["length"])
+            except ValueError as e:
+                raise web.HTTPBadRequest(text=str(e))
+        msg = st.add_message(sid, "customer", text, body.get("message_type", "text"))
         if body.get("created_at") is not None:
             # Lets a test send a time stamp in another form (the old blank one, say).
             msg["created_at"] = str(body["created_at"])
         delivered = await server.relay.publish("support:message",
                                                {"session_id": sid, "message": msg})
         return _ok({"message": msg, "delivered": delivered})
+
+    async def put_article(request):
+        body = await _body(request)
+        try:
+            article = content.put_article(server.state, body)
+        except ValueError as e:
+            raise web.HTTPBadRequest(text=str(e))
+        return _ok({"article": article})
 
     async def new_session(request):
         body = await _body(request)
@@ -263,6 +277,7 @@ def make_control_app(server, info):
     r.add_post("/__control/event", event)
     r.add_post("/__control/customer_message", customer_message)
     r.add_post("/__control/session", new_session)
+    r.add_post("/__control/article", put_article)
     r.add_post("/__control/bulk", bulk.handler(server))
     r.add_post("/__control/reset", reset)
     r.add_post("/__control/token", token)

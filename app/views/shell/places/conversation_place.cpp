@@ -7,8 +7,8 @@
 
 namespace varnel::app::views::places {
 
-QWidget* makeConversation(model::SessionModel& model, QWidget* parent) {
-  auto* view = new ConversationView(model, parent);
+QWidget* makeConversation(model::SessionModel& model, ConversationDrafts& drafts, QWidget* parent) {
+  auto* view = new ConversationView(model, drafts, parent);
   QObject::connect(view, &ConversationView::contextRequested, view, [&model, view] {
     ContextPanel::present(model, view->composer()->edit(), view->window());
   });

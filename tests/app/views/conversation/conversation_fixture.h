@@ -12,6 +12,7 @@
 #include "view_test_support.h"
 #include "views/conversation/composer_bar.h"
 #include "views/conversation/composer_edit.h"
+#include "views/conversation/conversation_drafts.h"
 #include "views/conversation/conversation_view.h"
 #include "views/conversation/desktop_seam.h"
 #include "views/conversation/message_list_view.h"
@@ -46,7 +47,8 @@ struct ConversationRig : SessionRig {
       : SessionRig({kAnna, kBea}) {
     signInAll();
     openSession(kAnna, 104, messages, status);
-    view = std::make_unique<app::views::ConversationView>(*model);
+    drafts = std::make_unique<app::views::ConversationDrafts>(*model);
+    view = std::make_unique<app::views::ConversationView>(*model, *drafts);
     view->resize(900, 600);
     view->show();
     (void)QTest::qWaitForWindowExposed(view.get());
@@ -102,6 +104,8 @@ struct ConversationRig : SessionRig {
     }
   }
 
+  // As the shell keeps them: outliving the view.
+  std::unique_ptr<app::views::ConversationDrafts> drafts;
   std::unique_ptr<app::views::ConversationView> view;
 };
 

@@ -16,6 +16,7 @@
 #include "view_test_support.h"
 #include "views/conversation/composer_bar.h"
 #include "views/conversation/composer_edit.h"
+#include "views/conversation/conversation_drafts.h"
 #include "views/conversation/conversation_header.h"
 #include "views/conversation/conversation_view.h"
 #include "views/conversation/transfer_picker.h"
@@ -53,7 +54,8 @@ class ConversationEndToEndTest : public QObject {
     model.openById(102, key);  // queued
     QVERIFY(env.waitFor([&] { return !model.messages().isEmpty(); }, 20000));
 
-    varnel::app::views::ConversationView view(model);
+    varnel::app::views::ConversationDrafts drafts(model);
+    varnel::app::views::ConversationView view(model, drafts);
     view.resize(900, 600);
     view.show();
     auto* header = view.header();

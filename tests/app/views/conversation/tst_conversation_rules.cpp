@@ -1,10 +1,12 @@
-// The conversation's pure rules: time line, bubble kinds, attachment texts and the reveal rule.
+// The conversation's pure rules: time line, bubble kinds, attachment texts, the reveal rule and
+// a failed send's way back into its draft.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "views/conversation/attachment_support.h"
 #include "views/conversation/bubble_rules.h"
+#include "views/conversation/conversation_drafts.h"
 #include "views/conversation/open_rule.h"
 #include "views/conversation/short_time.h"
 
@@ -296,6 +298,31 @@ class ConversationRulesTest : public QObject {
     file.write(content);
     file.close();
     QCOMPARE(views::revealInsteadOfOpen(file.fileName()), reveal);
+  }
+
+  void failedSendIntoDraft_data() {
+    QTest::addColumn<QString>("draft");
+    QTest::addColumn<bool>("draftNote");
+    QTest::addColumn<bool>("failedNote");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("empty: the failed reply") << "" << true << false << "Hallo" << false;
+    QTest::newRow("empty: the failed note") << "" << false << true << "Hallo" << true;
+    QTest::newRow("typed reply, failed reply") << "Neu" << false << false << "Hallo\nNeu" << false;
+    QTest::newRow("typed reply, failed note") << "Neu" << false << true << "Hallo\nNeu" << true;
+    QTest::newRow("typed note, failed reply") << "Neu" << true << false << "Hallo\nNeu" << true;
+    QTest::newRow("a blank counts as typed") << " " << false << false << "Hallo\n " << false;
+  }
+  void failedSendIntoDraft() {
+    QFETCH(QString, draft);
+    QFETCH(bool, draftNote);
+    QFETCH(bool, failedNote);
+    QFETCH(QString, text);
+    QFETCH(bool, note);
+    const auto after = views::ConversationDrafts::withFailedSend(
+        {draft, draftNote}, QStringLiteral("Hallo"), failedNote);
+    QCOMPARE(after.text, text);
+    QCOMPARE(after.note, note);
   }
 };
 

@@ -261,7 +261,9 @@ class ConversationViewTest : public QObject {
     QVERIFY(rig.composer()->noteMode());
   }
 
-  void failedSendNeverEntersAnotherConversation() {
+  // The reply fails while the same id of another server is open: the text waits in its own
+  // conversation, before what was typed there since.
+  void failedSendGoesBackToItsOwnConversation() {
     ConversationRig rig;
     rig.client(kAnna)->fail("sendAgentMessage",
                             FfiApiError(FfiApiError::Kind::Server, QStringLiteral("Kaputt")));
@@ -269,12 +271,64 @@ class ConversationViewTest : public QObject {
     rig.type(QStringLiteral("Für 104"));
     QTest::keyClick(rig.edit(), Qt::Key_Return);
     QVERIFY(rig.client(kAnna)->waitForCall("sendAgentMessage"));
+    // Same id, other server (no settling: the held send keeps a pool thread).
     rig.client(kBea)->answer("getSession",
                              varnel::app::bindings::FfiGetSession{session(104), {}, false});
-    rig.model->open(kBea.key(), session(104));  // same id, other server
+    rig.model->open(kBea.key(), session(104));
+    rig.type(QStringLiteral("Für Beta"));
     rig.client(kAnna)->release("sendAgentMessage");
     rig.env.settle();
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Für Beta"));
+    rig.openSession(kAnna, 104, {});
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Für 104"));
+    QVERIFY(!rig.composer()->noteMode());
+  }
+
+  void failedSendKeepsWhatWasTypedSince() {
+    ConversationRig rig;
+    rig.client(kAnna)->fail("sendAgentMessage",
+                            FfiApiError(FfiApiError::Kind::Server, QStringLiteral("Kaputt")));
+    rig.client(kAnna)->hold("sendAgentMessage");
+    QTest::mouseClick(rig.composer()->noteButton(), Qt::LeftButton);
+    rig.type(QStringLiteral("Erste"));
+    QTest::keyClick(rig.edit(), Qt::Key_Return);
+    QVERIFY(rig.client(kAnna)->waitForCall("sendAgentMessage"));
+    QTest::mouseClick(rig.composer()->noteButton(), Qt::LeftButton);  // a reply now
+    rig.type(QStringLiteral("Zweite"));
+    rig.client(kAnna)->release("sendAgentMessage");
+    QVERIFY(rig.env.waitFor([&] { return rig.composer()->draft().startsWith("Erste"); }));
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Erste\nZweite"));
+    QVERIFY(rig.composer()->noteMode());  // the failed note never goes out as a reply
+    rig.type(QStringLiteral("!"));        // the caret stayed after what the agent typed
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Erste\nZweite!"));
+    rig.edit()->undo();
+    rig.edit()->undo();
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Zweite"));
+  }
+
+  // Each conversation keeps its own draft and note switch, also over a new view.
+  void eachConversationKeepsItsDraft() {
+    ConversationRig rig;
+    rig.type(QStringLiteral("Eins"));
+    QTest::mouseClick(rig.composer()->noteButton(), Qt::LeftButton);
+    rig.openSession(kBea, 104, {});
     QCOMPARE(rig.composer()->draft(), QString());
+    QVERIFY(!rig.composer()->noteMode());
+    QVERIFY(!rig.composer()->sendButton()->isEnabled());
+    rig.type(QStringLiteral("Zwei"));
+    rig.openSession(kAnna, 104, {});
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Eins"));
+    QVERIFY(rig.composer()->noteMode());
+    QVERIFY(rig.composer()->sendButton()->isEnabled());
+    rig.edit()->undo();  // no undo into the other conversation's text
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Eins"));
+
+    rig.view = std::make_unique<varnel::app::views::ConversationView>(*rig.model, *rig.drafts);
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Eins"));
+    QVERIFY(rig.composer()->noteMode());
+    rig.openSession(kBea, 104, {});
+    QCOMPARE(rig.composer()->draft(), QStringLiteral("Zwei"));
+    QVERIFY(!rig.composer()->noteMode());
   }
 
   void scrolling() {

@@ -237,6 +237,8 @@ class KbContextTest : public QObject {
     QVERIFY(rig.env.waitFor([&] { return !rig.panel; }));
     rig.client(kAnna)->release("aiSuggest");
     rig.env.settle();
+    QCOMPARE(rig.edit()->toPlainText(), QString());  // 105's own draft
+    rig.openSession(kAnna, 104, {});
     QCOMPARE(rig.edit()->toPlainText(), QStringLiteral("Entwurf"));
   }
 

@@ -1,14 +1,20 @@
 // The knowledge tab, the article dialog and the context panel against the real core and the
 // fake support server: list, search, one view counted per opening, one vote for two clicks,
-// related articles with their percentages.
+// related articles with their percentages; an article whose images name local files.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <memory>
 
 #include "bindings/functions.h"
 #include "fakes/model_test_environment.h"
+#include "fifo_watch.h"
 #include "model/core_services.h"
 #include "model/session_model.h"
 #include "model_probe.h"
@@ -40,6 +46,38 @@ QStringList titles(const SessionModel& model) {
   return out;
 }
 
+// One account of the fake server (agent anna) with the real core, its client and profile set.
+struct ServerModel {
+  ServerModel() {
+    const QString base =
+        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
+    key = base + "#1";
+    env.settings.setValue(
+        "support.accounts",
+        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
+    ModelEnvironment modelEnv = env.env();
+    modelEnv.core = &core;
+    model = std::make_unique<SessionModel>(modelEnv);
+    SessionModelProbe::persistAccounts(*model);
+    auto& d = SessionModelProbe::d(*model);
+    d.clients.insert(
+        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
+    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
+    d.changed(&SessionModel::meByAccountChanged);
+    d.refreshDerived();
+  }
+  ~ServerModel() {
+    model->shutdown();
+    env.pool->waitForDone();
+  }
+
+  FakeServer server{varnel::testing::FakeServerOptions{.relay = false}};
+  BoundCoreServices core;
+  ModelTestEnvironment env;
+  QString key;
+  std::unique_ptr<SessionModel> model;
+};
+
 }  // namespace
 
 class KbEndToEndTest : public QObject {
@@ -47,25 +85,11 @@ class KbEndToEndTest : public QObject {
 
  private Q_SLOTS:
   void browseReadVoteAndRelate() {
-    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
-    BoundCoreServices core;
-    ModelTestEnvironment env;
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    const QString key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    SessionModel model(modelEnv);
-    SessionModelProbe::persistAccounts(model);
-    auto& d = SessionModelProbe::d(model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
-    d.refreshDerived();
+    ServerModel rig;
+    FakeServer& server = rig.server;
+    ModelTestEnvironment& env = rig.env;
+    SessionModel& model = *rig.model;
+    const QString& key = rig.key;
 
     QWidget window;
     window.resize(900, 600);
@@ -131,8 +155,53 @@ class KbEndToEndTest : public QObject {
     panel->resize(440, 640);
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     varnel::testing::saveScreenshot(panel, QStringLiteral("kb-context-end-to-end"));
-    model.shutdown();
-    env.pool->waitForDone();
+  }
+
+  // The server's article carries data: SVGs that name a local picture and a FIFO.
+  void anArticleNeverOpensALocalFile() {
+    QTemporaryDir dir;
+    QImage red(50, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(dir.filePath("bild.png")));
+    const QByteArray fifo = QFile::encodeName(dir.filePath("rohr"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QString toPng = varnel::testing::svgNaming(dir.filePath("bild.png"));
+    const QString toFifo = varnel::testing::svgNaming(QString::fromLocal8Bit(fifo));
+    ServerModel rig;
+    rig.server.control_post(
+        "/__control/article",
+        {{"id", 12},
+         {"content", QStringLiteral("<p>Vorher</p><img src=\"%1\"><img src=\"%2\"><p>Weiter</p>")
+                         .arg(toPng, toFifo)
+                         .toStdString()}});
+
+    varnel::testing::FifoWatch watch(fifo);
+    QWidget window;
+    window.resize(900, 600);
+    auto* presenter = new ArticlePresenter(*rig.model, &window);
+    window.show();
+    rig.model->loadKb();
+    QVERIFY(rig.env.waitFor([&] { return !rig.model->kbArticles().isEmpty(); }, 20000));
+    for (const auto& row : rig.model->kbArticles()) {
+      if (row.article.id == 12) rig.model->openKb(row.accountKey, row.article);
+    }
+    ArticleDialog* dialog = presenter->dialog();
+    QVERIFY(dialog);
+    QVERIFY(rig.env.waitFor(
+        [&] { return dialog->body()->toPlainText().contains(QStringLiteral("Weiter")); }, 20000));
+    (void)dialog->grab();  // laid out and painted: every image was asked for
+    bool answered = false;
+    QTimer::singleShot(0, dialog, [&] { answered = true; });
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, 2000));
+    QVERIFY(!watch.readerSeen());
+    for (const QString& src : {toPng, toFifo}) {
+      const QImage image = dialog->body()
+                               ->document()
+                               ->resource(QTextDocument::ImageResource, QUrl(src))
+                               .value<QImage>();
+      QCOMPARE(image.size(), QSize(1, 1));
+    }
+    varnel::testing::saveScreenshot(dialog, QStringLiteral("kb-article-data-svg"));
   }
 };
 

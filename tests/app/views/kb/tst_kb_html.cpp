@@ -11,13 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
+#include "fifo_watch.h"
 #include "views/kb/html_page.h"
 #include "views/kb/html_view.h"
 
 using namespace varnel::app::views;
+using varnel::testing::FifoWatch;
+using varnel::testing::svgNaming;
 
 namespace {
 
@@ -120,6 +125,37 @@ class HtmlViewTest : public QObject {
     view.setFragment(QStringLiteral("<img src=\"%1\">").arg(src));
     render(view);
     QCOMPARE(imageFor(view, src).size(), QSize(3, 2));
+  }
+
+  // SVG names files, and Qt's SVG reader opens them: a data: SVG is never decoded.
+  void dataSvgsOpenNothing() {
+    const QByteArray fifo = QFile::encodeName(dir_.filePath("svg-rohr"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QString toPng = svgNaming(dir_.filePath("bild.png"));
+    const QString toFifo = svgNaming(QString::fromLocal8Bit(fifo));
+    bool answered = false;
+    {
+      FifoWatch watch(fifo);
+      HTMLView view;
+      view.setFragment(
+          QStringLiteral("<img src=\"%1\"><img src=\"%2\"><p>Weiter</p>").arg(toPng, toFifo));
+      render(view);
+      QTimer::singleShot(0, &view, [&] { answered = true; });
+      QVERIFY(QTest::qWaitFor([&] { return answered; }, 2000));
+      QTest::qWait(100);
+      QVERIFY(!watch.readerSeen());
+      for (const QString& src : {toPng, toFifo}) {
+        const QImage image = imageFor(view, src);
+        QCOMPARE(image.size(), QSize(1, 1));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+      }
+      QVERIFY(view.toPlainText().contains("Weiter"));
+    }
+    // Nobody holds it open for reading.
+    errno = 0;
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    QCOMPARE(fd, -1);
+    QCOMPARE(errno, ENXIO);
   }
 
   void markupIsDefused_data() {

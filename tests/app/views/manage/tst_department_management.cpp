@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -358,7 +359,9 @@ class DepartmentManagementTest : public QObject {
     clickRow(dialog->list(), 0);
     auto* form = qobject_cast<DepartmentEditDialog*>(dialog->child());
     QVERIFY(form);
+    QPointer<DepartmentEditDialog> saving = form;
     form->saveButton()->click();
+    QVERIFY(rig.env.waitFor([&] { return saving.isNull() || !saving->isVisible(); }));
     dialog->openMembers(dialog->list()->model()->index(0, 0));
     auto* members = qobject_cast<DepartmentMembersDialog*>(dialog->child());
     QVERIFY(rig.env.waitFor([&] { return members->loaded(); }));

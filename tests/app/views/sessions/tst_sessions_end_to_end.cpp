@@ -15,6 +15,7 @@
 #include "testing/fake_server.h"
 #include "view_test_support.h"
 #include "views/common/segmented_control.h"
+#include "views/conversation/conversation_drafts.h"
 #include "views/sessions/scope_picker.h"
 #include "views/sessions/session_list_view.h"
 #include "views/shell/sessions_tab.h"
@@ -22,6 +23,7 @@
 using namespace varnel::app::model;
 using varnel::app::platform::tokenItemName;
 using varnel::app::views::AccountPicker;
+using varnel::app::views::ConversationDrafts;
 using varnel::app::views::ScopePicker;
 using varnel::app::views::SessionListView;
 using varnel::app::views::SessionsTab;
@@ -85,7 +87,8 @@ class SessionsEndToEndTest : public QObject {
     QVERIFY(env.waitFor([&] { return model.connectedAccounts().size() == 2; }, 20000));
     QVERIFY(env.waitFor([&] { return model.statusByAccount().size() == 2; }, 20000));
 
-    SessionsTab tab(model);
+    ConversationDrafts drafts(model);
+    SessionsTab tab(model, drafts);
     tab.resize(1100, 900);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));

@@ -169,6 +169,32 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(secondLine(s), "a b  c");
   }
 
+  // A row draws a bounded beginning of the last message, never the whole of a long one.
+  void previews_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("preview");
+    const QString e = QStringLiteral("e\u0301");                  // two units, one character
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");  // four units, one character
+    const QString x = QStringLiteral("x");
+    QTest::newRow("short") << "Hallo"
+                           << "Hallo";
+    QTest::newRow("exactly the limit") << x.repeated(kPreviewLength) << x.repeated(kPreviewLength);
+    QTest::newRow("one over") << x.repeated(kPreviewLength + 1) << x.repeated(kPreviewLength) + "…";
+    QTest::newRow("three megabytes") << x.repeated(3000000) << x.repeated(kPreviewLength) + "…";
+    QTest::newRow("never inside a character")
+        << x + e.repeated(kPreviewLength) << x + e.repeated((kPreviewLength - 1) / 2) + "…";
+    QTest::newRow("never inside a surrogate pair")
+        << x + flag.repeated(kPreviewLength) << x + flag.repeated((kPreviewLength - 1) / 4) + "…";
+  }
+  void previews() {
+    QFETCH(QString, text);
+    QFETCH(QString, preview);
+    QCOMPARE(previewPrefix(text), preview);
+    FfiSession s = session(1);
+    s.lastMessage = text;
+    QCOMPARE(secondLine(s), preview);
+  }
+
   void counters_data() {
     QTest::addColumn<std::optional<FfiStats>>("stats");
     QTest::addColumn<QStringList>("texts");

@@ -15,6 +15,7 @@
 #include "varnel/core.h"
 #include "view_test_support.h"
 #include "views/common/segmented_control.h"
+#include "views/conversation/conversation_drafts.h"
 #include "views/shell/main_view.h"
 #include "views/shell/root_view.h"
 #include "views/signin/code_feld.h"
@@ -42,7 +43,8 @@ struct Rig {
     model = std::make_unique<SessionModel>(e);
     env.clock.advance(10s);
     model->bootstrap();
-    root = std::make_unique<RootView>(*model);
+    drafts = std::make_unique<ConversationDrafts>(*model);
+    root = std::make_unique<RootView>(*model, *drafts);
     root->resize(900, 800);
     root->show();
   }
@@ -69,6 +71,7 @@ struct Rig {
   SteadyClock steady;
   QtTimerSource qtTimers;
   std::unique_ptr<SessionModel> model;
+  std::unique_ptr<ConversationDrafts> drafts;
   std::unique_ptr<RootView> root;
 };
 

@@ -1,0 +1,107 @@
+// A customer message of 3 MB from the fake support server: the session row previews its
+// beginning, the conversation shows it whole in its bubble, and "Kopieren" copies all of it.
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <memory>
+
+#include "bindings/functions.h"
+#include "fakes/model_test_environment.h"
+#include "model/core_services.h"
+#include "model/session_model.h"
+#include "model_probe.h"
+#include "testing/fake_server.h"
+#include "view_test_support.h"
+#include "views/conversation/message_bubble_delegate.h"
+#include "views/conversation/message_list_view.h"
+#include "views/sessions/session_list_view.h"
+#include "views/sessions/text_rules.h"
+
+using namespace varnel::app::model;
+using namespace varnel::app::views;
+using varnel::testing::FakeServer;
+using varnel::testing::ModelTestEnvironment;
+
+class LongMessageEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void showsAndCopiesAThreeMegabyteMessage() {
+    constexpr int kLength = 3 * 1000 * 1000;
+    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
+    const auto sent = server.control_post("/__control/customer_message",
+                                          {{"session_id", 104},
+                                           {"body", "Lange Geschichte, Zeile für Zeile.\n"},
+                                           {"length", kLength}});
+    const QString text = QString::fromStdString(sent["message"]["body"].get<std::string>());
+    QCOMPARE(text.size(), kLength);
+
+    BoundCoreServices core;
+    ModelTestEnvironment env;
+    const QString base =
+        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
+    const QString key = base + "#1";
+    env.settings.setValue(
+        "support.accounts",
+        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
+    ModelEnvironment modelEnv = env.env();
+    modelEnv.core = &core;
+    SessionModel model(modelEnv);
+    SessionModelProbe::persistAccounts(model);
+    auto& d = SessionModelProbe::d(model);
+    d.clients.insert(
+        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
+    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
+    d.changed(&SessionModel::meByAccountChanged);
+
+    // The row previews the beginning, on one line.
+    SessionListView list(model);
+    list.resize(360, 600);
+    list.show();
+    model.selectTab("all");
+    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
+    QModelIndex row;
+    for (int i = 0; i < model.sessions().size(); ++i) {
+      if (model.sessions().at(i).session.id == 104) row = list.list()->model()->index(i, 0);
+    }
+    QVERIFY(row.isValid());
+    const QString preview = row.data(Qt::AccessibleDescriptionRole).toString();
+    QVERIFY2(preview.size() < kPreviewLength + 20, qPrintable(QString::number(preview.size())));
+    QVERIFY(preview.endsWith(QChar(0x2026)));
+    QVERIFY(preview.contains(QStringLiteral("Lange Geschichte, Zeile für Zeile. Lange")));
+    varnel::testing::saveScreenshot(&list, QStringLiteral("long-message-session-list"));
+
+    // The bubble holds all of it; the list scrolls through it.
+    model.openById(104, key);
+    QVERIFY(env.waitFor([&] { return model.messages().size() >= 2; }, 20000));
+    MessageListView messages(model);
+    messages.resize(700, 500);
+    messages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&messages));
+    const QModelIndex last = messages.model()->index(messages.model()->rowCount() - 1, 0);
+    QVERIFY(QTest::qWaitFor([&] { return messages.visualRect(last).height() > 1000; }, 20000));
+    QCOMPARE(messages.messageAt(last).body, std::optional<QString>(text));
+    QStyleOptionViewItem option;
+    option.widget = &messages;
+    option.rect = messages.visualRect(last);
+    const int lines = text.count(u'\n') + 1;
+    QVERIFY2(messages.bubbleDelegate()->bubbleRect(option, last).height() >
+                 lines * messages.fontMetrics().lineSpacing(),
+             "every line of the message is laid out");
+    messages.scrollTo(last, QAbstractItemView::PositionAtCenter);
+    varnel::testing::saveScreenshot(&messages, QStringLiteral("long-message-bubble"));
+
+    // Copied whole, from the keyboard.
+    messages.setFocus();
+    messages.setCurrentIndex(last);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&messages, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().size(), kLength);
+    QVERIFY(QApplication::clipboard()->text() == text);
+    model.shutdown();
+    env.pool->waitForDone();
+  }
+};
+
+QTEST_MAIN(LongMessageEndToEndTest)
+#include "tst_long_message_end_to_end.moc"
