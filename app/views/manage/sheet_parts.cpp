@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "views/common/colors.h"
 #include "views/common/empty_overlay.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"

@@ -110,7 +110,7 @@ class AccessibilityTest : public QObject {
     first.lastMessage = QStringLiteral("Wo bleibt mein Paket?");
     publishSessions(rig, {first, session(105, QStringLiteral("2026-01-01"))});
     rig.view.reset();
-    SessionsTab tab(*rig.model);
+    SessionsTab tab(*rig.model, *rig.drafts);
     tab.resize(1000, 640);
     tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tab));
