@@ -194,9 +194,15 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-// Gives each new TLS context the process's one trust store instead of a bundle to parse.
-CURLcode use_trusted_roots(CURL*, void* ssl_ctx, void* store) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+// Gives each new TLS context the process's one trust store instead of a bundle to parse. Only
+// TLS contexts ask for it, so a process that speaks plain http never reads the bundle at all;
+// the first https connection reads it once. The context holds its own reference to the store.
+CURLcode use_trusted_roots(CURL*, void* ssl_ctx, void*) {
+  try {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), trusted_root_store().get());
+  } catch (...) {
+    return CURLE_OUT_OF_MEMORY;
+  }
   return CURLE_OK;
 }
 
@@ -227,7 +233,6 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 struct HttpAgent::Pool {
   struct Easy {
     CURL* curl = nullptr;
-    std::shared_ptr<X509_STORE> roots;
     std::array<char, CURL_ERROR_SIZE> error{};
     ~Easy() {
       if (curl) curl_easy_cleanup(curl);
@@ -268,7 +273,6 @@ struct HttpAgent::Pool {
     easy->curl = curl_easy_init();
     if (!easy->curl || !share) return nullptr;
     CURL* c = easy->curl;
-    easy->roots = trusted_root_store();
     curl_easy_setopt(c, CURLOPT_SHARE, share);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -279,7 +283,6 @@ struct HttpAgent::Pool {
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &use_trusted_roots);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, easy->roots.get());
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, easy->error.data());
