@@ -8,6 +8,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "json/fast_value.h"
 #include "net/root_certs.h"
 #include "net/text_codec.h"
 
@@ -100,7 +101,8 @@ TransportError transport_error(std::string_view why) {
 }
 
 // Makes room for the body the response declares (within the limit), so large bodies are not
-// copied again and again while they grow.
+// copied again and again while they grow, and for the padding the JSON reader reads past the
+// end of a text, so the body is read where it lies.
 void reserve_declared_body(Exchange& ex) {
   const auto declared = ex.response.header("content-length");
   if (!declared) return;
@@ -108,7 +110,7 @@ void reserve_declared_body(Exchange& ex) {
   const auto [end, ec] =
       std::from_chars(declared->data(), declared->data() + declared->size(), length);
   if (ec == std::errc() && end == declared->data() + declared->size() && length <= ex.limit) {
-    ex.response.body.reserve(length);
+    ex.response.body.reserve(length + json::kFastReadPadding);
   }
 }
 
