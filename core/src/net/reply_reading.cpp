@@ -5,6 +5,7 @@
 #include "json/decoders.h"
 #include "json/value.h"
 #include "net/text_codec.h"
+#include "util/heap_release.h"
 #include "varnel/login/two_factor.h"
 
 namespace varnel::net {
@@ -16,6 +17,7 @@ ApiResult<std::string> body_string(const HttpResponse& response) {
 
 ApiResult<std::string> body_string(HttpResponse&& response) {
   if (response.body_error) return ApiError(ApiError::Network{*response.body_error});
+  util::note_load(response.body.size());
   if (!is_valid_utf8(response.body)) return utf8_lossy(response.body);
   std::string body = std::move(response.body);
   if (body.capacity() - body.size() < json::kFastReadPadding) {
