@@ -154,12 +154,15 @@ struct FastAccess {
     return value.get_string().get(out.text_) == simdjson::SUCCESS;
   }
 
+  // The number's form first, then the number read as that form. (simdjson's get_number() reads
+  // some floats of more than 19 digits as 0; its typed readers do not.)
   static bool load_number(od::value& value, FastValue& out) {
-    od::number number;
-    if (value.get_number().get(number) != simdjson::SUCCESS) return false;
-    switch (number.get_number_type()) {
+    od::number_type type;
+    if (value.get_number_type().get(type) != simdjson::SUCCESS) return false;
+    switch (type) {
       case od::number_type::signed_integer: {
-        const std::int64_t v = number.get_int64();
+        std::int64_t v = 0;
+        if (value.get_int64().get(v) != simdjson::SUCCESS) return false;
         out.kind_ = v < 0 ? Kind::Signed : Kind::Unsigned;
         out.bits_ = static_cast<std::uint64_t>(v);
         out.integer_zero_ = v == 0;
@@ -167,12 +170,14 @@ struct FastAccess {
       }
       case od::number_type::unsigned_integer:
         out.kind_ = Kind::Unsigned;
-        out.bits_ = number.get_uint64();
-        return true;
-      case od::number_type::floating_point_number:
+        return value.get_uint64().get(out.bits_) == simdjson::SUCCESS;
+      case od::number_type::floating_point_number: {
+        double v = 0;
+        if (value.get_double().get(v) != simdjson::SUCCESS) return false;
         out.kind_ = Kind::Float;
-        out.bits_ = std::bit_cast<std::uint64_t>(number.get_double());
+        out.bits_ = std::bit_cast<std::uint64_t>(v);
         return true;
+      }
     }
     return false;
   }

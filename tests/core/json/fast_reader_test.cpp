@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tolerant_fields_given_containers",
              R"({"id":{"a":[1]},"unread_count":[1,2],"customer_id":{}})", Fast::Reads},
         Case{"negative_zero", R"({"id":-0,"unread_count":-0.0})", Fast::Reads},
+        Case{"long_floats",
+             R"({"id":44073709552914622338.0,"unread_count":-1.00000000000000000001e3})",
+             Fast::Reads},
+        Case{"integer_limits", R"({"id":18446744073709551615,"unread_count":-9223372036854775808})",
+             Fast::Reads},
         Case{"array_form", R"([5,null,"Bo"])", Fast::Reads},
         Case{"nested_record", R"({"id":1,"customer_info":{"name":"Bo","x":[{}]}})", Fast::Reads},
         // What it leaves to the reference reader, whatever that then makes of it.
