@@ -1,6 +1,7 @@
 // Differential check of the record reader without a tree: for every record type, random and
 // mutated texts read through FastDocument and through the tree give equal records, or the fast
-// reader declines and the text's reading (read_text) equals the tree's fault.
+// reader declines and the text's reading (read_text) equals the tree's fault. The same for the
+// reply envelope as the typed actions read it, with the text handed over padded and not.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +53,10 @@ void normalise(T&) {}
 }
 
 template <class T>
-void compare(const json::FastDocument* fast, const json::Result<json::Value>& tree,
-             std::string_view text, std::string_view type) {
+void compare(const json::Result<json::Value>& tree, std::string_view text, std::string_view type) {
   std::optional<T> quick;
-  if (fast) quick = json::read_fast<T>(fast->root());
+  json::FastDocument fast;
+  if (fast.parse(text)) quick = json::read_fast<T>(fast);
   std::optional<json::Result<T>> reference;
   if (tree) reference.emplace(json::read<T>(*tree));
   if (quick) {
@@ -81,19 +82,35 @@ void compare(const json::FastDocument* fast, const json::Result<json::Value>& tr
 }
 
 template <class... Records>
-void compare_all(const json::FastDocument* fast, const json::Result<json::Value>& tree,
-                 std::string_view text) {
-  (compare<Records>(fast, tree, text, typeid(Records).name()), ...);
+void compare_all(const json::Result<json::Value>& tree, std::string_view text) {
+  (compare<Records>(tree, text, typeid(Records).name()), ...);
+}
+
+// The envelope as the typed actions read it: the same result as the tree's way.
+template <class T>
+void compare_envelope(const std::string& text, std::string_view type) {
+  auto envelope = net::read_envelope<T>(text);
+  if (auto via_tree = net::parse_envelope(text); via_tree) {
+    auto tree_record = net::read_data<T>(*via_tree);
+    if (envelope.has_value() != tree_record.has_value()) mismatch("envelope outcome", type);
+    if (envelope) {
+      T got = *envelope;
+      T expected = *tree_record;
+      normalise(got);
+      normalise(expected);
+      if (!(got == expected)) mismatch("envelope record", type);
+    }
+    if (!envelope && envelope.error() != tree_record.error()) mismatch("envelope error", type);
+  } else if (envelope || envelope.error() != via_tree.error()) {
+    mismatch("envelope error", type);
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  json::FastDocument doc;
-  const bool fast_ok = doc.parse(text);
   const auto tree = json::parse(text);
-  if (fast_ok && !tree) mismatch("fast parser accepted a text the tree refuses", "text");
 
   compare_all<models::SessionStatus, models::MessageSender, models::MessageType, models::Attachment,
               models::Message, models::PollMessagesResponse, models::SendMessageResponse,
@@ -110,18 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               net::responses::TokensResponse, net::responses::DepartmentsListResponse,
               net::responses::CannedListResponse, net::responses::SaveIdResponse,
               net::responses::UploadInitResponse, net::responses::UploadChunkResponse,
-              net::responses::UploadFinalizeResponse>(fast_ok ? &doc : nullptr, tree, text);
+              net::responses::UploadFinalizeResponse>(tree, text);
 
-  // The envelope as the typed actions read it: the same result as the tree's way.
-  if (auto via_tree = net::parse_envelope(text); via_tree) {
-    auto tree_record = net::read_data<models::SessionListResponse>(*via_tree);
-    auto envelope = net::read_envelope<models::SessionListResponse>(text);
-    if (envelope.has_value() != tree_record.has_value()) mismatch("envelope outcome", "list");
-    if (envelope && !(*envelope == *tree_record)) mismatch("envelope record", "list");
-    if (!envelope && envelope.error() != tree_record.error()) mismatch("envelope error", "list");
-  } else {
-    auto envelope = net::read_envelope<models::SessionListResponse>(text);
-    if (envelope || envelope.error() != via_tree.error()) mismatch("envelope error", "list");
+  // The engine hands its body over with room after it; other callers may not.
+  std::string padded = text;
+  padded.reserve(text.size() + json::kFastReadPadding);
+  for (const std::string* body : {&text, static_cast<const std::string*>(&padded)}) {
+    compare_envelope<models::SessionListResponse>(*body, "list");
+    compare_envelope<models::GetSessionResponse>(*body, "session");
+    compare_envelope<net::responses::KBArticlesResponse>(*body, "articles");
+    compare_envelope<models::ThemeConfig>(*body, "theme");
   }
   return 0;
 }

@@ -24,6 +24,13 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   // after the first such block is freed and carve later ones from the call pool's arenas, which
   // keep the freed space resident: tens of MB after a few list loads of thousands of sessions.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // The call pool's threads would each get an arena of their own (up to eight per core), each
+  // keeping the free space of the loads it served, which glibc gives back only in part. With
+  // two arenas for all threads, the free space the core gives back after large loads is given
+  // back in full. The pool's threads spend their time waiting for servers and take most small
+  // blocks from their per-thread cache without a lock, so sharing arenas costs them next to
+  // nothing.
+  mallopt(M_ARENA_MAX, 2);
 #endif
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "util/digest.h"
@@ -28,6 +29,7 @@ std::error_code last_error() {
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() { close(); }
@@ -65,29 +67,66 @@ std::optional<struct timespec> newest_time(const fs::path& folder) {
   return newest;
 }
 
-// Only a regular file can hold the same content: opening a FIFO would wait for a writer, so
-// anything else is never opened. Non-blocking as well, for a FIFO swapped in after the look.
-bool same_content(const fs::path& target, std::span<const std::uint8_t> bytes) {
+// The one look at what sits at a store's target, shared by both ways of storing: only a regular
+// file can hold the same content, so anything else is never opened (opening a FIFO would wait
+// for a writer) and is replaced by the rename. Opened without following a link and without
+// blocking, for a FIFO swapped in after the look. Invalid when the target is no regular file.
+Fd open_regular_target(const fs::path& target) {
   struct stat seen {};
-  if (::lstat(target.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return false;
+  if (::lstat(target.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return Fd(-1);
   Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd.valid()) return false;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) != bytes.size()) {
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fd(-1);
+  return fd;
+}
+
+// Reads exactly out.size() bytes at the file's current offset.
+bool read_exact(int fd, std::span<std::uint8_t> out) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Whether the target is a regular file of exactly `size` bytes equal to the new content;
+// `mine(offset, length)` gives that many new bytes from the offset, or an empty span.
+template <class Mine>
+bool same_content(const fs::path& target, std::uint64_t size, Mine mine) {
+  const Fd theirs = open_regular_target(target);
+  struct stat st {};
+  if (!theirs.valid() || ::fstat(theirs.get(), &st) != 0 ||
+      static_cast<std::uint64_t>(st.st_size) != size) {
     return false;
   }
   std::vector<std::uint8_t> buffer(64 * 1024);
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    const ssize_t n =
-        ::read(fd.get(), buffer.data(), std::min(buffer.size(), bytes.size() - offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (!std::equal(buffer.begin(), buffer.begin() + n, bytes.begin() + offset)) return false;
-    offset += static_cast<std::size_t>(n);
+  for (std::uint64_t offset = 0; offset < size;) {
+    const std::size_t want = std::min<std::uint64_t>(buffer.size(), size - offset);
+    const std::span<const std::uint8_t> new_bytes = mine(offset, want);
+    const std::span<std::uint8_t> old_bytes = std::span(buffer).first(want);
+    if (new_bytes.size() != want || !read_exact(theirs.get(), old_bytes) ||
+        !std::equal(old_bytes.begin(), old_bytes.end(), new_bytes.begin())) {
+      return false;
+    }
+    offset += want;
   }
   return true;
+}
+
+// Moves the finished temporary file onto the target. rename replaces a file, a link, a FIFO or
+// a socket file, but not a folder: that is removed first.
+std::error_code place(const fs::path& temp, const fs::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (ec) return ec;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) return last_error();
+  return {};
 }
 
 void touch(const fs::path& target) {
@@ -122,36 +161,6 @@ std::error_code prepare_folder(const fs::path& folder) {
   if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
   if (::chmod(folder.c_str(), 0700) != 0) return last_error();
   return {};
-}
-
-// Whether the file at `target` holds exactly the `size` bytes of the open file `fd`.
-bool same_content(const fs::path& target, int fd, std::uint64_t size) {
-  Fd other(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!other.valid()) return false;
-  struct stat st {};
-  if (::fstat(other.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) != size) {
-    return false;
-  }
-  std::vector<std::uint8_t> mine(64 * 1024);
-  std::vector<std::uint8_t> theirs(64 * 1024);
-  std::uint64_t offset = 0;
-  while (offset < size) {
-    const std::size_t want = std::min<std::uint64_t>(mine.size(), size - offset);
-    const ssize_t a = ::pread(fd, mine.data(), want, static_cast<off_t>(offset));
-    if (a < 0 && errno == EINTR) continue;
-    if (a <= 0) return false;
-    std::size_t got = 0;
-    while (got < static_cast<std::size_t>(a)) {
-      const ssize_t b = ::read(other.get(), theirs.data() + got, static_cast<std::size_t>(a) - got);
-      if (b < 0 && errno == EINTR) continue;
-      if (b <= 0) return false;
-      got += static_cast<std::size_t>(b);
-    }
-    if (!std::equal(mine.begin(), mine.begin() + a, theirs.begin())) return false;
-    offset += static_cast<std::uint64_t>(a);
-  }
-  return true;
 }
 
 }  // namespace
@@ -205,7 +214,10 @@ std::string store(const std::string& dir, std::string_view key, std::string_view
   if ((error = prepare_folder(folder))) return {};
 
   const fs::path target = folder / std::string(name);
-  if (same_content(target, bytes)) {
+  const auto new_bytes = [&](std::uint64_t offset, std::size_t length) {
+    return bytes.subspan(static_cast<std::size_t>(offset), length);
+  };
+  if (same_content(target, bytes.size(), new_bytes)) {
     touch(target);
     return target.string();
   }
@@ -226,14 +238,7 @@ std::string store(const std::string& dir, std::string_view key, std::string_view
   if (auto ec = write_all(fd.get(), bytes)) return fail(ec);
   if (::fsync(fd.get()) != 0) return fail(last_error());
   if (fd.close() != 0) return fail(last_error());
-  // rename replaces a link, FIFO or socket file, but not a folder: that goes first.
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::error_code ec;
-    fs::remove_all(target, ec);
-    if (ec) return fail(ec);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_error());
+  if (auto ec = place(temp, target)) return fail(ec);
   return target.string();
 }
 
@@ -306,7 +311,21 @@ std::string StreamedStore::commit() {
     abandon();
     return std::string();
   };
-  if (same_content(target_, fd_, size_)) {
+  std::vector<std::uint8_t> buffer;
+  const auto written = [&](std::uint64_t offset,
+                           std::size_t length) -> std::span<const std::uint8_t> {
+    buffer.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+      const ssize_t n =
+          ::pread(fd_, buffer.data() + got, length - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return {};
+      got += static_cast<std::size_t>(n);
+    }
+    return buffer;
+  };
+  if (same_content(target_, size_, written)) {
     created_.clear();
     abandon();
     touch(target_);
@@ -316,7 +335,7 @@ std::string StreamedStore::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail(last_error());
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(last_error());
+  if (auto ec = place(temp_, target_)) return fail(ec);
   temp_.clear();
   created_.clear();
   return target_;

@@ -34,8 +34,9 @@ std::string store(const std::string& dir, std::string_view key, std::string_view
 
 // A store whose bytes arrive piece by piece: the folder and the exclusive temporary file are
 // made first and filled as the bytes come; commit() then does what store() does with them
-// (identical target: only touched; otherwise synced and renamed into place). Abandoned, it
-// removes its temporary file and the folders it created.
+// (identical target: only touched; otherwise synced and renamed into place, replacing whatever
+// else sits at the target the same way). Abandoned, it removes its temporary file and the
+// folders it created.
 class StreamedStore {
  public:
   // Check error() before use.

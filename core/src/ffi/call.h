@@ -15,6 +15,7 @@
 #include "ffi/codec.h"
 #include "ffi/fault.h"
 #include "ffi/log.h"
+#include "util/heap_release.h"
 #include "varnel/core.h"
 
 namespace varnel::ffi {
@@ -94,6 +95,7 @@ R zero_value() noexcept {
 template <class R, class Body>
 R call_entry(std::string_view name, CallStatus* status, Body&& body) noexcept {
   log::debug(name);
+  const util::ReleaseAfterLargeLoad release;
   try {
     if constexpr (std::is_void_v<R>) {
       std::forward<Body>(body)();
@@ -112,6 +114,7 @@ R call_entry(std::string_view name, CallStatus* status, Body&& body) noexcept {
 template <class R, class E, class Body>
 R call_declared(std::string_view name, CallStatus* status, Body&& body) noexcept {
   log::debug(name);
+  const util::ReleaseAfterLargeLoad release;
   try {
     auto outcome = std::forward<Body>(body)();
     if constexpr (std::is_void_v<R>) {

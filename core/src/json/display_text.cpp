@@ -1,6 +1,9 @@
 // Removal of bidirectional formatting characters from display texts.
 #include "json/display_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "json/faults.h"
 
 namespace varnel::json {
@@ -27,8 +30,17 @@ std::size_t bidi_control_at(std::string_view text, std::size_t at) {
 }  // namespace
 
 bool has_bidi_controls(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
+    // Every control begins with a byte from 0x80 up: runs of ASCII are passed 8 bytes at a time.
+    if (std::uint64_t word = 0; i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (bidi_control_at(text, i) != 0) return true;
+    ++i;
   }
   return false;
 }

@@ -1,8 +1,11 @@
-// A JSON value read in place from simdjson's parsed form, for reading records without a tree.
+// Reading JSON text straight into records, without a tree: simdjson's On-Demand parser, each
+// value met once in text order.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,48 +17,109 @@ namespace varnel::json {
 // The kinds of the value model; a non-negative integer is Unsigned, a negative one Signed.
 enum class Kind { Null, Boolean, Unsigned, Signed, Float, String, Array, Object };
 
-// A handle to one value of a FastDocument; valid while the document lives. Cheap to copy.
+class FastDocument;
+
+// An object member's key as it stands in the text, between its quotes.
+class FastKey {
+ public:
+  // Whether the key is `name`, which holds no quote and no backslash.
+  bool is(std::string_view name) const {
+    std::size_t i = 0;
+    // Eight bytes at a time while the name lasts: the text goes on for at least that long
+    // after a key (its colon, a value, a closing bracket, then the padding after the text).
+    for (std::uint64_t a = 0, b = 0; i + sizeof a <= name.size(); i += sizeof a) {
+      std::memcpy(&a, raw_ + i, sizeof a);
+      std::memcpy(&b, name.data() + i, sizeof b);
+      if (a != b) return false;
+    }
+    for (; i < name.size(); ++i) {
+      if (raw_[i] != name[i]) return false;
+    }
+    return raw_[name.size()] == '"';
+  }
+  // The key's text when it holds no escape (then it is what a reader unescaping it gives);
+  // false for a key with a backslash.
+  bool plain(std::string_view& text) const;
+
+ private:
+  friend struct FastAccess;
+  const char* raw_ = "\"";
+  const char* end_ = nullptr;
+};
+
+// One value of a FastDocument, met in text order: a scalar is read as it is met; an array or
+// object is read by one Cursor, or, when the reader leaves it alone, checked in full as the
+// reader moves on. Valid while the document lives and until its Cursor moves past it.
+//
+// Anything the text holds that the reference reader might read otherwise (malformed text
+// anywhere, nesting beyond kMaxDepth, numbers beyond the integer forms, escaped keys, a field
+// given twice) marks the document failed; FastDocument::complete() then says false, and the
+// caller reads the text with the reference reader.
 class FastValue {
  public:
   FastValue() = default;
-  Kind kind() const;
-  bool is_null() const { return kind() == Kind::Null; }
-  bool is_string() const { return kind() == Kind::String; }
-  bool is_array() const { return kind() == Kind::Array; }
-  bool is_object() const { return kind() == Kind::Object; }
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_string() const { return kind_ == Kind::String; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  bool is_object() const { return kind_ == Kind::Object; }
   // An integer literal 0, which may have been written "-0" (a float in the value model).
-  bool is_integer_zero() const;
+  bool is_integer_zero() const { return integer_zero_; }
 
-  bool boolean() const;
-  std::uint64_t unsigned_number() const;
-  std::int64_t signed_number() const;
-  double float_number() const;
-  std::string_view text() const;  // unescaped, UTF-8
+  bool boolean() const { return bits_ != 0; }
+  std::uint64_t unsigned_number() const { return bits_; }
+  std::int64_t signed_number() const { return static_cast<std::int64_t>(bits_); }
+  double float_number() const { return std::bit_cast<double>(bits_); }
+  std::string_view text() const { return text_; }  // unescaped, UTF-8
 
-  // Elements of an array, or members of an object in text order (repeated keys included).
-  std::size_t size_hint() const;
+  // For an array about to be read: how many elements of `element_size` bytes are worth making
+  // room for at once (0 when not worth it). Counts the elements in a pass of its own.
+  std::size_t reserve_hint(std::size_t element_size) const;
 
-  class Cursor {
-   public:
-    explicit Cursor(const FastValue& container);
-    bool next(FastValue& element);
-    bool next(std::string_view& key, FastValue& member);
-
-   private:
-    const void* doc_;
-    std::size_t index_;
-    std::size_t end_;
-  };
+  class Cursor;
 
  private:
   friend class FastDocument;
-  FastValue(const void* doc, std::size_t index) : doc_(doc), index_(index) {}
-  const void* doc_ = nullptr;  // the simdjson document
-  std::size_t index_ = 0;      // position in its tape
+  friend struct FastAccess;
+  static constexpr std::size_t kHandleSize = 24;
+
+  Kind kind_ = Kind::Null;
+  bool integer_zero_ = false;
+  bool root_ = false;
+  std::uint32_t depth_ = 0;  // containers: 1 for the root, one more per level
+  std::uint64_t bits_ = 0;   // boolean, integer or float
+  std::string_view text_;
+  FastDocument* doc_ = nullptr;
+  alignas(8) unsigned char handle_[kHandleSize] = {};  // a container's place in the text
 };
 
-// One parsed JSON text. Refuses whatever the reference reader might read differently:
-// malformed text, nesting deeper than kMaxDepth, numbers beyond the integer forms.
+// Walks an array's elements or an object's members once. next() is false at the end, and
+// also once the document failed.
+class FastValue::Cursor {
+ public:
+  explicit Cursor(const FastValue& container) : container_(container) {}
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  bool next(FastValue& element);
+  bool next(FastKey& key, FastValue& member);
+
+ private:
+  friend struct FastAccess;
+  static constexpr std::size_t kIteratorSize = 24;
+  bool start();
+  bool settle();
+  bool stop(bool failed);
+
+  const FastValue& container_;
+  FastValue last_;  // the last container handed out, checked in full if the reader left it
+  bool has_last_ = false;
+  bool started_ = false;
+  bool done_ = false;
+  alignas(8) unsigned char iterator_[kIteratorSize] = {};
+};
+
+// One JSON text being read. Holds a parser from a small shared set, so a series of small
+// replies reuses its memory and a large one gives its memory back when done.
 class FastDocument {
  public:
   FastDocument();
@@ -63,13 +127,18 @@ class FastDocument {
   FastDocument(const FastDocument&) = delete;
   FastDocument& operator=(const FastDocument&) = delete;
 
-  // True when the text was read; `padded` says that 64 readable bytes follow the text.
+  // True when the text can be read this way; `padded` says that kFastReadPadding readable
+  // bytes follow the text (else it is copied). The text must outlive the document.
   bool parse(std::string_view text, bool padded = false);
-  FastValue root() const;
+  // The root value; read it once.
+  FastValue root();
+  // After the read: true when the document was read in full and nothing failed.
+  bool complete();
 
  private:
-  struct Parser;
-  std::unique_ptr<Parser> parser_;
+  friend struct FastAccess;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // The bytes after a text that let it be read without a copy.

@@ -29,13 +29,13 @@ Result<T> read(const Value& value) {
   return fail(std::move(fault));
 }
 
-// Reads a T from a FastValue; none when that fails for any reason (read<T> of the same text
-// as a Value then gives the fault).
+// Reads a T from the whole of a parsed FastDocument; none when that fails for any reason
+// (read<T> of the same text as a Value then gives the fault).
 template <class T>
-std::optional<T> read_fast(const FastValue& value) {
+std::optional<T> read_fast(FastDocument& doc) {
   std::optional<T> out(std::in_place);
   std::string unused;
-  if (read_into(value, *out, unused)) return out;
+  if (read_into(doc.root(), *out, unused) && doc.complete()) return out;
   return std::nullopt;
 }
 
@@ -50,7 +50,7 @@ Result<T> read_text(std::string_view text, bool padded = false) {
                 }) {
     FastDocument doc;
     if (doc.parse(text, padded)) {
-      if (auto record = read_fast<T>(doc.root())) return std::move(*record);
+      if (auto record = read_fast<T>(doc)) return std::move(*record);
     }
   }
   auto value = parse(text);

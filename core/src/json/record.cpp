@@ -48,12 +48,14 @@ bool read_enum_index(const FastValue& value, std::initializer_list<std::string_v
   if (!value.is_object()) return false;
   // Exactly one member in the text: a repeated key is left to the reference reader.
   FastValue::Cursor cursor(value);
-  std::string_view key;
+  FastKey key;
   FastValue member;
+  std::string_view text;
+  if (!cursor.next(key, member) || !key.plain(text) || !member.is_null()) return false;
+  FastKey extra_key;
   FastValue extra;
-  std::string_view extra_key;
-  if (!cursor.next(key, member) || cursor.next(extra_key, extra) || !member.is_null()) return false;
-  index = match_text(key, texts);
+  if (cursor.next(extra_key, extra)) return false;
+  index = match_text(text, texts);
   return true;
 }
 

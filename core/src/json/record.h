@@ -178,7 +178,7 @@ struct List {
   }
   static bool read_elements(const FastValue& value, type& out, std::string& fault) {
     out.clear();
-    out.reserve(value.size_hint());
+    out.reserve(value.reserve_hint(sizeof(typename Elem::type)));
     FastValue::Cursor cursor(value);
     for (FastValue element; cursor.next(element);) {
       if (!Elem::read(element, out.emplace_back(), fault)) return false;
@@ -337,31 +337,55 @@ bool read_record(const Value& value, Rec& out, std::string& fault, std::string_v
 
 namespace detail {
 
-// The index of the field whose key (or, with `alias` set, alias key) is `key`, or -1.
-template <class Tuple, std::size_t... I>
-int match_field(std::string_view key, bool& alias, const Tuple& fields, std::index_sequence<I...>) {
-  int found = -1;
-  auto try_field = [&](const auto& f, int index) {
-    if (key == f.key) {
-      alias = false;
-    } else if (!f.alias.empty() && key == f.alias) {
-      alias = true;
-    } else {
-      return false;
+// The keys of a field table, for finding a member's field by its key at run time.
+template <std::size_t N>
+struct FieldKeys {
+  std::string_view keys[N];
+  std::string_view aliases[N];
+  std::size_t next = 0;  // where the search starts: servers send fields in a steady order
+
+  template <class Tuple, std::size_t... I>
+  explicit FieldKeys(const Tuple& fields, std::index_sequence<I...>)
+      : keys{std::get<I>(fields).key...}, aliases{std::get<I>(fields).alias...} {}
+
+  // The field of that key or alias; -1 for none; -2 for a key with an escape, which only the
+  // reference reader can tell.
+  int find(const FastKey& key) {
+    for (std::size_t n = 0; n < N; ++n) {
+      const std::size_t i = next + n < N ? next + n : next + n - N;
+      if (key.is(keys[i])) {
+        next = i + 1 < N ? i + 1 : 0;
+        return static_cast<int>(i);
+      }
     }
-    found = index;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!aliases[i].empty() && key.is(aliases[i])) return static_cast<int>(i);
+    }
+    std::string_view text;
+    return key.plain(text) ? -1 : -2;
+  }
+};
+
+// Reads `member` into field `index`.
+template <class Rec, class Tuple, std::size_t... I>
+bool read_fast_field(std::size_t index, const FastValue& member, Rec& out, std::string& fault,
+                     const Tuple& fields, std::index_sequence<I...>) {
+  bool ok = false;
+  auto read_at = [&](const auto& f) {
+    using Kind = typename std::decay_t<decltype(f)>::kind;
+    ok = Kind::read(member, out.*(f.member), fault);
     return true;
   };
-  (try_field(std::get<I>(fields), int(I)) || ...);
-  return found;
+  ((I == index && read_at(std::get<I>(fields))) || ...);
+  return ok;
 }
 
 }  // namespace detail
 
 // The same rules over a FastValue, which only says whether the read succeeded. Members come in
-// text order here: each field keeps the last member of its key, and since every member is
-// read independently, the order of reading changes no successful result. A key beside its
-// alias fails, as does anything the reference reader would refuse.
+// text order and each is read as it comes: since every member is read independently, the
+// order of reading changes no successful result. A field met twice (its key repeated, or beside
+// its alias) is left to the reference reader, as is anything that reader would refuse.
 template <class Rec, class... Fields>
 bool read_record(const FastValue& value, Rec& out, std::string& fault, std::string_view,
                  const std::tuple<Fields...>& fields) {
@@ -371,30 +395,21 @@ bool read_record(const FastValue& value, Rec& out, std::string& fault, std::stri
   if (detail::record_depth > kMaxDepth) return false;
   if (value.is_object()) {
     FastValue::Cursor cursor(value);
-    FastValue slots[sizeof...(Fields)];
-    std::uint64_t by_key = 0;
-    std::uint64_t by_alias = 0;
-    std::string_view key;
+    detail::FieldKeys<sizeof...(Fields)> keys(fields, indices);
+    std::uint64_t set = 0;
+    FastKey key;
     for (FastValue member; cursor.next(key, member);) {
-      bool alias = false;
-      const int index = detail::match_field(key, alias, fields, indices);
-      if (index < 0) continue;
+      const int index = keys.find(key);
+      if (index == -1) continue;
+      if (index < 0) return false;
       const std::uint64_t bit = std::uint64_t{1} << index;
-      if ((alias ? by_key : by_alias) & bit) return false;
-      (alias ? by_alias : by_key) |= bit;
-      slots[index] = member;
+      if ((set & bit) ||
+          !detail::read_fast_field(std::size_t(index), member, out, fault, fields, indices)) {
+        return false;
+      }
+      set |= bit;
     }
-    const std::uint64_t set = by_key | by_alias;
-    auto read_slot = [&](const auto& f, std::size_t index) {
-      using Kind = typename std::decay_t<decltype(f)>::kind;
-      if (set & (std::uint64_t{1} << index))
-        return Kind::read(slots[index], out.*(f.member), fault);
-      return !f.required;
-    };
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-      return (read_slot(std::get<I>(fields), I) && ...);
-    }
-    (indices);
+    return detail::check_required<Rec>(set, fault, fields, indices);
   }
   if (value.is_array()) {
     FastValue::Cursor cursor(value);

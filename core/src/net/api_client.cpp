@@ -43,7 +43,7 @@ ApiResult<std::string> ApiClient::send_with_retries(const HttpRequest& request,
       const bool server_failure = response.status >= 500 && response.status <= 599;
       if (!(server_failure && may_retry)) {
         if (response.status >= 400) return failure_response_error(action, response);
-        return body_string(response);
+        return body_string(std::move(response));
       }
     }
     pacing_->sleep(retry_wait(retries, pacing_->random()));

@@ -199,10 +199,10 @@ template <class T>
 ApiResult<T> read_envelope(const std::string& text) {
   {
     json::FastDocument doc;
-    json::FastValue data;
+    T record{};
     if (doc.parse(text, text.capacity() - text.size() >= json::kFastReadPadding) &&
-        fast_envelope_data(doc.root(), data)) {
-      if (auto record = json::read_fast<T>(data)) return std::move(*record);
+        read_fast_envelope(doc, record)) {
+      return record;
     }
   }
   auto data = parse_envelope(text);

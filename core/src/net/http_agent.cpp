@@ -8,6 +8,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "json/fast_value.h"
 #include "net/root_certs.h"
 #include "net/text_codec.h"
 
@@ -100,7 +101,8 @@ TransportError transport_error(std::string_view why) {
 }
 
 // Makes room for the body the response declares (within the limit), so large bodies are not
-// copied again and again while they grow.
+// copied again and again while they grow, and for the padding the JSON reader reads past the
+// end of a text, so the body is read where it lies.
 void reserve_declared_body(Exchange& ex) {
   const auto declared = ex.response.header("content-length");
   if (!declared) return;
@@ -108,7 +110,7 @@ void reserve_declared_body(Exchange& ex) {
   const auto [end, ec] =
       std::from_chars(declared->data(), declared->data() + declared->size(), length);
   if (ec == std::errc() && end == declared->data() + declared->size() && length <= ex.limit) {
-    ex.response.body.reserve(length);
+    ex.response.body.reserve(length + json::kFastReadPadding);
   }
 }
 
@@ -194,9 +196,15 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-// Gives each new TLS context the process's one trust store instead of a bundle to parse.
-CURLcode use_trusted_roots(CURL*, void* ssl_ctx, void* store) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+// Gives each new TLS context the process's one trust store instead of a bundle to parse. Only
+// TLS contexts ask for it, so a process that speaks plain http never reads the bundle at all;
+// the first https connection reads it once. The context holds its own reference to the store.
+CURLcode use_trusted_roots(CURL*, void* ssl_ctx, void*) {
+  try {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), trusted_root_store().get());
+  } catch (...) {
+    return CURLE_OUT_OF_MEMORY;
+  }
   return CURLE_OK;
 }
 
@@ -227,7 +235,6 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 struct HttpAgent::Pool {
   struct Easy {
     CURL* curl = nullptr;
-    std::shared_ptr<X509_STORE> roots;
     std::array<char, CURL_ERROR_SIZE> error{};
     ~Easy() {
       if (curl) curl_easy_cleanup(curl);
@@ -268,7 +275,6 @@ struct HttpAgent::Pool {
     easy->curl = curl_easy_init();
     if (!easy->curl || !share) return nullptr;
     CURL* c = easy->curl;
-    easy->roots = trusted_root_store();
     curl_easy_setopt(c, CURLOPT_SHARE, share);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -279,7 +285,6 @@ struct HttpAgent::Pool {
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &use_trusted_roots);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, easy->roots.get());
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, easy->error.data());
@@ -338,6 +343,10 @@ HttpOutcome HttpAgent::send(const HttpRequest& request, const HeadCheck& check_h
   const auto origin = parse_origin(request.url);
   if (const auto* why = std::get_if<std::string>(&origin)) return transport_error(*why);
   const Origin& home = std::get<Origin>(origin);
+  // The roots are read before the first TLS context exists: OpenSSL decodes their keys about a
+  // fifth faster then than once a context has fetched its algorithms. The context callback
+  // still fetches them for a redirect to https.
+  if (home.scheme == "https") (void)trusted_root_store();
 
   for (const auto& [name, value] : request.headers) {
     if (name.find_first_of("\r\n:", 0, 4) != std::string::npos ||

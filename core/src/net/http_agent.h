@@ -74,8 +74,8 @@ struct TransportError {
 using HttpOutcome = std::variant<HttpResponse, TransportError>;
 
 // Thread-safe; copies of a shared_ptr to one agent share its connections, DNS cache and TLS
-// sessions. Trusts exactly trusted_root_store() as it stood when each connection's handle was
-// made; nothing from the system store.
+// sessions. Trusts exactly trusted_root_store() as it stands when each TLS connection is set
+// up; nothing from the system store.
 class HttpAgent {
  public:
   explicit HttpAgent(HttpSettings settings = {});

@@ -5,6 +5,7 @@
 #include "json/decoders.h"
 #include "json/value.h"
 #include "net/text_codec.h"
+#include "util/heap_release.h"
 #include "varnel/login/two_factor.h"
 
 namespace varnel::net {
@@ -12,6 +13,17 @@ namespace varnel::net {
 ApiResult<std::string> body_string(const HttpResponse& response) {
   if (response.body_error) return ApiError(ApiError::Network{*response.body_error});
   return utf8_lossy(response.body);
+}
+
+ApiResult<std::string> body_string(HttpResponse&& response) {
+  if (response.body_error) return ApiError(ApiError::Network{*response.body_error});
+  util::note_load(response.body.size());
+  if (!is_valid_utf8(response.body)) return utf8_lossy(response.body);
+  std::string body = std::move(response.body);
+  if (body.capacity() - body.size() < json::kFastReadPadding) {
+    body.reserve(body.size() + json::kFastReadPadding);
+  }
+  return body;
 }
 
 std::string body_text_or_empty(const HttpResponse& response) {
@@ -87,25 +99,6 @@ ApiResult<nlohmann::json> parse_envelope(std::string_view text) {
       return ApiError(ApiError::Server{error->get<std::string>()});
   }
   return ApiError(ApiError::Server{"Unbekannter Fehler"});
-}
-
-bool fast_envelope_data(const json::FastValue& root, json::FastValue& data) {
-  if (!root.is_object()) return false;
-  json::FastValue success;
-  bool has_success = false;
-  bool has_data = false;
-  json::FastValue::Cursor cursor(root);
-  std::string_view key;
-  for (json::FastValue member; cursor.next(key, member);) {
-    if (key == "success") {
-      success = member;
-      has_success = true;
-    } else if (key == "data") {
-      data = member;
-      has_data = true;
-    }
-  }
-  return has_success && has_data && json::flex_bool(success).value_or(false);
 }
 
 }  // namespace varnel::net

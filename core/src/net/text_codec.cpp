@@ -1,5 +1,7 @@
 #include "net/text_codec.h"
 
+#include <simdjson.h>
+
 #include <boost/url/encode.hpp>
 #include <boost/url/grammar/alnum_chars.hpp>
 #include <boost/url/grammar/lut_chars.hpp>
@@ -65,6 +67,10 @@ std::string utf8_lossy(std::string_view s) {
     i = j;
   }
   return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  return simdjson::validate_utf8(bytes.data(), bytes.size());
 }
 
 std::string form_encode(std::string_view text) {

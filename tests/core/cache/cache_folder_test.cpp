@@ -1,19 +1,17 @@
 #include "cache/cache_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <string>
 #include <vector>
+
+#include "special_files.h"
 
 namespace fs = std::filesystem;
 using namespace varnel::attachment;
@@ -118,30 +116,8 @@ TEST_F(CacheFolder, FailedStoreKeepsOlderFileAndLeavesNoTemporary) {
 // Whatever sits at the target that is not a regular file is replaced, and never opened: a FIFO
 // would hold the save until someone writes into it. The bound only detects such a hang.
 TEST_F(CacheFolder, ReplacesAFifoASocketOrAFolderAtTheTarget) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> plant;
-  };
-  const std::vector<Case> cases = {
-      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-      {"socket",
-       [](const fs::path& p) {
-         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un addr{};
-         addr.sun_family = AF_UNIX;
-         ASSERT_LT(p.string().size(), sizeof addr.sun_path);
-         std::strcpy(addr.sun_path, p.c_str());
-         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-         ::close(fd);
-       }},
-      {"folder",
-       [](const fs::path& p) {
-         fs::create_directories(p / "inner");
-         std::ofstream(p / "inner" / "x") << "x";
-       }},
-  };
   const std::string key = "0123456789abcdef";
-  for (const Case& c : cases) {
+  for (const auto& c : varnel::test::special_files()) {
     SCOPED_TRACE(c.name);
     fs::create_directories(dir_ / key);
     const fs::path target = dir_ / key / "a.txt";
@@ -152,7 +128,7 @@ TEST_F(CacheFolder, ReplacesAFifoASocketOrAFolderAtTheTarget) {
       return std::make_pair(path, ec);
     });
     if (saved.wait_for(5s) != std::future_status::ready) {
-      std::ofstream(target) << "";  // a writer ends the wait on a FIFO, so the test can finish
+      varnel::test::release_fifo_reader(target);
       FAIL() << "store hung";
     }
     const auto [path, ec] = saved.get();

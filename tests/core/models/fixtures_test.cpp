@@ -13,6 +13,7 @@
 #include "models/push.h"
 #include "models/session.h"
 #include "models/theme.h"
+#include "net/reply_reading.h"
 #include "net/responses.h"
 #include "read_helpers.h"
 
@@ -21,12 +22,16 @@ namespace {
 
 using namespace net::responses;
 
-// The "data" member of a fixture's reply envelope.
-json::Value fixture_data(const std::string& name) {
+std::string fixture_text(const std::string& name) {
   std::ifstream file(std::string(VARNEL_MODEL_FIXTURES) + "/" + name);
   std::stringstream text;
   text << file.rdbuf();
-  auto value = json::parse(text.str());
+  return text.str();
+}
+
+// The "data" member of a fixture's reply envelope.
+json::Value fixture_data(const std::string& name) {
+  auto value = json::parse(fixture_text(name));
   EXPECT_TRUE(value) << name << ": " << (value ? "" : value.error());
   return value ? (*value)["data"] : json::Value();
 }
@@ -134,6 +139,30 @@ TEST(Fixtures, ThemeAndPushConfig) {
   EXPECT_EQ(push.relay_url, "wss://relay.example.org/support");
   EXPECT_EQ(push.topics,
             (std::vector<std::string>{"session.queued", "session.assigned", "message.new"}));
+}
+
+// Replies like these are read without building a tree (the tree is the fallback for what that
+// reader declines), to the same records.
+TEST(Fixtures, ReadWithoutTheTree) {
+  auto check = [](auto tag, const std::string& name) {
+    using T = typename decltype(tag)::type;
+    SCOPED_TRACE(name);
+    std::string text = fixture_text(name);
+    text.reserve(text.size() + json::kFastReadPadding);
+    json::FastDocument doc;
+    T record{};
+    ASSERT_TRUE(doc.parse(text, true));
+    ASSERT_TRUE(net::read_fast_envelope(doc, record));
+    EXPECT_EQ(record, read_fixture<T>(name));
+  };
+  check(std::type_identity<SessionListResponse>{}, "session_list.json");
+  check(std::type_identity<GetSessionResponse>{}, "session_detail.json");
+  check(std::type_identity<KBListResponse>{}, "kb_page.json");
+  check(std::type_identity<KBCategoriesResponse>{}, "kb_categories.json");
+  check(std::type_identity<DepartmentsListResponse>{}, "departments.json");
+  check(std::type_identity<DepartmentMembersResponse>{}, "department_members.json");
+  check(std::type_identity<ThemeConfig>{}, "theme.json");
+  check(std::type_identity<PushConfig>{}, "push_config.json");
 }
 
 // Every reader, given bad text, yields its fault and no record.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
+#include "../cache/special_files.h"
 #include "../net/net_test_support.h"
 #include "cache/cache_folder.h"
 #include "net/api_client.h"
@@ -67,6 +70,47 @@ TEST_F(SaveAttachment, DownloadFailureTouchesNothingAndStoreFailureSaysWhere) {
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(store->message.starts_with(dir_.string() + ": ")) << store->message;
   fs::remove(dir_);
+}
+
+// The streamed store makes the same one look at its target as a store of whole bytes: a FIFO,
+// a socket file or a folder there is replaced, never opened (a FIFO would hold the save, and
+// with it a pool thread, until someone writes into it). The bound only detects such a hang.
+TEST_F(SaveAttachment, ReplacesAFifoASocketOrAFolderAtTheTarget) {
+  const auto api = client();
+  const fs::path folder = dir_ / attachment::folder_key(api.base_url(), "/files/7/rechnung.pdf");
+  const fs::path target = folder / "rechnung.pdf";
+  for (const auto& special : varnel::test::special_files()) {
+    SCOPED_TRACE(special.name);
+    fs::create_directories(folder);
+    special.plant(target);
+    auto saved = std::async(std::launch::async, [&] {
+      return attachment::save_attachment(api, "/files/7/rechnung.pdf", std::nullopt, std::nullopt,
+                                         dir_.string());
+    });
+    if (saved.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      varnel::test::release_fifo_reader(target);
+      FAIL() << "save hung";
+    }
+    const auto path = saved.get();
+    ASSERT_TRUE(path) << std::visit(
+        [](const auto& e) {
+          if constexpr (requires { e.message; }) {
+            return e.message;
+          } else {
+            return e.error.display();
+          }
+        },
+        path.error().value);
+    EXPECT_EQ(*path, target.string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PDF");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"rechnung.pdf"});
+    fs::remove_all(dir_);
+  }
 }
 
 // The body is written into the temporary file as it arrives: an attempt cut short starts the

@@ -330,10 +330,12 @@ struct WsTransport::Impl {
 
   ssl::context* tls_context() {
     if (!tls) {
+      // The process's one trust store; the context never loads the system's. Read before the
+      // context is made, which makes reading it faster (see HttpAgent::send).
+      const auto roots = net::trusted_root_store();
       tls.emplace(ssl::context::tls_client);
       tls->set_verify_mode(ssl::verify_peer);
-      // The process's one trust store; the context never loads the system's.
-      SSL_CTX_set1_cert_store(tls->native_handle(), net::trusted_root_store().get());
+      SSL_CTX_set1_cert_store(tls->native_handle(), roots.get());
     }
     return &*tls;
   }
