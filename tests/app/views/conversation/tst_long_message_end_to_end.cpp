@@ -12,10 +12,10 @@
 #include "model_probe.h"
 #include "testing/fake_server.h"
 #include "view_test_support.h"
+#include "views/common/text_rules.h"
 #include "views/conversation/message_bubble_delegate.h"
 #include "views/conversation/message_list_view.h"
 #include "views/sessions/session_list_view.h"
-#include "views/sessions/text_rules.h"
 
 using namespace varnel::app::model;
 using namespace varnel::app::views;

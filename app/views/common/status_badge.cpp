@@ -1,4 +1,5 @@
-#include "views/sessions/status_badge.h"
+// Status badge: its look, size and painting.
+#include "views/common/status_badge.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
