@@ -7,12 +7,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "bindings/functions.h"
-#include "fakes/model_test_environment.h"
-#include "model/core_services.h"
-#include "model/session_model.h"
-#include "model_probe.h"
-#include "testing/fake_server.h"
+#include "server_sign_in.h"
 #include "view_test_support.h"
 #include "views/conversation/composer_bar.h"
 #include "views/conversation/composer_edit.h"
@@ -23,31 +18,21 @@
 
 using namespace varnel::app::model;
 using varnel::testing::FakeServer;
+using varnel::testing::FakeServerOptions;
 using varnel::testing::ModelTestEnvironment;
+using varnel::testing::ServerSignIn;
 
 class ConversationEndToEndTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void workThroughAConversation() {
-    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
-    BoundCoreServices core;
-    ModelTestEnvironment env;
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    const QString key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    SessionModel model(modelEnv);
-    SessionModelProbe::persistAccounts(model);
-    auto& d = SessionModelProbe::d(model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
+    FakeServer server(FakeServerOptions{.relay = false});
+    ServerSignIn rig(server, QStringLiteral("anna"), 1);
+    QVERIFY(rig.waitForMain());
+    ModelTestEnvironment& env = rig.env;
+    SessionModel& model = *rig.model;
+    const QString& key = rig.key;
 
     model.selectTab("all");
     QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
@@ -117,8 +102,6 @@ class ConversationEndToEndTest : public QObject {
     QTest::mouseClick(header->closeButton(), Qt::LeftButton);
     QVERIFY(env.waitFor([&] { return server.requests_for("close_session").size() == 1; }, 20000));
     QVERIFY(env.waitFor([&] { return !header->closeButton()->isVisible(); }, 20000));
-    model.shutdown();
-    env.pool->waitForDone();
   }
 };
 

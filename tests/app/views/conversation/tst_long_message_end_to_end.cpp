@@ -5,12 +5,7 @@
 #include <QTest>
 #include <memory>
 
-#include "bindings/functions.h"
-#include "fakes/model_test_environment.h"
-#include "model/core_services.h"
-#include "model/session_model.h"
-#include "model_probe.h"
-#include "testing/fake_server.h"
+#include "server_sign_in.h"
 #include "view_test_support.h"
 #include "views/common/text_rules.h"
 #include "views/conversation/message_bubble_delegate.h"
@@ -20,7 +15,9 @@
 using namespace varnel::app::model;
 using namespace varnel::app::views;
 using varnel::testing::FakeServer;
+using varnel::testing::FakeServerOptions;
 using varnel::testing::ModelTestEnvironment;
+using varnel::testing::ServerSignIn;
 
 class LongMessageEndToEndTest : public QObject {
   Q_OBJECT
@@ -28,7 +25,7 @@ class LongMessageEndToEndTest : public QObject {
  private Q_SLOTS:
   void showsAndCopiesAThreeMegabyteMessage() {
     constexpr int kLength = 3 * 1000 * 1000;
-    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
+    FakeServer server(FakeServerOptions{.relay = false});
     const auto sent = server.control_post("/__control/customer_message",
                                           {{"session_id", 104},
                                            {"body", "Lange Geschichte, Zeile für Zeile.\n"},
@@ -36,23 +33,11 @@ class LongMessageEndToEndTest : public QObject {
     const QString text = QString::fromStdString(sent["message"]["body"].get<std::string>());
     QCOMPARE(text.size(), kLength);
 
-    BoundCoreServices core;
-    ModelTestEnvironment env;
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    const QString key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    SessionModel model(modelEnv);
-    SessionModelProbe::persistAccounts(model);
-    auto& d = SessionModelProbe::d(model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
+    ServerSignIn rig(server, QStringLiteral("anna"), 1);
+    QVERIFY(rig.waitForMain());
+    ModelTestEnvironment& env = rig.env;
+    SessionModel& model = *rig.model;
+    const QString& key = rig.key;
 
     // The row previews the beginning, on one line.
     SessionListView list(model);
@@ -98,8 +83,6 @@ class LongMessageEndToEndTest : public QObject {
     QTest::keyClick(&messages, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text().size(), kLength);
     QVERIFY(QApplication::clipboard()->text() == text);
-    model.shutdown();
-    env.pool->waitForDone();
   }
 };
 

@@ -12,13 +12,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "bindings/functions.h"
-#include "fakes/model_test_environment.h"
 #include "fifo_watch.h"
-#include "model/core_services.h"
-#include "model/session_model.h"
-#include "model_probe.h"
-#include "testing/fake_server.h"
+#include "server_sign_in.h"
 #include "view_test_support.h"
 #include "views/kb/article_dialog.h"
 #include "views/kb/article_list_view.h"
@@ -31,7 +26,9 @@
 using namespace varnel::app::model;
 using namespace varnel::app::views;
 using varnel::testing::FakeServer;
+using varnel::testing::FakeServerOptions;
 using varnel::testing::ModelTestEnvironment;
+using varnel::testing::ServerSignIn;
 
 namespace {
 
@@ -46,38 +43,6 @@ QStringList titles(const SessionModel& model) {
   return out;
 }
 
-// One account of the fake server (agent anna) with the real core, its client and profile set.
-struct ServerModel {
-  ServerModel() {
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    model = std::make_unique<SessionModel>(modelEnv);
-    SessionModelProbe::persistAccounts(*model);
-    auto& d = SessionModelProbe::d(*model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
-    d.refreshDerived();
-  }
-  ~ServerModel() {
-    model->shutdown();
-    env.pool->waitForDone();
-  }
-
-  FakeServer server{varnel::testing::FakeServerOptions{.relay = false}};
-  BoundCoreServices core;
-  ModelTestEnvironment env;
-  QString key;
-  std::unique_ptr<SessionModel> model;
-};
-
 }  // namespace
 
 class KbEndToEndTest : public QObject {
@@ -85,8 +50,9 @@ class KbEndToEndTest : public QObject {
 
  private Q_SLOTS:
   void browseReadVoteAndRelate() {
-    ServerModel rig;
-    FakeServer& server = rig.server;
+    FakeServer server(FakeServerOptions{.relay = false});
+    ServerSignIn rig(server, QStringLiteral("anna"), 1);
+    QVERIFY(rig.waitForMain());
     ModelTestEnvironment& env = rig.env;
     SessionModel& model = *rig.model;
     const QString& key = rig.key;
@@ -167,8 +133,10 @@ class KbEndToEndTest : public QObject {
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     const QString toPng = varnel::testing::svgNaming(dir.filePath("bild.png"));
     const QString toFifo = varnel::testing::svgNaming(QString::fromLocal8Bit(fifo));
-    ServerModel rig;
-    rig.server.control_post(
+    FakeServer server(FakeServerOptions{.relay = false});
+    ServerSignIn rig(server, QStringLiteral("anna"), 1);
+    QVERIFY(rig.waitForMain());
+    server.control_post(
         "/__control/article",
         {{"id", 12},
          {"content", QStringLiteral("<p>Vorher</p><img src=\"%1\"><img src=\"%2\"><p>Weiter</p>")
