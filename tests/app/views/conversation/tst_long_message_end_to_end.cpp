@@ -5,49 +5,47 @@
 #include <QTest>
 #include <memory>
 
-#include "server_sign_in.h"
+#include "signed_in_server.h"
 #include "view_test_support.h"
 #include "views/common/text_rules.h"
 #include "views/conversation/message_bubble_delegate.h"
 #include "views/conversation/message_list_view.h"
 #include "views/sessions/session_list_view.h"
 
-using namespace varnel::app::model;
 using namespace varnel::app::views;
-using varnel::testing::FakeServer;
-using varnel::testing::FakeServerOptions;
-using varnel::testing::ModelTestEnvironment;
-using varnel::testing::ServerSignIn;
+using varnel::testing::SignedInServer;
+
+namespace {
+
+constexpr int kLength = 3 * 1000 * 1000;
+
+}  // namespace
 
 class LongMessageEndToEndTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void showsAndCopiesAThreeMegabyteMessage() {
-    constexpr int kLength = 3 * 1000 * 1000;
-    FakeServer server(FakeServerOptions{.relay = false});
-    const auto sent = server.control_post("/__control/customer_message",
-                                          {{"session_id", 104},
-                                           {"body", "Lange Geschichte, Zeile für Zeile.\n"},
-                                           {"length", kLength}});
+    nlohmann::json sent;
+    SignedInServer rig([&sent](varnel::testing::FakeServer& server) {
+      sent = server.control_post("/__control/customer_message",
+                                 {{"session_id", 104},
+                                  {"body", "Lange Geschichte, Zeile für Zeile.\n"},
+                                  {"length", kLength}});
+    });
     const QString text = QString::fromStdString(sent["message"]["body"].get<std::string>());
     QCOMPARE(text.size(), kLength);
-
-    ServerSignIn rig(server, QStringLiteral("anna"), 1);
     QVERIFY(rig.waitForMain());
-    ModelTestEnvironment& env = rig.env;
-    SessionModel& model = *rig.model;
-    const QString& key = rig.key;
 
     // The row previews the beginning, on one line.
-    SessionListView list(model);
+    SessionListView list(rig.model);
     list.resize(360, 600);
     list.show();
-    model.selectTab("all");
-    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
+    rig.model.selectTab("all");
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.sessionsLoading(); }, 20000));
     QModelIndex row;
-    for (int i = 0; i < model.sessions().size(); ++i) {
-      if (model.sessions().at(i).session.id == 104) row = list.list()->model()->index(i, 0);
+    for (int i = 0; i < rig.model.sessions().size(); ++i) {
+      if (rig.model.sessions().at(i).session.id == 104) row = list.list()->model()->index(i, 0);
     }
     QVERIFY(row.isValid());
     const QString preview = row.data(Qt::AccessibleDescriptionRole).toString();
@@ -57,9 +55,9 @@ class LongMessageEndToEndTest : public QObject {
     varnel::testing::saveScreenshot(&list, QStringLiteral("long-message-session-list"));
 
     // The bubble holds all of it; the list scrolls through it.
-    model.openById(104, key);
-    QVERIFY(env.waitFor([&] { return model.messages().size() >= 2; }, 20000));
-    MessageListView messages(model);
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return rig.model.messages().size() >= 2; }, 20000));
+    MessageListView messages(rig.model);
     messages.resize(700, 500);
     messages.show();
     QVERIFY(QTest::qWaitForWindowExposed(&messages));

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "fifo_watch.h"
-#include "server_sign_in.h"
+#include "signed_in_server.h"
 #include "view_test_support.h"
 #include "views/kb/article_dialog.h"
 #include "views/kb/article_list_view.h"
@@ -25,10 +25,7 @@
 
 using namespace varnel::app::model;
 using namespace varnel::app::views;
-using varnel::testing::FakeServer;
-using varnel::testing::FakeServerOptions;
-using varnel::testing::ModelTestEnvironment;
-using varnel::testing::ServerSignIn;
+using varnel::testing::SignedInServer;
 
 namespace {
 
@@ -50,74 +47,72 @@ class KbEndToEndTest : public QObject {
 
  private Q_SLOTS:
   void browseReadVoteAndRelate() {
-    FakeServer server(FakeServerOptions{.relay = false});
-    ServerSignIn rig(server, QStringLiteral("anna"), 1);
+    SignedInServer rig;
     QVERIFY(rig.waitForMain());
-    ModelTestEnvironment& env = rig.env;
-    SessionModel& model = *rig.model;
-    const QString& key = rig.key;
 
     QWidget window;
     window.resize(900, 600);
-    auto* presenter = new ArticlePresenter(model, &window);
-    auto* browser = new KBView(model, &window);
+    auto* presenter = new ArticlePresenter(rig.model, &window);
+    auto* browser = new KBView(rig.model, &window);
     browser->resize(window.size());
     window.show();
 
     // The list: every published article of the server.
-    QVERIFY(
-        env.waitFor([&] { return !model.kbLoading() && !model.kbArticles().isEmpty(); }, 20000));
-    QCOMPARE(titles(model), (QStringList{"Passwort zurücksetzen", "Lieferzeiten",
-                                         "Interne Eskalation", "Entwurf Rückgabe"}));
-    QCOMPARE(server.requests_for("kb_list").size(), 1u);
+    QVERIFY(rig.env.waitFor(
+        [&] { return !rig.model.kbLoading() && !rig.model.kbArticles().isEmpty(); }, 20000));
+    QCOMPARE(titles(rig.model), (QStringList{"Passwort zurücksetzen", "Lieferzeiten",
+                                             "Interne Eskalation", "Entwurf Rückgabe"}));
+    QCOMPARE(rig.server.requests_for("kb_list").size(), 1u);
     varnel::testing::saveScreenshot(browser, QStringLiteral("kb-browser-end-to-end"));
 
     // Search through the field.
     browser->searchField()->setFocus();
     QTest::keyClicks(browser->searchField(), "liefer");
     QTest::keyClick(browser->searchField(), Qt::Key_Return);
-    QVERIFY(env.waitFor([&] { return server.requests_for("kb_search").size() == 1; }, 20000));
-    QVERIFY(env.waitFor([&] { return titles(model) == QStringList{"Lieferzeiten"}; }, 20000));
+    QVERIFY(
+        rig.env.waitFor([&] { return rig.server.requests_for("kb_search").size() == 1; }, 20000));
+    QVERIFY(
+        rig.env.waitFor([&] { return titles(rig.model) == QStringList{"Lieferzeiten"}; }, 20000));
 
     // Open it: one view counted, the full article replaces the list's copy in place.
     clickRow(browser->list(), 0);
     ArticleDialog* dialog = presenter->dialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->viewsLabel()->text(), QStringLiteral("4 Aufrufe"));
-    QVERIFY(env.waitFor([&] { return server.requests_for("kb_get").size() == 1; }, 20000));
-    QVERIFY(env.waitFor([&] { return dialog->viewsLabel()->text() == QStringLiteral("5 Aufrufe"); },
-                        20000));
-    QCOMPARE(server.requests_for("kb_increment_views").size(), 1u);
+    QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("kb_get").size() == 1; }, 20000));
+    QVERIFY(rig.env.waitFor(
+        [&] { return dialog->viewsLabel()->text() == QStringLiteral("5 Aufrufe"); }, 20000));
+    QCOMPARE(rig.server.requests_for("kb_increment_views").size(), 1u);
     QVERIFY(dialog->body()->toPlainText().contains(QStringLiteral("2–3 Werktage")));
 
     // Two clicks, one vote.
     QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->unhelpfulButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
-    QVERIFY(env.waitFor([&] { return server.requests_for("kb_vote").size() == 1; }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("kb_vote").size() == 1; }, 20000));
     QTest::qWait(200);
-    QCOMPARE(server.requests_for("kb_vote").size(), 1u);
-    QVERIFY(server.requests_for("kb_vote").front().json_body()["helpful"].get<bool>());
+    QCOMPARE(rig.server.requests_for("kb_vote").size(), 1u);
+    QVERIFY(rig.server.requests_for("kb_vote").front().json_body()["helpful"].get<bool>());
     QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
     QVERIFY(!presenter->dialog());
 
     // Related articles of a conversation whose customer wrote about a password and a delivery.
-    server.push_customer_message(104, "Und wann kommt die Lieferung?");
-    model.selectTab("all");
-    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
-    model.openById(104, key);
-    QVERIFY(env.waitFor([&] { return model.selected().has_value(); }, 20000));
-    model.loadContext(104);
-    ContextPanel* panel = ContextPanel::present(model, nullptr, &window);
+    rig.server.push_customer_message(104, "Und wann kommt die Lieferung?");
+    rig.model.selectTab("all");
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.sessionsLoading(); }, 20000));
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return rig.model.selected().has_value(); }, 20000));
+    rig.model.loadContext(104);
+    ContextPanel* panel = ContextPanel::present(rig.model, nullptr, &window);
     QVERIFY(panel);
-    QVERIFY(env.waitFor([&] { return model.ctxKb().size() >= 2; }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return rig.model.ctxKb().size() >= 2; }, 20000));
     QStringList related;
-    for (const auto& row : model.ctxKb()) {
+    for (const auto& row : rig.model.ctxKb()) {
       related.append(row.article.title + ' ' +
                      relevancePercent(row.article.relevance).value_or(QStringLiteral("-")));
     }
     QCOMPARE(related, (QStringList{"Passwort zurücksetzen 100%", "Lieferzeiten 33%"}));
-    QVERIFY(env.waitFor([&] { return !model.ctxHistory().isEmpty(); }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.ctxHistory().isEmpty(); }, 20000));
     panel->resize(440, 640);
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     varnel::testing::saveScreenshot(panel, QStringLiteral("kb-context-end-to-end"));
@@ -133,10 +128,9 @@ class KbEndToEndTest : public QObject {
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     const QString toPng = varnel::testing::svgNaming(dir.filePath("bild.png"));
     const QString toFifo = varnel::testing::svgNaming(QString::fromLocal8Bit(fifo));
-    FakeServer server(FakeServerOptions{.relay = false});
-    ServerSignIn rig(server, QStringLiteral("anna"), 1);
+    SignedInServer rig;
     QVERIFY(rig.waitForMain());
-    server.control_post(
+    rig.server.control_post(
         "/__control/article",
         {{"id", 12},
          {"content", QStringLiteral("<p>Vorher</p><img src=\"%1\"><img src=\"%2\"><p>Weiter</p>")
@@ -146,12 +140,12 @@ class KbEndToEndTest : public QObject {
     varnel::testing::FifoWatch watch(fifo);
     QWidget window;
     window.resize(900, 600);
-    auto* presenter = new ArticlePresenter(*rig.model, &window);
+    auto* presenter = new ArticlePresenter(rig.model, &window);
     window.show();
-    rig.model->loadKb();
-    QVERIFY(rig.env.waitFor([&] { return !rig.model->kbArticles().isEmpty(); }, 20000));
-    for (const auto& row : rig.model->kbArticles()) {
-      if (row.article.id == 12) rig.model->openKb(row.accountKey, row.article);
+    rig.model.loadKb();
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.kbArticles().isEmpty(); }, 20000));
+    for (const auto& row : rig.model.kbArticles()) {
+      if (row.article.id == 12) rig.model.openKb(row.accountKey, row.article);
     }
     ArticleDialog* dialog = presenter->dialog();
     QVERIFY(dialog);
