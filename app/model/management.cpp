@@ -171,10 +171,14 @@ void SessionModel::loadDeptMembers(int64_t departmentId, const AccountChoice& ac
 
 // saveDepartmentMembers; success changes no published state.
 void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
-                                   const AccountChoice& accountKey) {
-  manage(accountKey, [departmentId, userIds](FfiClientProtocol& client) {
-    client.saveDepartmentMembers(departmentId, userIds);
-  });
+                                   const AccountChoice& accountKey, QObject* context,
+                                   ManageDone done) {
+  manage(
+      accountKey,
+      [departmentId, userIds](FfiClientProtocol& client) {
+        client.saveDepartmentMembers(departmentId, userIds);
+      },
+      nullptr, context, std::move(done));
 }
 
 // Main thread; `change` runs on the call pool with the chosen account's client.

@@ -292,7 +292,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
                         QObject* context = nullptr, ManageDone done = {});
   void loadDeptMembers(int64_t departmentId, const AccountChoice& accountKey = std::nullopt);
   void saveDeptMembers(int64_t departmentId, const QList<int64_t>& userIds,
-                       const AccountChoice& accountKey = std::nullopt);
+                       const AccountChoice& accountKey = std::nullopt, QObject* context = nullptr,
+                       ManageDone done = {});
 
  Q_SIGNALS:
   void phaseChanged();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QSvgRenderer>
 
@@ -73,6 +74,20 @@ QPixmap symbolPixmap(const QString& name, int size, const QColor& color, qreal d
 QIcon symbolIcon(const QString& name, const QColor& color) {
   if (!hasSymbol(name)) return {};
   return QIcon(new SymbolEngine(name, color));
+}
+
+QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal dpr) {
+  QPixmap pixmap = symbolPixmap(QStringLiteral("checkmark.circle.fill"), size, fill, dpr);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 24.0, size / 24.0);
+  // The symbol's own check: M7.5 12.3 l3 3 l6 -6.3, stroke 2, round.
+  QPainterPath path(QPointF(7.5, 12.3));
+  path.lineTo(10.5, 15.3);
+  path.lineTo(16.5, 9.0);
+  painter.setPen(QPen(check, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.drawPath(path);
+  return pixmap;
 }
 
 QIcon appIcon() {

@@ -18,6 +18,9 @@ QPixmap symbolPixmap(const QString& name, int size, const QColor& color = QColor
 // An icon that draws the symbol in `color` at any size (the palette's text colour when invalid;
 // disabled states are greyed by the style).
 QIcon symbolIcon(const QString& name, const QColor& color = QColor());
+// The "checkmark.circle.fill" symbol in `fill` with its check drawn in `check` (a tinted symbol
+// would fill the check with the circle's colour).
+QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal dpr);
 // The application icon (resource ":/app/de.varnel.support.svg").
 QIcon appIcon();
 

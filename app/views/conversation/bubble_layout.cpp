@@ -3,44 +3,17 @@
 
 #include <QFontMetrics>
 #include <QTextLine>
-#include <QTextOption>
-#include <algorithm>
 
+#include "views/common/text_layout.h"
 #include "views/common/text_styles.h"
 
 namespace varnel::app::views::bubble {
-
-QString layoutText(const QString& text) {
-  QString out = text;
-  out.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
-  out.replace(u'\r', u'\n');
-  out.replace(u'\n', QChar::LineSeparator);
-  return out;
-}
-
-QSizeF wrap(QTextLayout& layout, qreal width, Qt::LayoutDirection direction) {
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTextDirection(direction);
-  layout.setTextOption(option);
-  qreal height = 0;
-  qreal widest = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, height));
-    height += line.height();
-    widest = std::max(widest, line.naturalTextWidth());
-  }
-  layout.endLayout();
-  return {widest, height};
-}
 
 QStringList nameLines(const QString& name, const QFont& font, int width) {
   const QFontMetrics metrics(font);
   const auto linesOf = [&](const QString& text) {
     QTextLayout layout(text, font);
-    wrap(layout, width);
+    wrapLayout(layout, width);
     QStringList lines;
     for (int i = 0; i < layout.lineCount(); ++i) {
       const QTextLine line = layout.lineAt(i);

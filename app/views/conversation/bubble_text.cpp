@@ -5,7 +5,7 @@
 #include <QTextLine>
 #include <algorithm>
 
-#include "views/conversation/bubble_layout.h"
+#include "views/common/text_layout.h"
 
 namespace varnel::app::views {
 
@@ -26,7 +26,7 @@ BubbleText::BubbleText(QString text, const QFont& font, qreal width)
       const bool last = end == total;
       QTextLayout layout(text_.mid(pos, end - pos), font_);
       layout.setCacheEnabled(false);
-      bubble::wrap(layout, width, direction_);
+      wrapLayout(layout, width, direction_);
       const int count = layout.lineCount();
       const int keep = last ? count : count - 1;
       const int length = last ? end - pos : (keep > 0 ? layout.lineAt(keep).textStart() : 0);
@@ -62,7 +62,7 @@ const QTextLayout& BubbleText::shaped(int block) const {
   const Block& b = blocks_.at(std::size_t(block));
   auto layout = std::make_unique<QTextLayout>(text_.mid(b.start, b.length), font_);
   layout->setCacheEnabled(true);
-  bubble::wrap(*layout, width_, direction_);
+  wrapLayout(*layout, width_, direction_);
   shaped_.emplace_front(block, std::move(layout));
   if (shaped_.size() > std::size_t(kShapedBlocks)) shaped_.pop_back();
   return *shaped_.front().second;

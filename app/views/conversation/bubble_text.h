@@ -26,7 +26,7 @@ class BubbleText {
   static constexpr int kBlockLength = 4096;
   static constexpr int kShapedBlocks = 8;
 
-  // `text` as bubble::layoutText gives it.
+  // `text` as layoutText gives it.
   BubbleText(QString text, const QFont& font, qreal width);
   BubbleText(const BubbleText&) = delete;
   BubbleText& operator=(const BubbleText&) = delete;

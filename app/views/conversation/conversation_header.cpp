@@ -11,10 +11,10 @@
 #include "views/common/colors.h"
 #include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
+#include "views/common/status_badge.h"
 #include "views/common/symbols.h"
+#include "views/common/text_rules.h"
 #include "views/common/text_styles.h"
-#include "views/sessions/status_badge.h"
-#include "views/sessions/text_rules.h"
 
 namespace varnel::app::views {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "model/list_model.h"
 #include "views/common/colors.h"
+#include "views/common/text_layout.h"
 #include "views/conversation/attachment_painter.h"
 #include "views/conversation/attachment_support.h"
 #include "views/conversation/bubble_layout.h"
@@ -106,7 +107,7 @@ const BubbleText& MessageBubbleDelegate::text(const bindings::FfiMessage& messag
                                               int width) const {
   useWidth(width);
   if (const BubbleText* cached = texts_.object(message.id)) return *cached;
-  auto* laidOut = new BubbleText(bubble::layoutText(bubbleText(message)), bubble::textFont(),
+  auto* laidOut = new BubbleText(layoutText(bubbleText(message)), bubble::textFont(),
                                  maxBubbleWidth(width) - 2 * kBubblePadding);
   texts_.insert(message.id, laidOut);
   return *laidOut;

@@ -12,8 +12,9 @@
 #include "model/session_model.h"
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
+#include "views/common/picker_row_delegate.h"
+#include "views/common/sheet_parts.h"
 #include "views/common/text_styles.h"
-#include "views/conversation/picker_row_delegate.h"
 
 namespace varnel::app::views {
 namespace {
@@ -36,16 +37,10 @@ TransferPicker::TransferPicker(model::SessionModel& model, QString accountKey, i
       empty_(new QLabel(QStringLiteral("Keine anderen Agenten verfügbar."), this)),
       cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)),
       agents_(new QStandardItemModel(this)) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowModality(Qt::WindowModal);
-  setWindowTitle(QStringLiteral("Übergeben an …"));
-  setAccessibleName(QStringLiteral("Übergeben an …"));
+  sheet::setUp(this, QStringLiteral("Übergeben an …"));
+  setAccessibleName(windowTitle());
   setFixedWidth(kWidth);
-
-  auto* title = new QLabel(QStringLiteral("Übergeben an …"), this);
-  QFont titleFont = textFont(TextStyle::title);
-  titleFont.setBold(true);
-  title->setFont(titleFont);
+  QLabel* title = sheet::heading(windowTitle(), this);
 
   spinner_->setAccessibleName(QStringLiteral("Agenten werden geladen"));
   auto* spinnerPage = new QWidget(middle_);

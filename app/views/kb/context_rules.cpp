@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "views/common/accessible_rows.h"
-#include "views/sessions/status_badge.h"
-#include "views/sessions/text_rules.h"
+#include "views/common/status_badge.h"
+#include "views/common/text_rules.h"
 
 namespace varnel::app::views {
 

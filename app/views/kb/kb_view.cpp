@@ -9,7 +9,7 @@
 
 #include "model/session_model.h"
 #include "views/common/accessible_rows.h"
-#include "views/conversation/picker_row_delegate.h"
+#include "views/common/picker_row_delegate.h"
 #include "views/kb/article_list_view.h"
 #include "views/kb/context_rules.h"
 

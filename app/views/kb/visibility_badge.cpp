@@ -1,25 +1,11 @@
+// Visibility badge.
 #include "views/kb/visibility_badge.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
-#include "views/common/text_styles.h"
+#include "views/common/capsule.h"
 
 namespace varnel::app::views {
-namespace {
-
-constexpr int kPadX = 6;
-constexpr int kPadY = 2;
-
-QFont badgeFont() {
-  QFont font = textFont(TextStyle::caption);
-  font.setPointSizeF(font.pointSizeF() * 0.92);  // caption 2
-  font.setWeight(QFont::DemiBold);
-  return font;
-}
-
-}  // namespace
-
 QString visibilityLabel(const QString& visibility) {
   if (visibility == QLatin1String("public")) return QStringLiteral("Öffentlich");
   if (visibility == QLatin1String("internal")) return QStringLiteral("Intern");
@@ -41,25 +27,14 @@ void VisibilityBadge::setVisibility(const QString& visibility) {
 }
 
 QSize VisibilityBadge::sizeHint() const {
-  const QFontMetrics metrics(badgeFont());
-  return {metrics.horizontalAdvance(label_) + 2 * kPadX, metrics.height() + 2 * kPadY};
+  return capsuleSize(label_);
 }
 
 void VisibilityBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor tint = palette().color(QPalette::Highlight);
-  QColor fill = tint;
-  fill.setAlphaF(0.18f * tint.alphaF());
   const QSize size = sizeHint();
-  const QRectF rect(0, (height() - size.height()) / 2.0, size.width(), size.height());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-  painter.setFont(badgeFont());
-  painter.setPen(tint);
-  // Painted text: a server value is never markup.
-  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, label_);
+  paintCapsule(painter, QRectF(0, (height() - size.height()) / 2.0, size.width(), size.height()),
+               label_, palette().color(QPalette::Highlight));
 }
 
 }  // namespace varnel::app::views

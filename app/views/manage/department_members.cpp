@@ -1,11 +1,8 @@
-// Department members: busy until loaded, then the agents with their checks.
+// Department members: busy until loaded, then the agents with their checks; the save.
 #include "views/manage/department_members.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListView>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -13,51 +10,26 @@
 #include "model/session_model.h"
 #include "views/common/accessible_rows.h"
 #include "views/common/busy_indicator.h"
+#include "views/common/sheet_parts.h"
 #include "views/manage/department_rows.h"
-#include "views/manage/manage_rules.h"
-#include "views/manage/sheet_parts.h"
 
 namespace varnel::app::views {
 
 DepartmentMembersDialog::DepartmentMembersDialog(model::SessionModel& model, QString accountKey,
                                                  bindings::FfiDepartment department,
                                                  QWidget* parent)
-    : QDialog(parent),
-      model_(model),
-      accountKey_(std::move(accountKey)),
+    : EditForm(model, std::move(accountKey), QStringLiteral("Mitglieder: ") + department.name,
+               parent),
       department_(std::move(department)),
       rows_(new QStandardItemModel(this)),
       stack_(new QStackedWidget(this)),
       busy_(new BusyIndicator(stack_, 24)),
-      list_(new QListView(stack_)),
-      cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)),
-      save_(new QPushButton(QStringLiteral("Speichern"), this)) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowModality(Qt::WindowModal);
+      list_(new QListView(stack_)) {
   setMinimumSize(420, 460);
-  const QString title = QStringLiteral("Mitglieder: ") + department_.name;
-  setWindowTitle(manage::windowTitle(title, manage::accountLabel(model_.accounts(), accountKey_),
-                                     int(model_.accounts().size())));
-
-  cancel_->setAutoDefault(false);
-  cancel_->setAccessibleName(cancel_->text());
-  save_->setDefault(true);
-  save_->setAccessibleName(save_->text());
-  save_->setEnabled(false);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(save_, &QPushButton::clicked, this, &DepartmentMembersDialog::save);
-  auto* header = new QHBoxLayout;
-  header->setContentsMargins(12, 12, 12, 12);
-  header->addWidget(manage::heading(title, this), 1);
-  header->addWidget(cancel_);
-  header->addWidget(save_);
 
   busy_->setAccessibleName(QStringLiteral("Mitglieder werden geladen"));
-  list_->setAccessibleName(QStringLiteral("Mitglieder"));
+  sheet::setUpList(list_, QStringLiteral("Mitglieder"));
   list_->setModel(rows_);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setUniformItemSizes(false);
   list_->setItemDelegate(new MemberRowDelegate(list_));
   // Toggled by a click or Space only: `activated` comes with Return, which saves.
   connect(list_, &QListView::clicked, this, &DepartmentMembersDialog::toggle);
@@ -71,9 +43,13 @@ DepartmentMembersDialog::DepartmentMembersDialog(model::SessionModel& model, QSt
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addLayout(header);
-  layout->addWidget(manage::divider(this));
+  layout->addLayout(sheet::header(sheet::heading(heading(), this), {cancelButton(), saveButton()}));
+  layout->addWidget(sheet::divider(this));
+  errorLabel()->setContentsMargins(12, 6, 12, 6);
+  layout->addWidget(errorLabel());
   layout->addWidget(stack_, 1);
+  setTabOrder(list_, cancelButton());
+  setTabOrder(cancelButton(), saveButton());
 
   connect(&model_, &model::SessionModel::deptMembersChanged, this,
           &DepartmentMembersDialog::update);
@@ -92,7 +68,7 @@ void DepartmentMembersDialog::update() {
     // Once, from this department's data: members missing from allAgents stay selected.
     for (const auto& member : loaded->members.members) selected_.insert(member.id);
     initialized_ = true;
-    save_->setEnabled(true);
+    updateSave();
   }
   const int current = list_->currentIndex().row();
   rows_->clear();
@@ -136,11 +112,13 @@ bool DepartmentMembersDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void DepartmentMembersDialog::save() {
-  if (!initialized_) return;
+bool DepartmentMembersDialog::savable() const {
+  return initialized_;
+}
+
+void DepartmentMembersDialog::startSave(SaveDone done) {
   model_.saveDeptMembers(department_.id, QList<int64_t>(selected_.begin(), selected_.end()),
-                         accountKey_);
-  accept();
+                         accountKey_, this, std::move(done));
 }
 
 }  // namespace varnel::app::views

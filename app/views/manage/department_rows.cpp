@@ -1,16 +1,15 @@
 // Department and member rows.
 #include "views/manage/department_rows.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include "bindings/records.h"
 #include "model/list_model.h"
 #include "views/common/accessible_rows.h"
 #include "views/common/colors.h"
+#include "views/common/row_painting.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
-#include "views/manage/sheet_parts.h"
 
 namespace varnel::app::views {
 namespace {
@@ -30,23 +29,11 @@ QFont weighted(TextStyle style, QFont::Weight weight) {
   return font;
 }
 
-// `background`: the row's option as initStyleOption filled it.
-void paintBackground(QPainter* painter, QStyleOptionViewItem background) {
-  const QStyleOptionViewItem& option = background;
-  background.text.clear();
-  background.icon = QIcon();
-  background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-  const QWidget* widget = option.widget;
-  QStyle* style = widget ? widget->style() : QApplication::style();
-  style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
-}
-
-QColor ink(const QStyleOptionViewItem& option, bool secondary) {
-  if (option.state & QStyle::State_Selected) return option.palette.color(QPalette::HighlightedText);
-  return secondary ? colors::secondary(option.palette) : option.palette.color(QPalette::Text);
-}
-
 }  // namespace
+
+bindings::FfiDepartment departmentAt(const QModelIndex& index) {
+  return index.data(kRecordRole).value<bindings::FfiDepartment>();
+}
 
 QString departmentRowText(const bindings::FfiDepartment& department) {
   return spokenRow({department.name, department.isActive ? QString() : QStringLiteral("inaktiv"),
@@ -55,10 +42,7 @@ QString departmentRowText(const bindings::FfiDepartment& department) {
 
 AccessibleRows* makeDepartmentRows(QAbstractItemModel* source, QObject* parent) {
   return new AccessibleRows(
-      source,
-      [](const QModelIndex& index) {
-        return departmentRowText(index.data(kRecordRole).value<bindings::FfiDepartment>());
-      },
+      source, [](const QModelIndex& index) { return departmentRowText(departmentAt(index)); },
       parent);
 }
 
@@ -70,7 +54,7 @@ QRect DepartmentRowDelegate::membersRect(const QRect& rowRect) const {
 
 QSize DepartmentRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
-  const auto department = index.data(kRecordRole).value<bindings::FfiDepartment>();
+  const auto department = departmentAt(index);
   int height = QFontMetrics(weighted(TextStyle::body, QFont::Medium)).height();
   if (!department.description.value_or(QString()).isEmpty()) {
     height += 2 + QFontMetrics(textFont(TextStyle::callout)).height();
@@ -82,8 +66,8 @@ void DepartmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                   const QModelIndex& index) const {
   QStyleOptionViewItem background = option;
   initStyleOption(&background, index);
-  paintBackground(painter, background);
-  const auto department = index.data(kRecordRole).value<bindings::FfiDepartment>();
+  rows::paintBackground(painter, background);
+  const auto department = departmentAt(index);
   const QRect members = membersRect(option.rect);
   const int left = option.rect.left() + kPadX;
   const int textWidth = std::max(20, members.left() - kGap - left);
@@ -95,36 +79,32 @@ void DepartmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   const QString badge = department.isActive ? QString() : QStringLiteral("inaktiv");
   const int badgeWidth =
       badge.isEmpty() ? 0 : QFontMetrics(badgeFont).horizontalAdvance(badge) + kGap;
-  const QString name = nameMetrics.elidedText(department.name.simplified(), Qt::ElideRight,
-                                              std::max(10, textWidth - badgeWidth));
-  int y = option.rect.top() + kPadY;
-  painter->setFont(nameFont);
-  painter->setPen(ink(option, false));
-  const QRect nameRect(left, y, nameMetrics.horizontalAdvance(name), nameMetrics.height());
-  painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+  const QRect nameRect(left, option.rect.top() + kPadY, std::max(10, textWidth - badgeWidth),
+                       nameMetrics.height());
+  const QString name = department.name.simplified();
+  rows::drawLine(painter, nameRect, nameFont, rows::ink(option), name);
   if (!badge.isEmpty()) {
-    painter->setFont(badgeFont);
-    painter->setPen(ink(option, true));
-    painter->drawText(QRect(nameRect.right() + kGap, y, badgeWidth, nameMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, badge);
+    // Right after the name as drawn.
+    const int nameEnd = left +
+                        nameMetrics.horizontalAdvance(
+                            nameMetrics.elidedText(name, Qt::ElideRight, nameRect.width())) -
+                        1;
+    rows::drawLine(painter, QRect(nameEnd + kGap, nameRect.top(), badgeWidth, nameRect.height()),
+                   badgeFont, rows::ink(option, true), badge);
   }
+  int y = nameRect.top();
   y += nameMetrics.height() + 2;
   const QString description = department.description.value_or(QString());
   if (!description.isEmpty()) {
     const QFont font = textFont(TextStyle::callout);
-    const QFontMetrics metrics(font);
-    painter->setFont(font);
-    painter->setPen(ink(option, true));
-    painter->drawText(QRect(left, y, textWidth, metrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      metrics.elidedText(description.simplified(), Qt::ElideRight, textWidth));
+    rows::drawLine(painter, QRect(left, y, textWidth, QFontMetrics(font).height()), font,
+                   rows::ink(option, true), description.simplified());
   }
-  painter->setFont(textFont(TextStyle::body));
-  painter->setPen(option.state & QStyle::State_Selected
-                      ? option.palette.color(QPalette::HighlightedText)
-                      : option.palette.color(QPalette::Link));
-  painter->drawText(members.adjusted(0, 0, -kPadX, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                    membersText());
+  const QColor link = option.state & QStyle::State_Selected
+                          ? option.palette.color(QPalette::HighlightedText)
+                          : option.palette.color(QPalette::Link);
+  rows::drawLine(painter, members.adjusted(0, 0, -kPadX, 0), textFont(TextStyle::body), link,
+                 membersText(), Qt::AlignHCenter);
   painter->restore();
 }
 
@@ -141,7 +121,7 @@ void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
   QStyleOptionViewItem background = option;
   initStyleOption(&background, index);
-  paintBackground(painter, background);
+  rows::paintBackground(painter, background);
   const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
   const QColor accent = option.palette.color(QPalette::Highlight);
   const bool selected = option.state & QStyle::State_Selected;
@@ -153,7 +133,7 @@ void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const qreal dpr = painter->device()->devicePixelRatioF();
   const QColor cutout = selected ? accent : option.palette.color(QPalette::Base);
   painter->drawPixmap(symbolRect,
-                      checked ? manage::checkedCircle(size, symbolColor, cutout, dpr)
+                      checked ? checkedCircle(size, symbolColor, cutout, dpr)
                               : symbolPixmap(QStringLiteral("circle"), size, symbolColor, dpr));
   const int left = symbolRect.right() + kGap + 2;
   const int width = std::max(20, option.rect.right() - kPadX - left);
@@ -164,19 +144,12 @@ void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const int total = nameHeight + (email.isEmpty() ? 0 : QFontMetrics(mailFont).height());
   int y = option.rect.center().y() - total / 2;
   painter->save();
-  painter->setFont(nameFont);
-  painter->setPen(ink(option, false));
-  painter->drawText(
-      QRect(left, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-      QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString().simplified(),
-                                        Qt::ElideRight, width));
+  rows::drawLine(painter, QRect(left, y, width, nameHeight), nameFont, rows::ink(option),
+                 index.data(Qt::DisplayRole).toString().simplified());
   if (!email.isEmpty()) {
     y += nameHeight;
-    painter->setFont(mailFont);
-    painter->setPen(ink(option, true));
-    painter->drawText(QRect(left, y, width, QFontMetrics(mailFont).height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(mailFont).elidedText(email, Qt::ElideRight, width));
+    rows::drawLine(painter, QRect(left, y, width, QFontMetrics(mailFont).height()), mailFont,
+                   rows::ink(option, true), email);
   }
   painter->restore();
 }

@@ -11,6 +11,8 @@ namespace varnel::app::views {
 
 class AccessibleRows;
 
+// The department of a row of the model's list (or of AccessibleRows over it).
+bindings::FfiDepartment departmentAt(const QModelIndex& index);
 // What a department row says to assistive tools: the name, "inaktiv" when inactive, and the
 // description when it has one. Pure.
 QString departmentRowText(const bindings::FfiDepartment& department);

@@ -5,16 +5,13 @@
 
 namespace varnel::app::views::manage {
 
-QString windowTitle(const QString& heading, const QString& accountLabel, int storedCount) {
-  if (storedCount < 2) return heading;
-  return heading + QStringLiteral(" · ") + accountLabel;
-}
-
-QString accountLabel(const QList<bindings::FfiAccount>& accounts, const QString& key) {
+QString windowTitle(const QString& heading, const QList<bindings::FfiAccount>& accounts,
+                    const QString& key) {
+  if (accounts.size() < 2) return heading;
   for (const auto& account : accounts) {
-    if (account.key == key) return account.label;
+    if (account.key == key) return heading + QStringLiteral(" · ") + account.label;
   }
-  return {};
+  return heading + QStringLiteral(" · ");
 }
 
 bool cannedSavable(const QString& shortcut, const QString& title, const QString& body) {

@@ -9,11 +9,10 @@
 
 namespace varnel::app::views::manage {
 
-// The window title: the heading, followed by " · " and the managed account's label while two or
-// more accounts are stored.
-QString windowTitle(const QString& heading, const QString& accountLabel, int storedCount);
-// The label of the stored account `key`; empty when there is none.
-QString accountLabel(const QList<bindings::FfiAccount>& accounts, const QString& key);
+// The window title: the heading, followed by " · " and the label of the managed account `key`
+// while two or more accounts are stored.
+QString windowTitle(const QString& heading, const QList<bindings::FfiAccount>& accounts,
+                    const QString& key);
 
 // "Speichern" of a canned response: shortcut, title and text each hold a character (blanks
 // count; the category plays no part).

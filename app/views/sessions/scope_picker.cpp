@@ -9,7 +9,7 @@
 #include "views/common/mnemonic.h"
 #include "views/common/section_action.h"
 #include "views/common/symbols.h"
-#include "views/sessions/text_rules.h"
+#include "views/common/text_rules.h"
 
 namespace varnel::app::views {
 

@@ -11,10 +11,10 @@
 #include "views/common/colors.h"
 #include "views/common/empty_overlay.h"
 #include "views/common/segmented_control.h"
+#include "views/common/status_badge.h"
+#include "views/common/text_rules.h"
 #include "views/common/text_styles.h"
 #include "views/sessions/session_row_delegate.h"
-#include "views/sessions/status_badge.h"
-#include "views/sessions/text_rules.h"
 
 namespace varnel::app::views {
 

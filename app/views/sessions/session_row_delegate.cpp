@@ -5,9 +5,9 @@
 
 #include "model/list_model.h"
 #include "views/common/colors.h"
+#include "views/common/status_badge.h"
+#include "views/common/text_rules.h"
 #include "views/common/text_styles.h"
-#include "views/sessions/status_badge.h"
-#include "views/sessions/text_rules.h"
 
 namespace varnel::app::views {
 

@@ -15,21 +15,12 @@
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
-#include "views/manage/canned_management.h"
-#include "views/manage/department_management.h"
-#include "views/manage/sheet_parts.h"
 #include "views/settings/account_rows.h"
 #include "views/settings/settings_rules.h"
 #include "views/settings/start_box.h"
 
 namespace varnel::app::views {
 namespace {
-
-void setSecondary(QWidget* widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colors::secondary(palette));
-  widget->setPalette(palette);
-}
 
 QLabel* plainLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -49,8 +40,8 @@ QPushButton* managementButton(const QString& symbol, const QString& text, QWidge
 }  // namespace
 
 SettingsView::SettingsView(model::SessionModel& model, platform::LoginItem& loginItem,
-                           QWidget* parent)
-    : QScrollArea(parent), model_(model) {
+                           ManagementOpener openManagement, QWidget* parent)
+    : QScrollArea(parent), model_(model), openManagement_(std::move(openManagement)) {
   setAccessibleName(QStringLiteral("Einstellungen"));
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
@@ -99,7 +90,7 @@ QWidget* SettingsView::buildStatusBox() {
   });
   scopeCaption_ = plainLabel(box);
   applyTextStyle(scopeCaption_, TextStyle::caption);
-  setSecondary(scopeCaption_);
+  setSecondaryText(scopeCaption_);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(6);
@@ -113,7 +104,7 @@ QGroupBox* SettingsView::buildProfileBox() {
   profileName_ = plainLabel(profileBox_);
   applyTextStyle(profileName_, TextStyle::headline);
   profileEmail_ = plainLabel(profileBox_);
-  setSecondary(profileEmail_);
+  setSecondaryText(profileEmail_);
   auto* divider = new QFrame(profileBox_);
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Sunken);
@@ -147,8 +138,10 @@ QGroupBox* SettingsView::buildManagementBox() {
                                    managementBox_);
   departmentsButton_ =
       managementButton(QStringLiteral("person.2"), QStringLiteral("Abteilungen"), managementBox_);
-  connect(cannedButton_, &QPushButton::clicked, this, &SettingsView::openCanned);
-  connect(departmentsButton_, &QPushButton::clicked, this, &SettingsView::openDepartments);
+  connect(cannedButton_, &QPushButton::clicked, this,
+          [this] { openManagement(Management::canned); });
+  connect(departmentsButton_, &QPushButton::clicked, this,
+          [this] { openManagement(Management::departments); });
   auto* layout = new QVBoxLayout(managementBox_);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(8);
@@ -183,10 +176,9 @@ void SettingsView::updateProfile() {
     icon->setProperty("granted", granted[i]);
     icon->setAccessibleName(granted[i] ? QStringLiteral("erteilt")
                                        : QStringLiteral("nicht erteilt"));
-    icon->setPixmap(granted[i]
-                        ? manage::checkedCircle(16, colors::green(), Qt::white, devicePixelRatioF())
-                        : symbolPixmap(QStringLiteral("xmark.circle"), 16,
-                                       colors::secondary(palette()), devicePixelRatioF()));
+    icon->setPixmap(granted[i] ? checkedCircle(16, colors::green(), Qt::white, devicePixelRatioF())
+                               : symbolPixmap(QStringLiteral("xmark.circle"), 16,
+                                              colors::secondary(palette()), devicePixelRatioF()));
   }
 }
 
@@ -196,16 +188,10 @@ void SettingsView::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) model_.refreshNotificationPermission();
 }
 
-void SettingsView::openCanned() {
-  if (dialog_ && dialog_->isVisible()) return;
-  dialog_ = new CannedManagementDialog(model_, this);
-  dialog_->open();
-}
-
-void SettingsView::openDepartments() {
-  if (dialog_ && dialog_->isVisible()) return;
-  dialog_ = new DepartmentManagementDialog(model_, this);
-  dialog_->open();
+void SettingsView::openManagement(Management which) {
+  if ((dialog_ && dialog_->isVisible()) || !openManagement_) return;
+  dialog_ = openManagement_(which, this);
+  if (dialog_) dialog_->open();
 }
 
 }  // namespace varnel::app::views

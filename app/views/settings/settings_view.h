@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QScrollArea>
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -24,13 +25,18 @@ class StartBox;
 
 // One scrolling column of group boxes that follows the model while it is open; every show asks
 // the model to refresh the notification permission. The management dialogs open window-modal
-// over the settings window. Main thread.
+// over the settings window, one at a time. Main thread.
 class SettingsView final : public QScrollArea {
   Q_OBJECT
 
  public:
+  enum class Management { canned, departments };
+  // Makes the management dialog `which` over `parent` (the view opens it), or null. The one who
+  // assembles the settings window gives it; without one the management buttons open nothing.
+  using ManagementOpener = std::function<QDialog*(Management which, QWidget* parent)>;
+
   SettingsView(model::SessionModel& model, platform::LoginItem& loginItem,
-               QWidget* parent = nullptr);
+               ManagementOpener openManagement = {}, QWidget* parent = nullptr);
 
   SegmentedControl* presence() const { return presence_; }
   QLabel* scopeCaption() const { return scopeCaption_; }
@@ -56,10 +62,10 @@ class SettingsView final : public QScrollArea {
   QGroupBox* buildManagementBox();
   void updateStatus();
   void updateProfile();
-  void openCanned();
-  void openDepartments();
+  void openManagement(Management which);
 
   model::SessionModel& model_;
+  ManagementOpener openManagement_;
   SegmentedControl* presence_ = nullptr;
   QLabel* scopeCaption_ = nullptr;
   StartBox* startBox_ = nullptr;

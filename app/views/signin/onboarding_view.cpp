@@ -12,6 +12,7 @@
 #include "model/session_model.h"
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
+#include "views/common/form_field.h"
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
@@ -39,13 +40,6 @@ void makeSecondary(QWidget* widget) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colors::secondary(palette));
   widget->setPalette(palette);
-}
-
-QLineEdit* field(const QString& placeholder, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setPlaceholderText(placeholder);
-  edit->setAccessibleName(placeholder);
-  return edit;
 }
 
 }  // namespace
@@ -155,7 +149,7 @@ QWidget* OnboardingView::buildQrForm(QWidget* parent) {
   applyTextStyle(caption, TextStyle::caption);
   makeSecondary(caption);
   layout->addWidget(caption);
-  qrEdit_ = field(QStringLiteral("vrnpair-support://\u2026"), form);
+  qrEdit_ = formField(QStringLiteral("vrnpair-support://\u2026"), form);
   qrEdit_->setAccessibleName(QStringLiteral("QR-Inhalt einfügen"));
   layout->addWidget(qrEdit_);
   pair_ = new QPushButton(QStringLiteral("Pairen"), form);
@@ -197,15 +191,15 @@ QWidget* OnboardingView::buildPasswordForm(QWidget* parent) {
   layout->addWidget(reauthHeader_);
 
   QSettings& settings = model_.settings();
-  server_ = field(QStringLiteral("Server (z. B. support.example.de)"), form);
+  server_ = formField(QStringLiteral("Server (z. B. support.example.de)"), form);
   server_->setText(settings.value(kServerKey).toString());
   server_->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
   layout->addWidget(server_);
-  user_ = field(QStringLiteral("name@example.de"), form);
+  user_ = formField(QStringLiteral("name@example.de"), form);
   user_->setText(settings.value(kUserKey).toString());
   user_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   layout->addWidget(user_);
-  password_ = field(QStringLiteral("Passwort"), form);
+  password_ = formField(QStringLiteral("Passwort"), form);
   password_->setEchoMode(QLineEdit::Password);
   password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhHiddenText |
                                  Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);

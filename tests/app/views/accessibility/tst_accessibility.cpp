@@ -67,16 +67,6 @@ void setPresence(ConversationRig& rig, const QString& anna, const QString& bea) 
   rig.d().changed(&SessionModel::statusByAccountChanged);
 }
 
-FfiMessage attachment(int64_t id, const QString& name) {
-  auto m = message(id, 104, QStringLiteral("Anhang"));
-  m.senderType = QStringLiteral("customer");
-  m.messageType = QStringLiteral("file");
-  m.attachmentUrl = QStringLiteral("/files/%1").arg(id);
-  m.attachmentName = name;
-  m.attachmentSize = 1500;
-  return m;
-}
-
 void showMenu(QToolButton* button, QMenu* menu) {
   Q_EMIT menu->aboutToShow();
   menu->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -103,7 +93,8 @@ class AccessibilityTest : public QObject {
   // The sessions tab: segments, rows, the two menus' buttons, the conversation's header and
   // composer.
   void sessionsTab() {
-    ConversationRig rig({message(1, 104, QStringLiteral("Guten Tag")), attachment(2, "a.pdf")});
+    ConversationRig rig(
+        {message(1, 104, QStringLiteral("Guten Tag")), attachmentMessage(2, "a.pdf")});
     setPresence(rig, QStringLiteral("online"), QStringLiteral("away"));
     auto first = session(104, QStringLiteral("2026-01-02"), QStringLiteral("Kundin 104"),
                          QStringLiteral("active"));

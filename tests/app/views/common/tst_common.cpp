@@ -1,5 +1,5 @@
 // The shared building blocks: theme colour texts, escaping and help texts, the segmented control,
-// the busy indicator and the toast.
+// the status badge, the text rules, the busy indicator and the toast.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +16,9 @@
 #include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
 #include "views/common/segmented_control.h"
+#include "views/common/status_badge.h"
 #include "views/common/symbols.h"
+#include "views/common/text_rules.h"
 #include "views/common/theme.h"
 #include "views/common/toast.h"
 
@@ -235,6 +237,80 @@ class CommonTest : public QObject {
     QCOMPARE(labelIface->text(QAccessible::Name),
              QStringLiteral("Kundin <i>mit</i> einem sehr langen Namen"));
     QVERIFY(labelIface->text(QAccessible::Description).isEmpty());
+  }
+
+  void badge_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QColor>("color");
+    const QColor secondary = colors::secondary(QPalette());
+    QTest::newRow("bot") << "bot"
+                         << "Bot" << colors::gray();
+    QTest::newRow("queue") << "queue"
+                           << "Wartet" << colors::orange();
+    QTest::newRow("active") << "active"
+                            << "Aktiv" << colors::green();
+    QTest::newRow("closed") << "closed"
+                            << "Zu" << secondary;
+    QTest::newRow("capitals") << "QUEUE"
+                              << "QUEUE" << secondary;
+    QTest::newRow("spaces") << " queue "
+                            << " queue " << secondary;
+    QTest::newRow("unknown") << "unknown"
+                             << "unknown" << secondary;
+    QTest::newRow("empty") << ""
+                           << "" << secondary;
+  }
+  void badge() {
+    QFETCH(QString, status);
+    QFETCH(QString, label);
+    QFETCH(QColor, color);
+    const StatusBadgeLook look = statusBadgeLook(status, QPalette());
+    QCOMPARE(look.label, label);
+    QCOMPARE(look.color, color);
+    StatusBadge widget(status);
+    QCOMPARE(widget.label(), label);
+  }
+
+  void initials_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initial");
+    QTest::newRow("empty") << ""
+                           << "?";
+    QTest::newRow("precomposed") << "élise"
+                                 << "É";
+    QTest::newRow("combining mark") << "e\u0301lise"
+                                    << "E\u0301";
+    QTest::newRow("emoji") << "😀 Ok"
+                           << "😀";
+  }
+  void initials() {
+    QFETCH(QString, name);
+    QFETCH(QString, initial);
+    QCOMPARE(avatarInitial(name), initial);
+  }
+
+  // A bounded beginning of a long text, never cut inside a character.
+  void previews_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("preview");
+    const QString e = QStringLiteral("e\u0301");                  // two units, one character
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");  // four units, one character
+    const QString x = QStringLiteral("x");
+    QTest::newRow("short") << "Hallo"
+                           << "Hallo";
+    QTest::newRow("exactly the limit") << x.repeated(kPreviewLength) << x.repeated(kPreviewLength);
+    QTest::newRow("one over") << x.repeated(kPreviewLength + 1) << x.repeated(kPreviewLength) + "…";
+    QTest::newRow("three megabytes") << x.repeated(3000000) << x.repeated(kPreviewLength) + "…";
+    QTest::newRow("never inside a character")
+        << x + e.repeated(kPreviewLength) << x + e.repeated((kPreviewLength - 1) / 2) + "…";
+    QTest::newRow("never inside a surrogate pair")
+        << x + flag.repeated(kPreviewLength) << x + flag.repeated((kPreviewLength - 1) / 4) + "…";
+  }
+  void previews() {
+    QFETCH(QString, text);
+    QFETCH(QString, preview);
+    QCOMPARE(previewPrefix(text), preview);
   }
 
   void busyIndicatorRunsOnlyWhileShown() {

@@ -125,4 +125,15 @@ inline QList<app::bindings::FfiMessage> chat(int n, int firstId = 1) {
   return out;
 }
 
+// A customer's file message `id` of session 104: `name`, 1500 bytes, at "/files/<id>".
+inline app::bindings::FfiMessage attachmentMessage(int64_t id, const QString& name) {
+  auto m = message(id, 104, QStringLiteral("Anhang"));
+  m.senderType = QStringLiteral("customer");
+  m.messageType = QStringLiteral("file");
+  m.attachmentUrl = QStringLiteral("/files/%1").arg(id);
+  m.attachmentName = name;
+  m.attachmentSize = 1500;
+  return m;
+}
+
 }  // namespace varnel::testing

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include "views/common/text_layout.h"
 #include "views/conversation/bubble_layout.h"
 #include "views/conversation/bubble_text.h"
 
@@ -57,9 +58,9 @@ class BubbleTextTest : public QObject {
   void sameAsOneLayout() {
     QFETCH(QString, text);
     QFETCH(qreal, width);
-    const QString laidOut = bubble::layoutText(text);
+    const QString laidOut = layoutText(text);
     QTextLayout whole(laidOut, bubble::textFont());
-    const QSizeF size = bubble::wrap(whole, width);
+    const QSizeF size = wrapLayout(whole, width);
     const BubbleText blocks(laidOut, bubble::textFont(), width);
     QCOMPARE(blocks.lineCount(), whole.lineCount());
     QCOMPARE(blocks.size(), size);

@@ -16,16 +16,6 @@ using varnel::app::bindings::FfiMessage;
 
 namespace {
 
-FfiMessage attachmentMessage(int64_t id, const QString& name) {
-  auto m = message(id, 104, QStringLiteral("Anhang"));
-  m.senderType = QStringLiteral("customer");
-  m.messageType = QStringLiteral("file");
-  m.attachmentUrl = QStringLiteral("/files/%1").arg(id);
-  m.attachmentName = name;
-  m.attachmentSize = 1500;
-  return m;
-}
-
 // The centre of the row's attachment entry, in viewport coordinates.
 QPoint entryCentre(varnel::app::views::MessageListView* list, int row) {
   const QModelIndex index = list->model()->index(row, 0);

@@ -7,12 +7,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "bindings/functions.h"
-#include "fakes/model_test_environment.h"
-#include "model/core_services.h"
-#include "model/session_model.h"
-#include "model_probe.h"
-#include "testing/fake_server.h"
+#include "signed_in_server.h"
 #include "view_test_support.h"
 #include "views/conversation/composer_bar.h"
 #include "views/conversation/composer_edit.h"
@@ -21,41 +16,23 @@
 #include "views/conversation/conversation_view.h"
 #include "views/conversation/transfer_picker.h"
 
-using namespace varnel::app::model;
-using varnel::testing::FakeServer;
-using varnel::testing::ModelTestEnvironment;
+using varnel::testing::SignedInServer;
 
 class ConversationEndToEndTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void workThroughAConversation() {
-    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
-    BoundCoreServices core;
-    ModelTestEnvironment env;
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    const QString key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    SessionModel model(modelEnv);
-    SessionModelProbe::persistAccounts(model);
-    auto& d = SessionModelProbe::d(model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
 
-    model.selectTab("all");
-    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
-    model.openById(102, key);  // queued
-    QVERIFY(env.waitFor([&] { return !model.messages().isEmpty(); }, 20000));
+    rig.model.selectTab("all");
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.sessionsLoading(); }, 20000));
+    rig.model.openById(102, rig.key);  // queued
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.messages().isEmpty(); }, 20000));
 
-    varnel::app::views::ConversationDrafts drafts(model);
-    varnel::app::views::ConversationView view(model, drafts);
+    varnel::app::views::ConversationDrafts drafts(rig.model);
+    varnel::app::views::ConversationView view(rig.model, drafts);
     view.resize(900, 600);
     view.show();
     auto* header = view.header();
@@ -64,27 +41,27 @@ class ConversationEndToEndTest : public QObject {
     // Take-over: the header follows the refreshed record.
     QVERIFY(header->assignButton()->isVisible());
     QTest::mouseClick(header->assignButton(), Qt::LeftButton);
-    QVERIFY(env.waitFor([&] { return !header->assignButton()->isVisible(); }, 20000));
-    QCOMPARE(server.requests_for("assign_to_me").size(), 1u);
+    QVERIFY(rig.env.waitFor([&] { return !header->assignButton()->isVisible(); }, 20000));
+    QCOMPARE(rig.server.requests_for("assign_to_me").size(), 1u);
 
     // Reply and note.
-    const qsizetype before = model.messages().size();
+    const qsizetype before = rig.model.messages().size();
     composer->edit()->setFocus();
     QTest::keyClicks(composer->edit(), "  Guten Tag  ");
     QTest::keyClick(composer->edit(), Qt::Key_Return);
-    QVERIFY(env.waitFor([&] { return model.messages().size() == before + 1; }, 20000));
-    QCOMPARE(model.messages().last().body, QStringLiteral("Guten Tag"));
+    QVERIFY(rig.env.waitFor([&] { return rig.model.messages().size() == before + 1; }, 20000));
+    QCOMPARE(rig.model.messages().last().body, QStringLiteral("Guten Tag"));
     QTest::mouseClick(composer->noteButton(), Qt::LeftButton);
     QTest::keyClicks(composer->edit(), "Intern");
     QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
-    QVERIFY(env.waitFor([&] { return model.messages().size() == before + 2; }, 20000));
-    QCOMPARE(model.messages().last().messageType, QStringLiteral("note"));
-    QCOMPARE(server.requests_for("send_agent_message").size(), 2u);
+    QVERIFY(rig.env.waitFor([&] { return rig.model.messages().size() == before + 2; }, 20000));
+    QCOMPARE(rig.model.messages().last().messageType, QStringLiteral("note"));
+    QCOMPARE(rig.server.requests_for("send_agent_message").size(), 2u);
     varnel::testing::saveScreenshot(&view, QStringLiteral("conversation-end-to-end"));
 
     // Upload through the file dialog; a .sh is refused by type.
-    const QString txt = env.dir.filePath("notiz.txt");
-    const QString sh = env.dir.filePath("skript.sh");
+    const QString txt = rig.env.dir.filePath("notiz.txt");
+    const QString sh = rig.env.dir.filePath("skript.sh");
     for (const QString& path : {txt, sh}) {
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
@@ -95,30 +72,30 @@ class ConversationEndToEndTest : public QObject {
     QCOMPARE(composer->fileDialog()->windowModality(), Qt::WindowModal);
     Q_EMIT composer->fileDialog()->fileSelected(txt);
     composer->fileDialog()->reject();
-    QVERIFY(env.waitFor([&] { return model.messages().size() == before + 3; }, 20000));
-    QCOMPARE(model.messages().last().attachmentName, QStringLiteral("notiz.txt"));
-    QVERIFY(!server.requests_for("upload_init").empty());
+    QVERIFY(rig.env.waitFor([&] { return rig.model.messages().size() == before + 3; }, 20000));
+    QCOMPARE(rig.model.messages().last().attachmentName, QStringLiteral("notiz.txt"));
+    QVERIFY(!rig.server.requests_for("upload_init").empty());
     QTest::mouseClick(composer->attachButton(), Qt::LeftButton);
     Q_EMIT composer->fileDialog()->fileSelected(sh);
     composer->fileDialog()->reject();
-    QVERIFY(env.waitFor([&] { return model.errorMessage().has_value(); }, 20000));
-    QCOMPARE(*model.errorMessage(), QStringLiteral("Dateityp nicht erlaubt: .sh"));
+    QVERIFY(rig.env.waitFor([&] { return rig.model.errorMessage().has_value(); }, 20000));
+    QCOMPARE(*rig.model.errorMessage(), QStringLiteral("Dateityp nicht erlaubt: .sh"));
 
     // Transfer through the picker, then close.
     QTest::mouseClick(header->transferButton(), Qt::LeftButton);
     QPointer<varnel::app::views::TransferPicker> picker = view.transferPicker();
-    QVERIFY(env.waitFor([&] { return picker && !picker->loading(); }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return picker && !picker->loading(); }, 20000));
     QListView* agents = picker->agentList();
     QVERIFY(agents->model()->rowCount() > 1);
     QTest::mouseClick(agents->viewport(), Qt::LeftButton, {},
                       agents->visualRect(agents->model()->index(1, 0)).center());
-    QVERIFY(env.waitFor([&] { return server.requests_for("transfer").size() == 1; }, 20000));
-    env.waitFor([&] { return server.requests_for("get_session").size() >= 3; }, 20000);
+    QVERIFY(
+        rig.env.waitFor([&] { return rig.server.requests_for("transfer").size() == 1; }, 20000));
+    rig.env.waitFor([&] { return rig.server.requests_for("get_session").size() >= 3; }, 20000);
     QTest::mouseClick(header->closeButton(), Qt::LeftButton);
-    QVERIFY(env.waitFor([&] { return server.requests_for("close_session").size() == 1; }, 20000));
-    QVERIFY(env.waitFor([&] { return !header->closeButton()->isVisible(); }, 20000));
-    model.shutdown();
-    env.pool->waitForDone();
+    QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("close_session").size() == 1; },
+                            20000));
+    QVERIFY(rig.env.waitFor([&] { return !header->closeButton()->isVisible(); }, 20000));
   }
 };
 

@@ -10,10 +10,10 @@
 #include "conversation_fixture.h"
 #include "views/common/busy_indicator.h"
 #include "views/common/elided_label.h"
+#include "views/common/status_badge.h"
 #include "views/conversation/canned_picker.h"
 #include "views/conversation/conversation_header.h"
 #include "views/conversation/transfer_picker.h"
-#include "views/sessions/status_badge.h"
 
 using namespace varnel::testing;
 using varnel::app::bindings::FfiAgentUser;

@@ -5,64 +5,47 @@
 #include <QTest>
 #include <memory>
 
-#include "bindings/functions.h"
-#include "fakes/model_test_environment.h"
-#include "model/core_services.h"
-#include "model/session_model.h"
-#include "model_probe.h"
-#include "testing/fake_server.h"
+#include "signed_in_server.h"
 #include "view_test_support.h"
+#include "views/common/text_rules.h"
 #include "views/conversation/message_bubble_delegate.h"
 #include "views/conversation/message_list_view.h"
 #include "views/sessions/session_list_view.h"
-#include "views/sessions/text_rules.h"
 
-using namespace varnel::app::model;
 using namespace varnel::app::views;
-using varnel::testing::FakeServer;
-using varnel::testing::ModelTestEnvironment;
+using varnel::testing::SignedInServer;
+
+namespace {
+
+constexpr int kLength = 3 * 1000 * 1000;
+
+}  // namespace
 
 class LongMessageEndToEndTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void showsAndCopiesAThreeMegabyteMessage() {
-    constexpr int kLength = 3 * 1000 * 1000;
-    FakeServer server(varnel::testing::FakeServerOptions{.relay = false});
-    const auto sent = server.control_post("/__control/customer_message",
-                                          {{"session_id", 104},
-                                           {"body", "Lange Geschichte, Zeile für Zeile.\n"},
-                                           {"length", kLength}});
+    nlohmann::json sent;
+    SignedInServer rig([&sent](varnel::testing::FakeServer& server) {
+      sent = server.control_post("/__control/customer_message",
+                                 {{"session_id", 104},
+                                  {"body", "Lange Geschichte, Zeile für Zeile.\n"},
+                                  {"length", kLength}});
+    });
     const QString text = QString::fromStdString(sent["message"]["body"].get<std::string>());
     QCOMPARE(text.size(), kLength);
-
-    BoundCoreServices core;
-    ModelTestEnvironment env;
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    const QString key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    SessionModel model(modelEnv);
-    SessionModelProbe::persistAccounts(model);
-    auto& d = SessionModelProbe::d(model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
+    QVERIFY(rig.waitForMain());
 
     // The row previews the beginning, on one line.
-    SessionListView list(model);
+    SessionListView list(rig.model);
     list.resize(360, 600);
     list.show();
-    model.selectTab("all");
-    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
+    rig.model.selectTab("all");
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.sessionsLoading(); }, 20000));
     QModelIndex row;
-    for (int i = 0; i < model.sessions().size(); ++i) {
-      if (model.sessions().at(i).session.id == 104) row = list.list()->model()->index(i, 0);
+    for (int i = 0; i < rig.model.sessions().size(); ++i) {
+      if (rig.model.sessions().at(i).session.id == 104) row = list.list()->model()->index(i, 0);
     }
     QVERIFY(row.isValid());
     const QString preview = row.data(Qt::AccessibleDescriptionRole).toString();
@@ -72,9 +55,9 @@ class LongMessageEndToEndTest : public QObject {
     varnel::testing::saveScreenshot(&list, QStringLiteral("long-message-session-list"));
 
     // The bubble holds all of it; the list scrolls through it.
-    model.openById(104, key);
-    QVERIFY(env.waitFor([&] { return model.messages().size() >= 2; }, 20000));
-    MessageListView messages(model);
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return rig.model.messages().size() >= 2; }, 20000));
+    MessageListView messages(rig.model);
     messages.resize(700, 500);
     messages.show();
     QVERIFY(QTest::qWaitForWindowExposed(&messages));
@@ -98,8 +81,6 @@ class LongMessageEndToEndTest : public QObject {
     QTest::keyClick(&messages, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text().size(), kLength);
     QVERIFY(QApplication::clipboard()->text() == text);
-    model.shutdown();
-    env.pool->waitForDone();
   }
 };
 

@@ -12,13 +12,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "bindings/functions.h"
-#include "fakes/model_test_environment.h"
 #include "fifo_watch.h"
-#include "model/core_services.h"
-#include "model/session_model.h"
-#include "model_probe.h"
-#include "testing/fake_server.h"
+#include "signed_in_server.h"
 #include "view_test_support.h"
 #include "views/kb/article_dialog.h"
 #include "views/kb/article_list_view.h"
@@ -30,8 +25,7 @@
 
 using namespace varnel::app::model;
 using namespace varnel::app::views;
-using varnel::testing::FakeServer;
-using varnel::testing::ModelTestEnvironment;
+using varnel::testing::SignedInServer;
 
 namespace {
 
@@ -46,38 +40,6 @@ QStringList titles(const SessionModel& model) {
   return out;
 }
 
-// One account of the fake server (agent anna) with the real core, its client and profile set.
-struct ServerModel {
-  ServerModel() {
-    const QString base =
-        varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.base_url()));
-    key = base + "#1";
-    env.settings.setValue(
-        "support.accounts",
-        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, "Eins")}, key));
-    ModelEnvironment modelEnv = env.env();
-    modelEnv.core = &core;
-    model = std::make_unique<SessionModel>(modelEnv);
-    SessionModelProbe::persistAccounts(*model);
-    auto& d = SessionModelProbe::d(*model);
-    d.clients.insert(
-        key, core.makeClientWithToken(base, QString::fromStdString(server.issue_token("anna"))));
-    d.meByAccount.insert(key, varnel::testing::profile(1, "anna"));
-    d.changed(&SessionModel::meByAccountChanged);
-    d.refreshDerived();
-  }
-  ~ServerModel() {
-    model->shutdown();
-    env.pool->waitForDone();
-  }
-
-  FakeServer server{varnel::testing::FakeServerOptions{.relay = false}};
-  BoundCoreServices core;
-  ModelTestEnvironment env;
-  QString key;
-  std::unique_ptr<SessionModel> model;
-};
-
 }  // namespace
 
 class KbEndToEndTest : public QObject {
@@ -85,73 +47,72 @@ class KbEndToEndTest : public QObject {
 
  private Q_SLOTS:
   void browseReadVoteAndRelate() {
-    ServerModel rig;
-    FakeServer& server = rig.server;
-    ModelTestEnvironment& env = rig.env;
-    SessionModel& model = *rig.model;
-    const QString& key = rig.key;
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
 
     QWidget window;
     window.resize(900, 600);
-    auto* presenter = new ArticlePresenter(model, &window);
-    auto* browser = new KBView(model, &window);
+    auto* presenter = new ArticlePresenter(rig.model, &window);
+    auto* browser = new KBView(rig.model, &window);
     browser->resize(window.size());
     window.show();
 
     // The list: every published article of the server.
-    QVERIFY(
-        env.waitFor([&] { return !model.kbLoading() && !model.kbArticles().isEmpty(); }, 20000));
-    QCOMPARE(titles(model), (QStringList{"Passwort zurücksetzen", "Lieferzeiten",
-                                         "Interne Eskalation", "Entwurf Rückgabe"}));
-    QCOMPARE(server.requests_for("kb_list").size(), 1u);
+    QVERIFY(rig.env.waitFor(
+        [&] { return !rig.model.kbLoading() && !rig.model.kbArticles().isEmpty(); }, 20000));
+    QCOMPARE(titles(rig.model), (QStringList{"Passwort zurücksetzen", "Lieferzeiten",
+                                             "Interne Eskalation", "Entwurf Rückgabe"}));
+    QCOMPARE(rig.server.requests_for("kb_list").size(), 1u);
     varnel::testing::saveScreenshot(browser, QStringLiteral("kb-browser-end-to-end"));
 
     // Search through the field.
     browser->searchField()->setFocus();
     QTest::keyClicks(browser->searchField(), "liefer");
     QTest::keyClick(browser->searchField(), Qt::Key_Return);
-    QVERIFY(env.waitFor([&] { return server.requests_for("kb_search").size() == 1; }, 20000));
-    QVERIFY(env.waitFor([&] { return titles(model) == QStringList{"Lieferzeiten"}; }, 20000));
+    QVERIFY(
+        rig.env.waitFor([&] { return rig.server.requests_for("kb_search").size() == 1; }, 20000));
+    QVERIFY(
+        rig.env.waitFor([&] { return titles(rig.model) == QStringList{"Lieferzeiten"}; }, 20000));
 
     // Open it: one view counted, the full article replaces the list's copy in place.
     clickRow(browser->list(), 0);
     ArticleDialog* dialog = presenter->dialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->viewsLabel()->text(), QStringLiteral("4 Aufrufe"));
-    QVERIFY(env.waitFor([&] { return server.requests_for("kb_get").size() == 1; }, 20000));
-    QVERIFY(env.waitFor([&] { return dialog->viewsLabel()->text() == QStringLiteral("5 Aufrufe"); },
-                        20000));
-    QCOMPARE(server.requests_for("kb_increment_views").size(), 1u);
+    QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("kb_get").size() == 1; }, 20000));
+    QVERIFY(rig.env.waitFor(
+        [&] { return dialog->viewsLabel()->text() == QStringLiteral("5 Aufrufe"); }, 20000));
+    QCOMPARE(rig.server.requests_for("kb_increment_views").size(), 1u);
     QVERIFY(dialog->body()->toPlainText().contains(QStringLiteral("2–3 Werktage")));
 
     // Two clicks, one vote.
     QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->unhelpfulButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
-    QVERIFY(env.waitFor([&] { return server.requests_for("kb_vote").size() == 1; }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("kb_vote").size() == 1; }, 20000));
     QTest::qWait(200);
-    QCOMPARE(server.requests_for("kb_vote").size(), 1u);
-    QVERIFY(server.requests_for("kb_vote").front().json_body()["helpful"].get<bool>());
+    QCOMPARE(rig.server.requests_for("kb_vote").size(), 1u);
+    QVERIFY(rig.server.requests_for("kb_vote").front().json_body()["helpful"].get<bool>());
     QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
     QVERIFY(!presenter->dialog());
 
     // Related articles of a conversation whose customer wrote about a password and a delivery.
-    server.push_customer_message(104, "Und wann kommt die Lieferung?");
-    model.selectTab("all");
-    QVERIFY(env.waitFor([&] { return !model.sessionsLoading(); }, 20000));
-    model.openById(104, key);
-    QVERIFY(env.waitFor([&] { return model.selected().has_value(); }, 20000));
-    model.loadContext(104);
-    ContextPanel* panel = ContextPanel::present(model, nullptr, &window);
+    rig.server.push_customer_message(104, "Und wann kommt die Lieferung?");
+    rig.model.selectTab("all");
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.sessionsLoading(); }, 20000));
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return rig.model.selected().has_value(); }, 20000));
+    rig.model.loadContext(104);
+    ContextPanel* panel = ContextPanel::present(rig.model, nullptr, &window);
     QVERIFY(panel);
-    QVERIFY(env.waitFor([&] { return model.ctxKb().size() >= 2; }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return rig.model.ctxKb().size() >= 2; }, 20000));
     QStringList related;
-    for (const auto& row : model.ctxKb()) {
+    for (const auto& row : rig.model.ctxKb()) {
       related.append(row.article.title + ' ' +
                      relevancePercent(row.article.relevance).value_or(QStringLiteral("-")));
     }
     QCOMPARE(related, (QStringList{"Passwort zurücksetzen 100%", "Lieferzeiten 33%"}));
-    QVERIFY(env.waitFor([&] { return !model.ctxHistory().isEmpty(); }, 20000));
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.ctxHistory().isEmpty(); }, 20000));
     panel->resize(440, 640);
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     varnel::testing::saveScreenshot(panel, QStringLiteral("kb-context-end-to-end"));
@@ -167,7 +128,8 @@ class KbEndToEndTest : public QObject {
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     const QString toPng = varnel::testing::svgNaming(dir.filePath("bild.png"));
     const QString toFifo = varnel::testing::svgNaming(QString::fromLocal8Bit(fifo));
-    ServerModel rig;
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
     rig.server.control_post(
         "/__control/article",
         {{"id", 12},
@@ -178,12 +140,12 @@ class KbEndToEndTest : public QObject {
     varnel::testing::FifoWatch watch(fifo);
     QWidget window;
     window.resize(900, 600);
-    auto* presenter = new ArticlePresenter(*rig.model, &window);
+    auto* presenter = new ArticlePresenter(rig.model, &window);
     window.show();
-    rig.model->loadKb();
-    QVERIFY(rig.env.waitFor([&] { return !rig.model->kbArticles().isEmpty(); }, 20000));
-    for (const auto& row : rig.model->kbArticles()) {
-      if (row.article.id == 12) rig.model->openKb(row.accountKey, row.article);
+    rig.model.loadKb();
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.kbArticles().isEmpty(); }, 20000));
+    for (const auto& row : rig.model.kbArticles()) {
+      if (row.article.id == 12) rig.model.openKb(row.accountKey, row.article);
     }
     ArticleDialog* dialog = presenter->dialog();
     QVERIFY(dialog);

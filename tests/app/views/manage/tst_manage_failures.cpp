@@ -1,5 +1,6 @@
 // A failed save or delete in the management dialogs, against the real core and the fake support
-// server: the form stays with its input and the server's error, and closes once a save works.
+// server: the form (an edit form or the members) stays with its input and the server's error,
+// and closes once a save works.
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,12 +16,14 @@
 #include "views/manage/canned_management.h"
 #include "views/manage/department_edit.h"
 #include "views/manage/department_management.h"
+#include "views/manage/department_members.h"
 
 using namespace varnel::testing;
 using varnel::app::views::CannedEditDialog;
 using varnel::app::views::CannedManagementDialog;
 using varnel::app::views::DepartmentEditDialog;
 using varnel::app::views::DepartmentManagementDialog;
+using varnel::app::views::DepartmentMembersDialog;
 
 namespace {
 
@@ -34,45 +37,83 @@ void type(QWidget* widget, const QString& text) {
   }
 }
 
-// One management dialog of either kind, seen the same way.
+// One management dialog with one of its forms, seen the same way.
 struct Sheet {
   QPointer<QDialog> dialog;
   QListView* list = nullptr;
-  QToolButton* add = nullptr;
   QLabel* error = nullptr;
-  // The open edit form, its error line, its "Speichern" and what its first field holds.
+  // Opens the form (a new entry's, or the first row's members); it is ready once `ready` holds.
+  std::function<void()> open;
+  std::function<bool()> ready = [] { return true; };
+  // The open form, its error line, its "Speichern" and what the agent put in.
   std::function<QDialog*()> editor;
   std::function<QLabel*()> editorError;
   std::function<QPushButton*()> save;
-  std::function<QString()> firstField;
-  // Fills a new entry's form.
+  std::function<QString()> input;
+  // Puts a change into the form.
   std::function<void()> fill;
+  // Whether the list or the server shows the saved input.
+  std::function<bool()> shown;
 };
 
 Sheet cannedSheet(varnel::app::model::SessionModel& model, QWidget* host) {
   auto* dialog = new CannedManagementDialog(model, host);
-  Sheet s{dialog, dialog->list(), dialog->addButton(), dialog->errorLabel()};
+  Sheet s{dialog, dialog->list(), dialog->errorLabel()};
+  s.open = [dialog] { QTest::mouseClick(dialog->addButton(), Qt::LeftButton); };
   s.editor = [dialog]() -> QDialog* { return dialog->editor(); };
   s.editorError = [dialog] { return dialog->editor()->errorLabel(); };
   s.save = [dialog] { return dialog->editor()->saveButton(); };
-  s.firstField = [dialog] { return dialog->editor()->shortcutField()->text(); };
+  s.input = [dialog] { return dialog->editor()->shortcutField()->text(); };
   s.fill = [dialog] {
     type(dialog->editor()->shortcutField(), QStringLiteral("/gruss"));
     type(dialog->editor()->titleField(), QStringLiteral("Gruß"));
     type(dialog->editor()->bodyField(), QStringLiteral("Schöne Grüße"));
   };
+  s.shown = [dialog] { return dialog->list()->model()->rowCount() == 3; };
   return s;
 }
 
 Sheet departmentSheet(varnel::app::model::SessionModel& model, QWidget* host) {
   auto* dialog = new DepartmentManagementDialog(model, host);
-  Sheet s{dialog, dialog->list(), dialog->addButton(), dialog->errorLabel()};
+  Sheet s{dialog, dialog->list(), dialog->errorLabel()};
   const auto form = [dialog] { return qobject_cast<DepartmentEditDialog*>(dialog->child()); };
+  s.open = [dialog] { QTest::mouseClick(dialog->addButton(), Qt::LeftButton); };
   s.editor = [form]() -> QDialog* { return form(); };
   s.editorError = [form] { return form()->errorLabel(); };
   s.save = [form] { return form()->saveButton(); };
-  s.firstField = [form] { return form()->nameField()->text(); };
+  s.input = [form] { return form()->nameField()->text(); };
   s.fill = [form] { type(form()->nameField(), QStringLiteral("Rückgabe")); };
+  s.shown = [dialog] { return dialog->list()->model()->rowCount() == 3; };
+  return s;
+}
+
+// The checked agents, as text.
+QString checks(const QSet<int64_t>& selected) {
+  QList<int64_t> ids(selected.begin(), selected.end());
+  std::sort(ids.begin(), ids.end());
+  QStringList out;
+  for (int64_t id : ids) out.append(QString::number(id));
+  return out.join(u' ');
+}
+
+Sheet membersSheet(varnel::app::model::SessionModel& model, QWidget* host,
+                   const FakeServer& server) {
+  auto* dialog = new DepartmentManagementDialog(model, host);
+  Sheet s{dialog, dialog->list(), dialog->errorLabel()};
+  const auto form = [dialog] { return qobject_cast<DepartmentMembersDialog*>(dialog->child()); };
+  s.open = [dialog] { dialog->openMembers(dialog->list()->model()->index(0, 0)); };
+  s.ready = [form] { return form() && form()->loaded(); };
+  s.editor = [form]() -> QDialog* { return form(); };
+  s.editorError = [form] { return form()->errorLabel(); };
+  s.save = [form] { return form()->saveButton(); };
+  s.input = [form] { return checks(form()->selected()); };
+  s.fill = [form] { form()->toggle(form()->list()->model()->index(2, 0)); };
+  s.shown = [&server] {
+    const nlohmann::json body = server.requests_for("save_department_members").back().json_body();
+    QSet<int64_t> saved;
+    for (const auto& id : body.at("user_ids")) saved.insert(id.get<int64_t>());
+    return checks(saved) == QStringLiteral("1 2 3");
+  };
   return s;
 }
 
@@ -83,16 +124,17 @@ class ManageFailuresTest : public QObject {
 
  private Q_SLOTS:
   void staysOpenUntilItWorks_data() {
-    QTest::addColumn<bool>("departments");
+    QTest::addColumn<QString>("dialog");
     QTest::addColumn<bool>("save");  // else a delete
     QTest::addColumn<QString>("action");
-    QTest::newRow("canned response, save") << false << true << "save_canned";
-    QTest::newRow("canned response, delete") << false << false << "delete_canned";
-    QTest::newRow("department, save") << true << true << "save_department";
-    QTest::newRow("department, delete") << true << false << "delete_department";
+    QTest::newRow("canned response, save") << "canned" << true << "save_canned";
+    QTest::newRow("canned response, delete") << "canned" << false << "delete_canned";
+    QTest::newRow("department, save") << "department" << true << "save_department";
+    QTest::newRow("department, delete") << "department" << false << "delete_department";
+    QTest::newRow("department members, save") << "members" << true << "save_department_members";
   }
   void staysOpenUntilItWorks() {
-    QFETCH(bool, departments);
+    QFETCH(QString, dialog);
     QFETCH(bool, save);
     QFETCH(QString, action);
     FakeServer server(FakeServerOptions{.relay = false});
@@ -101,7 +143,9 @@ class ManageFailuresTest : public QObject {
     QWidget host;
     host.resize(560, 620);
     host.show();
-    Sheet sheet = departments ? departmentSheet(*s.model, &host) : cannedSheet(*s.model, &host);
+    Sheet sheet = dialog == "canned"       ? cannedSheet(*s.model, &host)
+                  : dialog == "department" ? departmentSheet(*s.model, &host)
+                                           : membersSheet(*s.model, &host, server);
     sheet.dialog->open();
     QVERIFY(s.env.waitFor([&] { return sheet.list->model()->rowCount() == 2; }, 20000));
     server.script_fault(
@@ -109,17 +153,18 @@ class ManageFailuresTest : public QObject {
         {{"kind", "status"}, {"status", 500}, {"error", kError.toStdString()}, {"times", -1}});
 
     if (save) {
-      QTest::mouseClick(sheet.add, Qt::LeftButton);
+      sheet.open();
       QPointer<QDialog> form = sheet.editor();
       QVERIFY(form);
+      QVERIFY(s.env.waitFor(sheet.ready, 20000));
       sheet.fill();
-      const QString typed = sheet.firstField();
+      const QString typed = sheet.input();
       QTest::mouseClick(sheet.save(), Qt::LeftButton);
       QVERIFY(!sheet.save()->isEnabled());  // no second save while one runs
       QVERIFY(s.env.waitFor([&] { return sheet.editorError()->isVisible(); }, 20000));
       QVERIFY(form && form->isVisible());
       QCOMPARE(sheet.editorError()->text(), kError);
-      QCOMPARE(sheet.firstField(), typed);
+      QCOMPARE(sheet.input(), typed);
       QVERIFY(sheet.save()->isEnabled());
       QVERIFY(!s.model->errorMessage());  // told in the form, not behind it
       saveScreenshot(form, QStringLiteral("manage-save-failed-") + action);
@@ -127,7 +172,7 @@ class ManageFailuresTest : public QObject {
       server.clear_faults();
       QTest::mouseClick(sheet.save(), Qt::LeftButton);
       QVERIFY(s.env.waitFor([&] { return form.isNull() || !form->isVisible(); }, 20000));
-      QVERIFY(s.env.waitFor([&] { return sheet.list->model()->rowCount() == 3; }, 20000));
+      QVERIFY(s.env.waitFor(sheet.shown, 20000));
     } else {
       sheet.list->setFocus();
       sheet.list->setCurrentIndex(sheet.list->model()->index(0, 0));
@@ -164,7 +209,7 @@ class ManageFailuresTest : public QObject {
                                         {"error", kError.toStdString()},
                                         {"times", -1},
                                         {"delay_ms", 300}});
-    QTest::mouseClick(sheet.add, Qt::LeftButton);
+    sheet.open();
     sheet.fill();
     QTest::mouseClick(sheet.save(), Qt::LeftButton);
     QPointer<QDialog> form = sheet.editor();

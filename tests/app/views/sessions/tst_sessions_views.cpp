@@ -1,5 +1,4 @@
-// The session list, status badge, scope picker and presence menu over a real model with fake
-// clients.
+// The session list, scope picker and presence menu over a real model with fake clients.
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -16,11 +15,10 @@
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
 #include "views/common/segmented_control.h"
+#include "views/common/text_rules.h"
 #include "views/sessions/scope_picker.h"
 #include "views/sessions/session_list_view.h"
 #include "views/sessions/session_row_delegate.h"
-#include "views/sessions/status_badge.h"
-#include "views/sessions/text_rules.h"
 
 using namespace varnel::app::views;
 using namespace varnel::testing;
@@ -81,57 +79,6 @@ class SessionsViewsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void badge_data() {
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QColor>("color");
-    const QColor secondary = colors::secondary(QPalette());
-    QTest::newRow("bot") << "bot"
-                         << "Bot" << colors::gray();
-    QTest::newRow("queue") << "queue"
-                           << "Wartet" << colors::orange();
-    QTest::newRow("active") << "active"
-                            << "Aktiv" << colors::green();
-    QTest::newRow("closed") << "closed"
-                            << "Zu" << secondary;
-    QTest::newRow("capitals") << "QUEUE"
-                              << "QUEUE" << secondary;
-    QTest::newRow("spaces") << " queue "
-                            << " queue " << secondary;
-    QTest::newRow("unknown") << "unknown"
-                             << "unknown" << secondary;
-    QTest::newRow("empty") << ""
-                           << "" << secondary;
-  }
-  void badge() {
-    QFETCH(QString, status);
-    QFETCH(QString, label);
-    QFETCH(QColor, color);
-    const StatusBadgeLook look = statusBadgeLook(status, QPalette());
-    QCOMPARE(look.label, label);
-    QCOMPARE(look.color, color);
-    StatusBadge widget(status);
-    QCOMPARE(widget.label(), label);
-  }
-
-  void initials_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("initial");
-    QTest::newRow("empty") << ""
-                           << "?";
-    QTest::newRow("precomposed") << "élise"
-                                 << "É";
-    QTest::newRow("combining mark") << "e\u0301lise"
-                                    << "E\u0301";
-    QTest::newRow("emoji") << "😀 Ok"
-                           << "😀";
-  }
-  void initials() {
-    QFETCH(QString, name);
-    QFETCH(QString, initial);
-    QCOMPARE(avatarInitial(name), initial);
-  }
-
   void scopeTitles_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("title");
@@ -167,32 +114,9 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(secondLine(s), "");
     s.lastMessage = "a\nb\r\nc";
     QCOMPARE(secondLine(s), "a b  c");
-  }
-
-  // A row draws a bounded beginning of the last message, never the whole of a long one.
-  void previews_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("preview");
-    const QString e = QStringLiteral("e\u0301");                  // two units, one character
-    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");  // four units, one character
-    const QString x = QStringLiteral("x");
-    QTest::newRow("short") << "Hallo"
-                           << "Hallo";
-    QTest::newRow("exactly the limit") << x.repeated(kPreviewLength) << x.repeated(kPreviewLength);
-    QTest::newRow("one over") << x.repeated(kPreviewLength + 1) << x.repeated(kPreviewLength) + "…";
-    QTest::newRow("three megabytes") << x.repeated(3000000) << x.repeated(kPreviewLength) + "…";
-    QTest::newRow("never inside a character")
-        << x + e.repeated(kPreviewLength) << x + e.repeated((kPreviewLength - 1) / 2) + "…";
-    QTest::newRow("never inside a surrogate pair")
-        << x + flag.repeated(kPreviewLength) << x + flag.repeated((kPreviewLength - 1) / 4) + "…";
-  }
-  void previews() {
-    QFETCH(QString, text);
-    QFETCH(QString, preview);
-    QCOMPARE(previewPrefix(text), preview);
-    FfiSession s = session(1);
-    s.lastMessage = text;
-    QCOMPARE(secondLine(s), preview);
+    // A bounded beginning of a long message, never the whole of it.
+    s.lastMessage = QString(3000000, u'x');
+    QCOMPARE(secondLine(s), QString(kPreviewLength, u'x') + "…");
   }
 
   void counters_data() {

@@ -28,8 +28,9 @@ struct SettingsRig : SessionRig {
   }
   ~SettingsRig() { view.reset(); }
 
-  app::views::SettingsView& build() {
-    view = std::make_unique<app::views::SettingsView>(*model, loginItem);
+  // The view, with `openManagement` making its management dialogs.
+  app::views::SettingsView& build(app::views::SettingsView::ManagementOpener openManagement = {}) {
+    view = std::make_unique<app::views::SettingsView>(*model, loginItem, std::move(openManagement));
     view->resize(560, 620);
     view->show();
     (void)QTest::qWaitForWindowExposed(view.get());

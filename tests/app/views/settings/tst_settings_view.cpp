@@ -1,5 +1,5 @@
-// The settings view: presence, start options, account rows, profile and management boxes, and
-// the settings window that builds its content anew at each opening.
+// The settings view: presence, start options, account rows, profile and management boxes with
+// the dialogs they ask for, and the settings window that builds its content anew at each opening.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
@@ -119,6 +119,40 @@ class SettingsViewTest : public QObject {
     rig.d().meByAccount.insert(kAlpha.key(), me);
     rig.d().changed(&SessionModel::meByAccountChanged);
     QVERIFY(!view.managementBox()->isVisible());
+  }
+
+  // The buttons ask the composition root for their dialog, open it over the view, and open
+  // nothing more while it is open.
+  void managementAsksForOneDialogAtATime_data() {
+    QTest::addColumn<bool>("departments");
+    QTest::newRow("Textbausteine") << false;
+    QTest::newRow("Abteilungen") << true;
+  }
+  void managementAsksForOneDialogAtATime() {
+    QFETCH(bool, departments);
+    using Management = varnel::app::views::SettingsView::Management;
+    SettingsRig rig;
+    QList<Management> asked;
+    auto& view = rig.build([&asked](Management which, QWidget* over) -> QDialog* {
+      asked.append(which);
+      return new QDialog(over);
+    });
+    QPushButton* button = departments ? view.departmentsButton() : view.cannedButton();
+    const Management expected = departments ? Management::departments : Management::canned;
+    button->click();
+    QVERIFY(asked == QList<Management>{expected});
+    QDialog* dialog = view.openDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), &view);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    view.cannedButton()->click();
+    view.departmentsButton()->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(view.openDialog(), dialog);
+    dialog->reject();
+    button->click();
+    QVERIFY(asked == (QList<Management>{expected, expected}));
+    QVERIFY(view.openDialog() != dialog && view.openDialog()->isVisible());
   }
 
   void linkStates_data() {

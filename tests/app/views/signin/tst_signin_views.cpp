@@ -1,8 +1,8 @@
 // The sign-in views over a real model with fake clients: form content and keys, phone approval,
 // code field, QR image and account chooser; screenshots into the build folder.
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,6 +100,14 @@ struct Rig {
     client->fail("authLogin", answer);
     view->signInButton()->click();
     env.settle();
+  }
+  // The password form signed in, answered with the phone approval `id`: its view.
+  FreigabeAnsicht* approvalAsked(const QString& id = QStringLiteral("A")) {
+    typePasswordForm("support.example.com", "anna", "pw");
+    client->fail("authLogin", twoFactor(FfiTwoFactorState::ApprovalRequired{approval(id)}));
+    view->signInButton()->click();
+    env.settle();
+    return view->approvalView();
   }
   QStringList logins() const {
     QStringList out;
@@ -333,11 +341,7 @@ class SignInViewsTest : public QObject {
 
   void approvalStates() {
     Rig rig;
-    rig.typePasswordForm("support.example.com", "anna", "pw");
-    rig.client->fail("authLogin", twoFactor(FfiTwoFactorState::ApprovalRequired{approval("A")}));
-    rig.view->signInButton()->click();
-    rig.env.settle();
-    FreigabeAnsicht* view = rig.view->approvalView();
+    FreigabeAnsicht* view = rig.approvalAsked();
     QVERIFY(view && view->isVisible());
     const auto& texts = rig.model->anmeldeTexte();
     QCOMPARE(view->numberLabel()->text(), QStringLiteral("07"));
@@ -391,11 +395,7 @@ class SignInViewsTest : public QObject {
 
   void approvalWaitingAndApprovedScreens() {
     Rig rig;
-    rig.typePasswordForm("support.example.com", "anna", "pw");
-    rig.client->fail("authLogin", twoFactor(FfiTwoFactorState::ApprovalRequired{approval("A")}));
-    rig.view->signInButton()->click();
-    rig.env.settle();
-    FreigabeAnsicht* view = rig.view->approvalView();
+    FreigabeAnsicht* view = rig.approvalAsked();
     view->otherWaysButton()->click();
     saveScreenshot(rig.view.get(), "signin-approval-waiting");
     // Approved: the line changes while the sign-in completes.
@@ -426,11 +426,7 @@ class SignInViewsTest : public QObject {
 
   void backToPhone() {
     Rig rig;
-    rig.typePasswordForm("support.example.com", "anna", "pw");
-    rig.client->fail("authLogin", twoFactor(FfiTwoFactorState::ApprovalRequired{approval("A")}));
-    rig.view->signInButton()->click();
-    rig.env.settle();
-    rig.view->approvalView()->useCodeButton()->click();
+    rig.approvalAsked()->useCodeButton()->click();
     CodeFeld* code = rig.view->codeFeld();
     QVERIFY(code->isVisible());
     QVERIFY(code->backToPhone()->isVisible());

@@ -1,4 +1,5 @@
-#include "views/sessions/text_rules.h"
+// Text rules.
+#include "views/common/text_rules.h"
 
 #include <QList>
 #include <QTextBoundaryFinder>

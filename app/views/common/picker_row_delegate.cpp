@@ -1,13 +1,12 @@
 // Picker rows: stacked lines, wrapped and elided.
-#include "views/conversation/picker_row_delegate.h"
+#include "views/common/picker_row_delegate.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
 
-#include "views/common/colors.h"
-#include "views/conversation/bubble_layout.h"
+#include "views/common/row_painting.h"
+#include "views/common/text_layout.h"
 
 namespace varnel::app::views {
 namespace {
@@ -35,26 +34,21 @@ int PickerRowDelegate::layOut(QPainter* painter, const QStyleOptionViewItem& opt
     QFont font = textFont(style.style);
     font.setWeight(style.weight);
     const QFontMetrics metrics(font);
-    QString text = bubble::layoutText(*texts[i]);
+    QString text = layoutText(*texts[i]);
     QTextLayout layout(text, font);
-    bubble::wrap(layout, textWidth);
+    wrapLayout(layout, textWidth);
     const int shown = std::min(layout.lineCount(), style.maxLines);
     if (painter) {
-      const bool selected = option.state & QStyle::State_Selected;
-      QColor ink = selected ? option.palette.color(QPalette::HighlightedText)
-                            : option.palette.color(QPalette::Text);
-      if (style.secondary && !selected) ink = colors::secondary(option.palette);
-      painter->setPen(ink);
-      painter->setFont(font);
+      const QColor ink = rows::ink(option, style.secondary);
       for (int l = 0; l < shown; ++l) {
         const QTextLine line = layout.lineAt(l);
         QString piece = text.mid(line.textStart(), line.textLength());
         if (l == shown - 1 && layout.lineCount() > shown) piece = text.mid(line.textStart());
         piece.replace(QChar::LineSeparator, u' ');
-        piece = metrics.elidedText(piece, Qt::ElideRight, textWidth);
-        painter->drawText(QRect(option.rect.left() + kPadX, y + l * metrics.height(), textWidth,
-                                metrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece);
+        rows::drawLine(painter,
+                       QRect(option.rect.left() + kPadX, y + l * metrics.height(), textWidth,
+                             metrics.height()),
+                       font, ink, piece);
       }
     }
     y += std::max(1, shown) * metrics.height();
@@ -75,11 +69,7 @@ void PickerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
   QStyleOptionViewItem background = option;
   initStyleOption(&background, index);
-  background.text.clear();
-  background.icon = QIcon();
-  const QWidget* widget = option.widget;
-  QStyle* style = widget ? widget->style() : QApplication::style();
-  style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+  rows::paintBackground(painter, background);
   painter->save();
   layOut(painter, option, index, option.rect.width());
   painter->restore();

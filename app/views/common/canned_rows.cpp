@@ -1,20 +1,20 @@
-#include "views/conversation/canned_rows.h"
+// Canned-response rows.
+#include "views/common/canned_rows.h"
 
 #include "model/list_model.h"
 #include "views/common/accessible_rows.h"
-#include "views/conversation/picker_row_delegate.h"
+#include "views/common/picker_row_delegate.h"
 
 namespace varnel::app::views {
 namespace {
 
 using Response = bindings::FfiCannedResponse;
-constexpr int kRecordRole = model::RecordListModel<Response>::RecordRole;
-
-Response responseAt(const QModelIndex& index) {
-  return index.data(kRecordRole).value<Response>();
-}
 
 }  // namespace
+
+Response cannedResponseAt(const QModelIndex& index) {
+  return index.data(model::RecordListModel<Response>::RecordRole).value<Response>();
+}
 
 PickerRowDelegate* makeCannedRowDelegate(QObject* parent) {
   return new PickerRowDelegate(
@@ -22,7 +22,7 @@ PickerRowDelegate* makeCannedRowDelegate(QObject* parent) {
        RowLine{TextStyle::body, QFont::Medium, false, 1},
        RowLine{TextStyle::callout, QFont::Normal, true, 2}},
       [](const QModelIndex& index) -> std::vector<std::optional<QString>> {
-        const Response response = responseAt(index);
+        const Response response = cannedResponseAt(index);
         return {response.shortcut, response.title, response.body};
       },
       parent);
@@ -34,7 +34,8 @@ QString cannedRowText(const Response& response) {
 
 AccessibleRows* makeCannedRows(QAbstractItemModel* source, QObject* parent) {
   return new AccessibleRows(
-      source, [](const QModelIndex& index) { return cannedRowText(responseAt(index)); }, parent);
+      source, [](const QModelIndex& index) { return cannedRowText(cannedResponseAt(index)); },
+      parent);
 }
 
 }  // namespace varnel::app::views

@@ -1,4 +1,5 @@
-// Painted rows of the pickers' lists: a few stacked text lines, each in its own style.
+// Painted rows of a few stacked text lines, each in its own style: the pickers' lists and the
+// canned-response management's.
 #pragma once
 
 #include <QStyledItemDelegate>

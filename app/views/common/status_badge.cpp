@@ -1,28 +1,12 @@
-#include "views/sessions/status_badge.h"
+// Status badge: its look, size and painting.
+#include "views/common/status_badge.h"
 
-#include <QAccessible>
-#include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "views/common/capsule.h"
 #include "views/common/colors.h"
-#include "views/common/text_styles.h"
 
 namespace varnel::app::views {
-
-namespace {
-
-constexpr int kPadX = 6;
-constexpr int kPadY = 2;
-
-QFont badgeFont() {
-  QFont font = textFont(TextStyle::caption);
-  font.setPointSizeF(font.pointSizeF() * 0.92);  // caption2
-  font.setWeight(QFont::DemiBold);
-  return font;
-}
-
-}  // namespace
 
 StatusBadgeLook statusBadgeLook(const QString& status, const QPalette& palette) {
   if (status == QLatin1String("bot")) return {QStringLiteral("Bot"), colors::gray()};
@@ -33,30 +17,16 @@ StatusBadgeLook statusBadgeLook(const QString& status, const QPalette& palette) 
 }
 
 QSize statusBadgeSize(const QString& status) {
-  const QFontMetrics metrics(badgeFont());
-  const QString label = statusBadgeLook(status, QPalette()).label;
-  return {metrics.horizontalAdvance(label) + 2 * kPadX, metrics.height() + 2 * kPadY};
+  return capsuleSize(statusBadgeLook(status, QPalette()).label);
 }
 
 QRect paintStatusBadge(QPainter& painter, int rightEdge, int centerY, const QString& status,
                        const QPalette& palette) {
   const StatusBadgeLook look = statusBadgeLook(status, palette);
-  const QSize size = statusBadgeSize(status);
+  const QSize size = capsuleSize(look.label);
   const QRect rect(rightEdge - size.width(), centerY - size.height() / 2, size.width(),
                    size.height());
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = look.color;
-  fill.setAlphaF(0.18f * look.color.alphaF());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  const qreal radius = rect.height() / 2.0;
-  painter.drawRoundedRect(QRectF(rect), radius, radius);
-  painter.setFont(badgeFont());
-  painter.setPen(look.color);
-  // Drawn as plain text: server codes are never markup or mnemonics.
-  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, look.label);
-  painter.restore();
+  paintCapsule(painter, rect, look.label, look.color);
   return rect;
 }
 

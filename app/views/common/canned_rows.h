@@ -6,12 +6,16 @@
 #include "bindings/records.h"
 
 class QAbstractItemModel;
+class QModelIndex;
 class QObject;
 
 namespace varnel::app::views {
 
 class AccessibleRows;
 class PickerRowDelegate;
+
+// The canned response of a row of the model's list (or of AccessibleRows over it).
+bindings::FfiCannedResponse cannedResponseAt(const QModelIndex& index);
 
 // Shortcut (caption, secondary), title (medium) and body (callout, secondary, two lines) of the
 // model's canned responses.

@@ -1,4 +1,5 @@
-// Text rules of the session views: user-perceived characters, one-line texts, the scope title.
+// Text rules of painted rows and titles: user-perceived characters, one-line texts, bounded
+// previews and the avatar's letter.
 #pragma once
 
 #include <QString>
