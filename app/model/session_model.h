@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,10 @@
 namespace varnel::app::model {
 
 class SessionModelPrivate;
+struct ListLoad;
+struct ListRun;
+struct StatsLoad;
+struct StatsRun;
 
 // Thread rule: every member is called on the main thread, every signal is emitted there, and
 // every callback an operation takes is called there (only while the model lives). Operations
@@ -373,6 +378,22 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Fetches the messages of `sessionId` under `accountKey` into `messages` while that is still
   // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
+
+  // Session list and statistics: a load asks its accounts one after the other, each through the
+  // account's coalescing gate; a walk step names the account whose call it made due, and loads
+  // that asked every account are handed on in `ended`.
+  std::optional<QString> walkListLoad(const std::shared_ptr<ListLoad>& load,
+                                      QList<std::shared_ptr<ListLoad>>& ended);
+  void launchListCalls(const QStringList& due);
+  void startListCall(const QString& accountKey);
+  void endListCall(const QString& accountKey, const std::shared_ptr<const ListRun>& run);
+  void publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended);
+  std::optional<QString> walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
+                                       QList<std::shared_ptr<StatsLoad>>& ended);
+  void launchStatsCalls(const QStringList& due);
+  void startStatsCall(const QString& accountKey);
+  void endStatsCall(const QString& accountKey, const std::shared_ptr<const StatsRun>& run);
+  void publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended);
 
   // Management: one change at the server for the chosen account (the captured one, else the
   // resolved one); success runs `reload` for that account when given, a failure is reported

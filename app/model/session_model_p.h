@@ -20,6 +20,7 @@
 #include "bindings/records.h"
 #include "model/bg_call.h"
 #include "model/clock.h"
+#include "model/coalescing_gate.h"
 #include "model/link_mailbox.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
@@ -96,6 +97,12 @@ class SessionModelPrivate {
   // Session list loads started, and the number of the last one published.
   quint64 listLoadsStarted = 0;
   quint64 listLoadPublished = 0;
+  // Per account: the list call in flight and the loads waiting for it or the one after it.
+  CoalescingGate<std::shared_ptr<ListLoad>> listGate;
+  // The same for statistics, with their loads' numbers.
+  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate;
+  quint64 statsLoadsStarted = 0;
+  quint64 statsLoadPublished = 0;
   QMap<QString, SessionModel::ClientPtr> clients;
   QString selectedAccountKey;  // the open conversation's account
   QString articleAccountKey;   // the article sheet's account

@@ -99,10 +99,14 @@ class SessionsTest : public QObject {
     QVERIFY(rig.env.waitFor([&] { return *counter == 1; }));
     if (changeScope) {
       rig.model->setDisplay(bea.key());
+      // Another account's call does not wait for the one in flight.
+      QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
     } else {
       rig.model->selectTab("all");
+      // The account's next call waits for the one in flight.
+      rig.env.waitFor([] { return false; }, 100);
+      QCOMPARE(*counter, 1);
     }
-    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
     QVERIFY(rig.model->sessionsLoading());
     gate->set_value();
     rig.env.settle();
@@ -121,16 +125,63 @@ class SessionsTest : public QObject {
     rig.client(anna)->hold("sessionList");
     rig.model->reloadSessionsAsync(true);
     rig.model->reloadSessionsAsync(true);
-    QVERIFY(rig.client(anna)->waitForCall("sessionList", 2));
+    QVERIFY(rig.client(anna)->waitForCall("sessionList", 1));
     QVERIFY(rig.model->sessionsLoading());
     QCOMPARE(rig.d().sessionsLoadingCount, 2);
     rig.client(bea)->hold("sessionList");
     rig.client(anna)->release("sessionList");
-    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 2; }));
+    // The first load is at bea, the second one had anna's next call and waits for bea's next.
+    QVERIFY(rig.env.waitFor([&] {
+      return rig.client(bea)->callCount("sessionList") == 1 &&
+             rig.client(anna)->callCount("sessionList") == 2 && rig.d().listGate.waiting(bea.key());
+    }));
     QVERIFY(rig.model->sessionsLoading());
     rig.client(bea)->release("sessionList");
     rig.env.settle();
     QVERIFY(!rig.model->sessionsLoading());
+  }
+
+  // However many reloads and statistics refreshes are asked for while an account's call is in
+  // flight, the account gets one more call; every caller hears back, the loading count returns
+  // to zero, and the list is published from the newest answers, once per round of calls.
+  void aBurstOfReloadsCostsOneMoreCallPerAccount() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    for (const auto& account : {anna, bea}) {
+      auto calls = std::make_shared<std::atomic<int>>(0);
+      rig.client(account)->on("sessionList", [calls] {
+        const int n = ++*calls;
+        return std::any(FfiSessionList{{session(n, "2024")}, n});
+      });
+      rig.client(account)->answer("statsAll", FfiStats{1, 1, 1});
+      rig.client(account)->hold("sessionList");
+      rig.client(account)->hold("statsAll");
+    }
+    QSignalSpy published(rig.model.get(), &SessionModel::sessionsChanged);
+    int finished = 0;
+    for (int i = 0; i < 200; ++i) {
+      rig.model->reloadSessionsAsync(i % 2 == 0, [&] { ++finished; });
+      rig.model->refreshStats();
+    }
+    QVERIFY(rig.client(anna)->waitForCall("sessionList"));
+    QVERIFY(rig.env.waitFor([&] { return rig.client(anna)->callCount("statsAll") == 1; }));
+    for (const auto& account : {anna, bea}) {
+      rig.client(account)->release("sessionList");
+      rig.client(account)->release("statsAll");
+    }
+    rig.env.settle();
+    for (const auto& account : {anna, bea}) {
+      QCOMPARE(rig.client(account)->callCount("sessionList"), 2);
+      QCOMPARE(rig.client(account)->callCount("statsAll"), 2);
+    }
+    QCOMPARE(finished, 200);
+    QCOMPARE(rig.d().sessionsLoadingCount, 0);
+    QVERIFY(!rig.model->sessionsLoading());
+    QVERIFY(rig.d().listGate.idle() && rig.d().statsGate.idle());
+    QVERIFY2(published.count() <= 2, qPrintable(QString::number(published.count())));
+    QCOMPARE(rig.rows(), (QStringList{anna.key() + ":2", bea.key() + ":2"}));
+    QCOMPARE(rig.model->queueCount(), 4);
+    QCOMPARE(rig.model->stats(), std::optional(FfiStats{2, 2, 2}));
   }
 
   void allAccountsFailingEmptyTheListAndBackOff() {
