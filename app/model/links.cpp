@@ -226,7 +226,8 @@ void SessionModel::noteFetchedMessages(const QString& accountKey, int64_t sessio
 }
 
 // Main thread; the fetch runs on the pool.
-void SessionModel::pollOpenConversation(const QString& accountKey) {
+void SessionModel::pollOpenConversation(const QString& accountKey,
+                                        std::function<void(bool ok)> fetched) {
   const ClientPtr client = d->clientOf(accountKey);
   if (!d->selected || d->selectedAccountKey != accountKey || !client) return;
   const int64_t sessionId = d->selected->id;
@@ -237,12 +238,18 @@ void SessionModel::pollOpenConversation(const QString& accountKey) {
                               : (d->messages.isEmpty() ? 0 : d->messages.last().id);
   d->bgFor(
       accountKey, [client, sessionId, afterId] { return client->pollMessages(sessionId, afterId); },
-      [this, accountKey, sessionId](Outcome<QList<bindings::FfiMessage>> polled) {
-        if (!polled) return raiseBackoff(accountKey);
+      [this, accountKey, sessionId, fetched](Outcome<QList<bindings::FfiMessage>> polled) {
+        if (!polled) {
+          raiseBackoff(accountKey);
+          if (fetched) fetched(false);
+          return;
+        }
         d->pollBackoff.insert(accountKey, 1.0);
-        if (!d->isOpen(accountKey, sessionId)) return;
-        noteFetchedMessages(accountKey, sessionId, polled.value());
-        d->appendNewMessages(polled.value());
+        if (d->isOpen(accountKey, sessionId)) {
+          noteFetchedMessages(accountKey, sessionId, polled.value());
+          d->appendNewMessages(polled.value());
+        }
+        if (fetched) fetched(true);
       });
 }
 

@@ -405,7 +405,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Links.
   void startLink(const bindings::FfiAccount& account);
   void pollDueAccounts();
-  void pollOpenConversation(const QString& accountKey);
+  // `fetched` (when given) learns whether the poll succeeded; nothing when no poll started.
+  void pollOpenConversation(const QString& accountKey, std::function<void(bool ok)> fetched = {});
   void pollList();
   // Notifies the polled accounts' sessions whose last message changed since the last list.
   void noticeListChanges();
@@ -420,6 +421,12 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void noteLinkDown(const QString& accountKey);
   // A live link is up again after being down: what came meanwhile is fetched and notified.
   void catchUpLink(const QString& accountKey);
+  // The two halves of a catch-up, each tried again while the link stays up until it succeeds;
+  // `round` names the reconnection they belong to.
+  void catchUpConversation(const QString& accountKey, quint64 round);
+  void catchUpList(const QString& accountKey, quint64 round);
+  void retryCatchUp(const QString& accountKey, quint64 round, bool chatOpen,
+                    std::function<void()> again);
   // The open conversation's poll base: the highest id a fetch brought for it.
   void noteFetchedMessages(const QString& accountKey, int64_t sessionId,
                            const QList<bindings::FfiMessage>& fetched);

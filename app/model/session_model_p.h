@@ -129,6 +129,8 @@ class SessionModelPrivate {
   QMap<QString, QString> lastSeenAt;
   // Live accounts whose socket went down and has not been up since.
   QSet<QString> linksDown;
+  // Raised by every catch-up of an account: a retry of an earlier one does nothing more.
+  QHash<QString, quint64> catchUpRounds;
   // Session key -> the seen entry (time and text) of the last message notified for it, live or
   // from a list: one message is notified once, whichever way it is learnt first.
   QHash<QString, QString> notified;

@@ -2,6 +2,8 @@
 // sign-out and teardown with running sockets.
 #include <QTest>
 #include <QThread>
+#include <any>
+#include <atomic>
 #include <thread>
 
 #include "fakes/model_test_environment.h"
@@ -381,6 +383,70 @@ class LinksTest : public QObject {
     env.settle();
     QCOMPARE(env.notifier.posted.size(), 2);
     QCOMPARE(env.notifier.posted[1].title, QStringLiteral("Alpha"));  // the live one
+  }
+
+  // A catch-up whose conversation poll fails stays pending: tried again after the poll interval
+  // while the link is up, until a poll succeeds. A link down again meanwhile drops the retry;
+  // its next connection catches up on its own.
+  void aFailedCatchUpPollIsTriedAgain_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("downBetween");
+    QTest::newRow("one failure") << 1 << false;
+    QTest::newRow("three failures") << 3 << false;
+    QTest::newRow("down again before the retry") << 1 << true;
+  }
+  void aFailedCatchUpPollIsTriedAgain() {
+    QFETCH(int, failures);
+    QFETCH(bool, downBetween);
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    env.core.client(kA)->answer("sessionList", FfiSessionList{{session(7, "10:00", "Eva")}, 0});
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    env.core.client(kA)->on("pollMessages", [polls, failures] {
+      if (++*polls <= failures) {
+        throw FfiApiError(FfiApiError::Kind::RateLimited, QStringLiteral("Zu viele Anfragen"));
+      }
+      return std::any(QList<FfiMessage>{message(5, 7, "customer"), message(6, 7, "customer")});
+    });
+    model.startLinks();
+    env.settle();
+    const auto socketA = socketFor(env, kRelayA);
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    openConversation(model, kKeyA, 7);
+
+    socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+    env.settle();
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    QCOMPARE(*polls, 1);
+    if (downBetween) {
+      socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+      env.settle();
+      env.clock.advance(std::chrono::minutes(5));
+      env.settle();
+      QCOMPARE(*polls, 1);
+      socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+      env.settle();
+    }
+    for (int attempt = 1; attempt <= failures && !downBetween; ++attempt) {
+      QVERIFY(messageIds(model).isEmpty());
+      // Not before the open conversation's poll interval (5 s at least, times the backoff).
+      env.clock.advance(std::chrono::milliseconds(4900));
+      env.settle();
+      QCOMPARE(*polls, attempt);
+      env.clock.advance(std::chrono::seconds(60));
+      env.settle();
+      QCOMPARE(*polls, attempt + 1);
+    }
+    QCOMPARE(messageIds(model), (QList<int64_t>{5, 6}));
+    // Done: no further poll.
+    env.clock.advance(std::chrono::minutes(5));
+    env.settle();
+    QCOMPARE(*polls, failures + 1);
   }
 
   void liveMessages() {
