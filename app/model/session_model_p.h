@@ -204,21 +204,41 @@ class SessionModelPrivate {
   void refreshDerived();
 
   // ---- Background calls ----
+  // Reads run on the call pool; the agent's writes (reply, note, upload, session actions,
+  // presence) on a lane of their own, so they never queue behind reloads, and quitting can wait
+  // for them alone.
+  QThreadPool* readLane() const { return env.pool; }
+  QThreadPool* writeLane() const { return env.writePool != nullptr ? env.writePool : env.pool; }
+
   // bgCall with the model as receiver: `done` is dropped once the model is gone or shut down.
   template <typename Work, typename DoneFn>
+  void bgOn(QThreadPool* lane, Work work, DoneFn done) {
+    if (gate == nullptr || lane == nullptr) return;
+    bgCall(*lane, gate.get(), std::move(work), std::move(done));
+  }
+  template <typename Work, typename DoneFn>
   void bg(Work work, DoneFn done) {
-    if (gate == nullptr || env.pool == nullptr) return;
-    bgCall(*env.pool, gate.get(), std::move(work), std::move(done));
+    bgOn(readLane(), std::move(work), std::move(done));
   }
   // As bg, for a call made for one account: `done` is dropped when that account was cleared or
   // signed in anew meanwhile.
   template <typename Work, typename DoneFn>
-  void bgFor(const QString& accountKey, Work work, DoneFn done) {
+  void bgForOn(QThreadPool* lane, const QString& accountKey, Work work, DoneFn done) {
     const quint64 started = generation(accountKey);
-    bg(std::move(work), [this, accountKey, started, done = std::move(done)](auto outcome) mutable {
-      if (generation(accountKey) != started) return;
-      done(std::move(outcome));
-    });
+    bgOn(lane, std::move(work),
+         [this, accountKey, started, done = std::move(done)](auto outcome) mutable {
+           if (generation(accountKey) != started) return;
+           done(std::move(outcome));
+         });
+  }
+  template <typename Work, typename DoneFn>
+  void bgFor(const QString& accountKey, Work work, DoneFn done) {
+    bgForOn(readLane(), accountKey, std::move(work), std::move(done));
+  }
+  // An agent's write for one account, on the write lane.
+  template <typename Work, typename DoneFn>
+  void bgWriteFor(const QString& accountKey, Work work, DoneFn done) {
+    bgForOn(writeLane(), accountKey, std::move(work), std::move(done));
   }
   // A main-thread task after the current one; dropped once the model is gone or shut down.
   void post(std::function<void()> task);
