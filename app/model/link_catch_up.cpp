@@ -35,7 +35,7 @@ void SessionModel::catchUpConversation(const QString& accountKey, quint64 round)
 
 // Main thread.
 void SessionModel::catchUpList(const QString& accountKey, quint64 round) {
-  reloadSessionsAsync(false, d->gate.get(), [this, accountKey, round] {
+  loadSessions(false, false, [this, accountKey, round] {
     for (const SessionRow& row : d->sessions) {
       if (row.accountKey == accountKey) return;
     }

@@ -122,8 +122,8 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
           };
           bridge->onSessionChange = [this, mailbox](int64_t) {
             mailbox->post([this] {
-              reloadSessions(false);
-              if (assignInScope()) refreshStats();
+              loadSessions(false, false, {});
+              loadStats(false);
             });
           };
           bridge->onMessageReceived = [this, mailbox, key, label, host](
@@ -139,7 +139,7 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
                   d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
                 }
               }
-              if (!d->displayKey || *d->displayKey == key) reloadSessions(false);
+              if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
             });
           };
 
@@ -256,7 +256,7 @@ void SessionModel::pollOpenConversation(const QString& accountKey,
 // Main thread; the list reload runs as its own task and notifies what changed when it publishes.
 void SessionModel::pollList() {
   if (d->gate == nullptr) return;
-  reloadSessionsAsync(false);
+  loadSessions(false, false, {});
 }
 
 // Main thread, each time a list is published, whichever load brought it: a session whose last

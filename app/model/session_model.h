@@ -202,8 +202,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // ---- Session list (sessions.cpp) ----
   void selectTab(const QString& tab);
   void reloadSessions(bool signaling);
-  // `finished` runs once the load has published (or dropped) its result; it never fails. With a
-  // context, only while the context lives.
+  // The agent's own reload (pull to refresh): `finished` runs once the load has published (or
+  // dropped) its result; it never fails. With a context, only while the context lives.
   void reloadSessionsAsync(bool signaling, std::function<void()> finished = {});
   void reloadSessionsAsync(bool signaling, QObject* context, std::function<void()> finished);
   void refreshStats();
@@ -379,7 +379,11 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
 
-  // Session list and statistics: a load asks its accounts one after the other, each through the
+  // Session list and statistics. `urgent`: the agent waits for the load, which never waits out
+  // the spacing of background reloads (live events, polls, catch-ups).
+  void loadSessions(bool signaling, bool urgent, std::function<void()> finished);
+  void loadStats(bool urgent);
+  // A load asks its accounts one after the other, each through the
   // account's coalescing gate; a walk step names the account whose call it made due, and loads
   // that asked every account are handed on in `ended`.
   std::optional<QString> walkListLoad(const std::shared_ptr<ListLoad>& load,

@@ -30,6 +30,9 @@
 
 namespace varnel::app::model {
 
+// A list or statistics call that waited behind another starts no sooner than this after it.
+inline constexpr Millis kReloadSpacing{1000};
+
 // All members are used on the main thread only.
 class SessionModelPrivate {
  public:
@@ -98,9 +101,10 @@ class SessionModelPrivate {
   quint64 listLoadsStarted = 0;
   quint64 listLoadPublished = 0;
   // Per account: the list call in flight and the loads waiting for it or the one after it.
-  CoalescingGate<std::shared_ptr<ListLoad>> listGate;
+  // Under a stream of live events an account's list reloads at most once per spacing.
+  CoalescingGate<std::shared_ptr<ListLoad>> listGate{kReloadSpacing};
   // The same for statistics, with their loads' numbers.
-  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate;
+  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{kReloadSpacing};
   quint64 statsLoadsStarted = 0;
   quint64 statsLoadPublished = 0;
   QMap<QString, SessionModel::ClientPtr> clients;

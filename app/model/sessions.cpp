@@ -2,7 +2,8 @@
 // Main thread throughout; the core calls run on the call pool, one account after the other.
 // Each account's list and statistics calls pass its coalescing gate: however many reloads are
 // asked for meanwhile (a burst of live events), an account has at most one call in flight and
-// one waiting, and every load waiting for that call shares its answer.
+// one waiting, every load waiting for that call shares its answer, and the waiting call starts
+// no sooner than a second after the one before it.
 #include <QPointer>
 #include <algorithm>
 
@@ -26,6 +27,7 @@ struct ListLoad {
   QString listType;
   std::optional<QString> displayKey;
   bool signaling = false;
+  bool urgent = false;  // the agent waits for it: no spacing
   QList<bindings::FfiAccount> accounts;
   qsizetype next = 0;
   QList<std::shared_ptr<const ListRun>> answers;
@@ -42,6 +44,7 @@ struct StatsRun {
 
 struct StatsLoad {
   quint64 sequence = 0;
+  bool urgent = false;
   std::optional<QString> displayKey;
   QList<bindings::FfiAccount> accounts;
   qsizetype next = 0;
@@ -69,9 +72,10 @@ void SessionModel::selectTab(const QString& tab) {
   reloadSessions(true);
 }
 
-// Main thread; returns at once.
+// Main thread; returns at once. The agent's own reload (a tab or scope change, a sign-in, after
+// a session action): it never waits out the spacing of background reloads.
 void SessionModel::reloadSessions(bool signaling) {
-  reloadSessionsAsync(signaling, std::function<void()>());
+  loadSessions(signaling, true, {});
 }
 
 // Main thread; `finished` runs on the main thread, only while `context` lives.
@@ -83,12 +87,18 @@ void SessionModel::reloadSessionsAsync(bool signaling, QObject* context,
   });
 }
 
-// Main thread. Each account's answer continues the load on the main thread.
+// Main thread. An awaited reload is the agent's own (pull to refresh, opening by id).
 void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> finished) {
+  loadSessions(signaling, true, std::move(finished));
+}
+
+// Main thread. Each account's answer continues the load on the main thread.
+void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished) {
   auto load = std::make_shared<ListLoad>();
   load->listType = d->listType;
   load->displayKey = d->displayKey;
   load->signaling = signaling;
+  load->urgent = urgent;
   load->finished = std::move(finished);
   load->sequence = ++d->listLoadsStarted;
   if (signaling) {
@@ -113,23 +123,33 @@ std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad
   while (load->next < load->accounts.size()) {
     const QString key = load->accounts.at(load->next++).key;
     if (!d->clientOf(key)) continue;
-    if (d->listGate.request(key, load)) return key;
+    // A call spaced out for a burst starts at once when the agent waits for it.
+    const bool fresh = d->listGate.request(key, load, load->urgent);
+    if (fresh || (load->urgent && d->listGate.due(key))) return key;
     return std::nullopt;
   }
   ended.append(load);
   return std::nullopt;
 }
 
-// Main thread. Requests made together share the calls they made due: those start only now.
+// Main thread. Requests made together share the calls they made due: those start only now, or
+// once their spacing has passed.
 void SessionModel::launchListCalls(const QStringList& due) {
   for (const QString& key : due) {
-    d->listGate.launch(key);
-    startListCall(key);
+    const Millis wait = d->listGate.delay(key, d->env.clock->now());
+    if (wait <= Millis(0) || d->gate == nullptr) {
+      startListCall(key);
+    } else {
+      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startListCall(key); });
+    }
   }
 }
 
-// Main thread. The call takes the list type current when it starts.
+// Main thread. The call takes the list type current when it starts; nothing when the account's
+// call is not due (an urgent load launched it before its spacing passed).
 void SessionModel::startListCall(const QString& accountKey) {
+  if (!d->listGate.due(accountKey)) return;
+  d->listGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<ListRun>();
   run->accountKey = accountKey;
   run->listType = d->listType;
@@ -217,8 +237,14 @@ void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ende
 
 // Main thread; the sums come in a later main-thread task.
 void SessionModel::refreshStats() {
+  loadStats(true);
+}
+
+// Main thread.
+void SessionModel::loadStats(bool urgent) {
   if (!assignInScope()) return;
   auto load = std::make_shared<StatsLoad>();
+  load->urgent = urgent;
   load->sequence = ++d->statsLoadsStarted;
   load->displayKey = d->displayKey;
   load->accounts = scopedAccounts();
@@ -236,23 +262,30 @@ std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLo
   while (load->next < load->accounts.size()) {
     const QString key = load->accounts.at(load->next++).key;
     if (!d->clientOf(key)) continue;
-    if (d->statsGate.request(key, load)) return key;
+    const bool fresh = d->statsGate.request(key, load, load->urgent);
+    if (fresh || (load->urgent && d->statsGate.due(key))) return key;
     return std::nullopt;
   }
   ended.append(load);
   return std::nullopt;
 }
 
-// Main thread.
+// Main thread; as launchListCalls.
 void SessionModel::launchStatsCalls(const QStringList& due) {
   for (const QString& key : due) {
-    d->statsGate.launch(key);
-    startStatsCall(key);
+    const Millis wait = d->statsGate.delay(key, d->env.clock->now());
+    if (wait <= Millis(0) || d->gate == nullptr) {
+      startStatsCall(key);
+    } else {
+      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startStatsCall(key); });
+    }
   }
 }
 
 // Main thread.
 void SessionModel::startStatsCall(const QString& accountKey) {
+  if (!d->statsGate.due(accountKey)) return;
+  d->statsGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<StatsRun>();
   run->accountKey = accountKey;
   run->generation = d->generation(accountKey);

@@ -362,6 +362,7 @@ class LinksTest : public QObject {
 
     socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
     env.settle();
+    env.clock.advance(std::chrono::seconds(1));  // the outage
     listA("10:05", "10:00");
     socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
     env.settle();
@@ -373,6 +374,7 @@ class LinksTest : public QObject {
     // notified once, live.
     socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
     env.settle();
+    env.clock.advance(std::chrono::seconds(1));  // the outage
     listA("10:05", "10:10");
     socketA->deliver([](FfiWsListener& l) {
       l.onConnected();

@@ -50,6 +50,8 @@ struct PolledRig : SessionRig {
     signInAll();
   }
   void startPolled() {
+    // These tests look at what polls fetch and notify; the spacing of reloads is tested alone.
+    SessionModelProbe::withoutReloadSpacing(*model);
     model->startLinks();
     env.settle();
   }

@@ -142,8 +142,8 @@ class SessionsTest : public QObject {
   }
 
   // However many reloads and statistics refreshes are asked for while an account's call is in
-  // flight, the account gets one more call; every caller hears back, the loading count returns
-  // to zero, and the list is published from the newest answers, once per round of calls.
+  // flight (a burst of live events), the account gets one more call, a second after the first;
+  // the list is published from the newest answers, once per round of calls.
   void aBurstOfReloadsCostsOneMoreCallPerAccount() {
     SessionRig rig({anna, bea});
     rig.signInAll();
@@ -158,11 +158,7 @@ class SessionsTest : public QObject {
       rig.client(account)->hold("statsAll");
     }
     QSignalSpy published(rig.model.get(), &SessionModel::sessionsChanged);
-    int finished = 0;
-    for (int i = 0; i < 200; ++i) {
-      rig.model->reloadSessionsAsync(i % 2 == 0, [&] { ++finished; });
-      rig.model->refreshStats();
-    }
+    for (int i = 0; i < 200; ++i) SessionModelProbe::backgroundReload(*rig.model);
     QVERIFY(rig.client(anna)->waitForCall("sessionList"));
     QVERIFY(rig.env.waitFor([&] { return rig.client(anna)->callCount("statsAll") == 1; }));
     for (const auto& account : {anna, bea}) {
@@ -170,18 +166,57 @@ class SessionsTest : public QObject {
       rig.client(account)->release("statsAll");
     }
     rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    QCOMPARE(rig.client(anna)->callCount("statsAll"), 1);
+    rig.env.clock.advance(std::chrono::milliseconds(999));
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    rig.env.clock.advance(std::chrono::milliseconds(1));
+    rig.env.settle();
+    rig.env.clock.advance(std::chrono::seconds(1));
+    rig.env.settle();
     for (const auto& account : {anna, bea}) {
       QCOMPARE(rig.client(account)->callCount("sessionList"), 2);
       QCOMPARE(rig.client(account)->callCount("statsAll"), 2);
     }
-    QCOMPARE(finished, 200);
-    QCOMPARE(rig.d().sessionsLoadingCount, 0);
-    QVERIFY(!rig.model->sessionsLoading());
     QVERIFY(rig.d().listGate.idle() && rig.d().statsGate.idle());
     QVERIFY2(published.count() <= 2, qPrintable(QString::number(published.count())));
     QCOMPARE(rig.rows(), (QStringList{anna.key() + ":2", bea.key() + ":2"}));
     QCOMPARE(rig.model->queueCount(), 4);
     QCOMPARE(rig.model->stats(), std::optional(FfiStats{2, 2, 2}));
+  }
+
+  // The agent's own reload (pull to refresh, a tab change) joins a call waiting out its spacing
+  // and starts it at once; it hears back and the loading count returns to zero.
+  void theAgentsReloadDoesNotWaitOutTheSpacing_data() {
+    QTest::addColumn<bool>("signaling");
+    QTest::newRow("pull to refresh") << false;
+    QTest::newRow("signalling") << true;
+  }
+  void theAgentsReloadDoesNotWaitOutTheSpacing() {
+    QFETCH(bool, signaling);
+    SessionRig rig({anna});
+    rig.signInAll();
+    rig.client(anna)->hold("sessionList");
+    SessionModelProbe::backgroundReload(*rig.model);
+    SessionModelProbe::backgroundReload(*rig.model);
+    QVERIFY(rig.client(anna)->waitForCall("sessionList"));
+    rig.client(anna)->release("sessionList");
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    QVERIFY(rig.d().listGate.due(anna.key()));
+    int finished = 0;
+    rig.model->reloadSessionsAsync(signaling, [&] { ++finished; });
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QCOMPARE(finished, 1);
+    QVERIFY(!rig.model->sessionsLoading());
+    QCOMPARE(rig.d().sessionsLoadingCount, 0);
+    QVERIFY(rig.d().listGate.idle());
+    // The spacing's timer, when it comes, starts nothing more.
+    rig.env.clock.advance(std::chrono::seconds(1));
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
   }
 
   void allAccountsFailingEmptyTheListAndBackOff() {
