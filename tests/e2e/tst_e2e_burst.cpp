@@ -22,15 +22,32 @@ double now() {
   return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-// The session_list requests the server has logged for that list type. Statistics come from the
-// "all" list: with the agent's own list ("mine") shown, the two are told apart.
-int count(E2eRig& rig, int server, const char* listType) {
+// When the server received its session_list requests for that list type. Statistics come from
+// the "all" list: with the agent's own list ("mine") shown, the two are told apart.
+QList<double> arrivals(E2eRig& rig, int server, const char* listType) {
   const std::string query = std::string("list_type=") + listType;
-  int matching = 0;
+  QList<double> times;
   for (const auto& request : rig.server(server).requests_for("session_list")) {
-    matching += request.target.find(query) != std::string::npos;
+    if (request.target.find(query) != std::string::npos) times.append(request.time);
   }
-  return matching;
+  return times;
+}
+
+// The requests after the first `from`: how many, and none closer to the one before than the
+// spacing of background reloads (a second; the server's clock may add a little jitter).
+QString burstRequests(const QList<double>& times, qsizetype from, const char* what, int most) {
+  const QList<double> burst = times.mid(from);
+  for (qsizetype i = 1; i < burst.size(); ++i) {
+    if (burst[i] - burst[i - 1] < 0.9) {
+      return QStringLiteral("%1 requests %2 ms apart")
+          .arg(what)
+          .arg((burst[i] - burst[i - 1]) * 1000);
+    }
+  }
+  if (most > 0 && burst.size() > most) {
+    return QStringLiteral("%1 %2 requests").arg(burst.size()).arg(what);
+  }
+  return {};
 }
 
 // When the server received the reply with `text`, or none yet.
@@ -101,11 +118,11 @@ class BurstTest : public QObject {
     const double free = replyLatency(rig, QStringLiteral("Antwort ohne Ansturm"));
     QVERIFY(free >= 0);
     QVERIFY(rig.waitFor([&] { return quiet(rig); }, 20000));
-    int lists[kServers];
-    int stats[kServers];
+    qsizetype lists[kServers];
+    qsizetype stats[kServers];
     for (int server = 0; server < kServers; ++server) {
-      lists[server] = count(rig, server, "mine");
-      stats[server] = count(rig, server, "all");
+      lists[server] = arrivals(rig, server, "mine").size();
+      stats[server] = arrivals(rig, server, "all").size();
     }
     // A second on: the burst's first reload starts at once.
     rig.pump(1100);
@@ -142,15 +159,22 @@ class BurstTest : public QObject {
         30000));
     const ProcessSample after = sampleProcess();
 
+    // At most two of each per account. Under AddressSanitizer the program handles the events
+    // more slowly than they come, over more than a second: there only their spacing is checked.
+    const int most = underAddressSanitizer() ? 0 : 2;
     QStringList figures;
     for (int server = 0; server < kServers; ++server) {
-      const int listed = count(rig, server, "mine") - lists[server];
-      const int counted = count(rig, server, "all") - stats[server];
+      const QList<double> listTimes = arrivals(rig, server, "mine");
+      const QList<double> statsTimes = arrivals(rig, server, "all");
       figures << QStringLiteral("%1: %2 list and %3 statistics requests")
                      .arg(rig.slot(server).label)
-                     .arg(listed)
-                     .arg(counted);
-      QVERIFY2(listed <= 2 && counted <= 2, qPrintable(figures.last()));
+                     .arg(listTimes.size() - lists[server])
+                     .arg(statsTimes.size() - stats[server]);
+      for (const QString& fault : {burstRequests(listTimes, lists[server], "list", most),
+                                   burstRequests(statsTimes, stats[server], "statistics", most)}) {
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(rig.slot(server).label + QStringLiteral(": ") + fault));
+      }
     }
     qInfo("%d %s events: %s; reply %.0f ms to the server (free: %.0f ms); Pss_Anon %+lld kB",
           kBurst, qPrintable(topic), qPrintable(figures.join(QStringLiteral("; "))), during * 1000,
