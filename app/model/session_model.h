@@ -383,9 +383,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // the spacing of background reloads (live events, polls, catch-ups).
   void loadSessions(bool signaling, bool urgent, std::function<void()> finished);
   void loadStats(bool urgent);
-  // A load asks its accounts one after the other, each through the
-  // account's coalescing gate; a walk step names the account whose call it made due, and loads
-  // that asked every account are handed on in `ended`.
+  // A load asks its accounts one after the other, each through the account's coalescing gate;
+  // a walk step names the account whose call it made due, and loads that asked every account
+  // are handed on in `ended`.
   std::optional<QString> walkListLoad(const std::shared_ptr<ListLoad>& load,
                                       QList<std::shared_ptr<ListLoad>>& ended);
   void launchListCalls(const QStringList& due);

@@ -30,7 +30,8 @@
 
 namespace varnel::app::model {
 
-// A list or statistics call that waited behind another starts no sooner than this after it.
+// A background list or statistics call of an account (for a live event, a poll, a catch-up)
+// starts no sooner than this after the account's previous one.
 inline constexpr Millis kReloadSpacing{1000};
 
 // All members are used on the main thread only.

@@ -2,8 +2,8 @@
 // Main thread throughout; the core calls run on the call pool, one account after the other.
 // Each account's list and statistics calls pass its coalescing gate: however many reloads are
 // asked for meanwhile (a burst of live events), an account has at most one call in flight and
-// one waiting, every load waiting for that call shares its answer, and the waiting call starts
-// no sooner than a second after the one before it.
+// one waiting, and every load waiting for that call shares its answer; a background call (live
+// event, poll, catch-up) starts no sooner than a second after the account's previous one.
 #include <QPointer>
 #include <algorithm>
 
