@@ -133,9 +133,9 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
                 d->appendNewMessages({message});
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
                 const QString entry = seenEntry(message.createdAt, message.body);
-                QString& notified = d->notified[sessionKey(key, sessionId)];
-                if (isNewerSeen(entry, notified)) {  // a list may have shown (and notified) it
-                  notified = entry;
+                NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
+                if (notified.isNews(entry)) {  // a list may have shown (and notified) it
+                  notified.note(entry);
                   d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
                 }
               }
@@ -277,10 +277,11 @@ void SessionModel::noticeListChanges() {
     const QString entry = seenEntry(row.session.lastMessageAt, row.session.lastMessage);
     // Already notified, or older than what was: a list whose answer was asked for before a
     // newer one can still arrive after it.
-    if (d->notified.contains(key) && !isNewerSeen(entry, d->notified.value(key))) continue;
+    const auto known = d->notified.constFind(key);
+    if (known != d->notified.cend() && !known->isNews(entry)) continue;
     unnotified.append(row);
     const auto before = previous.constFind(key);
-    if (before != previous.cend() && *before != entry) d->notified.insert(key, entry);
+    if (before != previous.cend() && *before != entry) d->notified[key].note(entry);
   }
   const ListPollOutcome outcome =
       listPollNotices(previous, unnotified, open, d->accounts, unlisted);

@@ -25,6 +25,7 @@
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
+#include "model/poll_rules.h"
 #include "model/session_model.h"
 #include "model/socket_lane.h"
 
@@ -136,9 +137,9 @@ class SessionModelPrivate {
   QSet<QString> linksDown;
   // Raised by every catch-up of an account: a retry of an earlier one does nothing more.
   QHash<QString, quint64> catchUpRounds;
-  // Session key -> the seen entry (time and text) of the last message notified for it, live or
-  // from a list: one message is notified once, whichever way it is learnt first.
-  QHash<QString, QString> notified;
+  // Session key -> what was notified of it, live or from a list: one message is notified once,
+  // whichever way it is learnt first.
+  QHash<QString, NotifiedSeen> notified;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added

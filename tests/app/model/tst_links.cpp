@@ -387,6 +387,43 @@ class LinksTest : public QObject {
     QCOMPARE(env.notifier.posted[1].title, QStringLiteral("Alpha"));  // the live one
   }
 
+  // Two customer messages of one second: a list shows the later one first (the live events
+  // wait behind it), then both come live. Each is notified once.
+  void messagesOfOneSecondAreNotifiedOnceEach() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    SessionModelProbe::withoutReloadSpacing(model);
+    const auto listA = [&](const QString& time, const QString& text) {
+      FfiSession two = session(2, time, QStringLiteral("Zwei"));
+      two.lastMessage = text;
+      env.core.client(kA)->answer("sessionList", FfiSessionList{{two}, 0});
+    };
+    env.core.client(kB)->answer("sessionList", FfiSessionList{{}, 0});
+    listA(QStringLiteral("10:00"), QStringLiteral("Hallo"));
+    model.startLinks();
+    env.settle();
+    model.reloadSessions(false);
+    env.settle();
+    listA(QStringLiteral("10:10"), QStringLiteral("Zweitens"));
+    model.reloadSessions(false);
+    env.settle();
+    QCOMPARE(env.notifier.posted.size(), 1);
+    socketFor(env, kRelayA)->deliver([](FfiWsListener& l) {
+      for (const char* text : {"Erstens", "Zweitens"}) {
+        FfiMessage live = message(text[0] == 'E' ? 80 : 81, 2, "customer", QString::fromUtf8(text));
+        live.createdAt = QStringLiteral("10:10");
+        l.onMessage(2, live);
+      }
+    });
+    env.settle();
+    QStringList bodies;
+    for (const auto& posted : env.notifier.posted) bodies << posted.body;
+    QCOMPARE(bodies, (QStringList{"Zweitens", "Erstens"}));
+  }
+
   // A catch-up whose conversation poll fails stays pending: tried again after the poll interval
   // while the link is up, until a poll succeeds. A link down again meanwhile drops the retry;
   // its next connection catches up on its own.
