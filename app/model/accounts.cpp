@@ -207,6 +207,15 @@ void SessionModel::setDisplay(const std::optional<QString>& key) {
 
 // ---- The onboarding form ----
 
+// Whether a stored account with a token has a client of this run: only then does the main
+// screen have anything to show. A token alone is no sign-in; its restore may have failed.
+static bool anyAccountSignedIn(const SessionModelPrivate& d) {
+  for (const auto& account : d.accounts) {
+    if (d.tokenKeys.contains(account.key) && d.clients.contains(account.key)) return true;
+  }
+  return false;
+}
+
 void SessionModel::beginReauth(const bindings::FfiAccount& account) {
   d->set(d->reauthAccount, std::optional(account), &SessionModel::reauthAccountChanged);
   d->set(d->addingAccount, d->accounts.size() >= 2 || d->phase == Phase::main,
@@ -226,7 +235,8 @@ void SessionModel::cancelReauth() {
   d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
          &SessionModel::reauthAccountChanged);
   d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
-  if (!connectedAccounts().isEmpty()) d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
+  // Otherwise the sign-in screen stays: the account chooser, or the form without accounts.
+  if (anyAccountSignedIn(*d)) d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
 }
 
 void SessionModel::cancelAddAccount() {
@@ -238,7 +248,7 @@ void SessionModel::cancelAddAccount() {
     if (store.setActive(active->key)) persistAccounts();
   }
   // Without this the agent would stay on the form with no way back while accounts are signed in.
-  if (d->phase == Phase::onboarding && !connectedAccounts().isEmpty()) {
+  if (d->phase == Phase::onboarding && anyAccountSignedIn(*d)) {
     d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
   }
 }

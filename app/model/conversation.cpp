@@ -104,7 +104,7 @@ void SessionModel::send(const QString& text, bool asNote) {
   if (!client || !d->selected || body.isEmpty()) return;
   const int64_t sessionId = d->selected->id;
   const QString type = asNote ? QStringLiteral("note") : QStringLiteral("text");
-  d->bgFor(
+  d->bgWriteFor(
       key,
       [client, sessionId, body, type] { return client->sendAgentMessage(sessionId, body, type); },
       [this, key, sessionId, body, asNote](Outcome<bindings::FfiMessage> sent) {
@@ -123,7 +123,7 @@ void SessionModel::uploadAttachment(const QString& path, const QString& fileName
   const ClientPtr client = d->clientOf(key);
   if (!client || !d->selected) return;
   const int64_t sessionId = d->selected->id;
-  d->bgFor(
+  d->bgWriteFor(
       key,
       [client, sessionId, path, fileName] {
         return client->uploadAttachment(sessionId, readUploadFile(path), fileName);
@@ -199,7 +199,7 @@ void SessionModel::mutate(std::function<void(bindings::FfiClientProtocol&)> acti
   const QString key = d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
   if (!client) return;
-  d->bgFor(
+  d->bgWriteFor(
       key, [client, action] { action(*client); },
       [this, key](Outcome<Done> result) {
         if (!result) return handle(result.error(), key);

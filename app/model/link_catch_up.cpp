@@ -12,21 +12,49 @@ void SessionModel::noteLinkDown(const QString& accountKey) {
 
 // Main thread. The first connection of a link has nothing to catch up; the list load of the
 // sign-in covers it. After an outage the open conversation fetches what follows the last message
-// a fetch brought, and the list reloads: its publication notifies what changed meanwhile.
+// a fetch brought, and the list reloads: its publication notifies what changed meanwhile. Each
+// half stays pending until it succeeds, trying again while the link stays up.
 void SessionModel::catchUpLink(const QString& accountKey) {
   if (!d->linksDown.remove(accountKey) || d->gate == nullptr) return;
-  pollOpenConversation(accountKey);
-  reloadSessionsAsync(false, d->gate.get(), [this, accountKey] {
+  const quint64 round = ++d->catchUpRounds[accountKey];
+  catchUpConversation(accountKey, round);
+  catchUpList(accountKey, round);
+}
+
+// Main thread. Only the conversation open now: opening another one fetches all of it.
+void SessionModel::catchUpConversation(const QString& accountKey, quint64 round) {
+  if (!d->selected || d->selectedAccountKey != accountKey) return;
+  const int64_t sessionId = d->selected->id;
+  pollOpenConversation(accountKey, [this, accountKey, round, sessionId](bool ok) {
+    if (ok) return;
+    retryCatchUp(accountKey, round, true, [this, accountKey, round, sessionId] {
+      if (d->isOpen(accountKey, sessionId)) catchUpConversation(accountKey, round);
+    });
+  });
+}
+
+// Main thread.
+void SessionModel::catchUpList(const QString& accountKey, quint64 round) {
+  loadSessions(false, false, [this, accountKey, round] {
     for (const SessionRow& row : d->sessions) {
       if (row.accountKey == accountKey) return;
     }
-    // The list failed (or the account left the scope): try again while the link stays up.
-    const Millis wait = pollInterval(false, true, d->pollBackoff.value(accountKey, 1.0));
-    d->env.timers->schedule(wait, d->gate.get(), [this, accountKey] {
-      if (d->linkStates.value(accountKey) != LinkState::up) return;
-      d->linksDown.insert(accountKey);
-      catchUpLink(accountKey);
-    });
+    // The list failed (or the account left the scope).
+    retryCatchUp(accountKey, round, false,
+                 [this, accountKey, round] { catchUpList(accountKey, round); });
+  });
+}
+
+// Main thread. `again` runs after the account's poll interval, while the link is still up from
+// the same reconnection.
+void SessionModel::retryCatchUp(const QString& accountKey, quint64 round, bool chatOpen,
+                                std::function<void()> again) {
+  if (d->gate == nullptr) return;
+  const Millis wait = pollInterval(chatOpen, true, d->pollBackoff.value(accountKey, 1.0));
+  d->env.timers->schedule(wait, d->gate.get(), [this, accountKey, round, again] {
+    if (d->catchUpRounds.value(accountKey) != round) return;
+    if (d->linkStates.value(accountKey) != LinkState::up) return;
+    again();
   });
 }
 

@@ -122,8 +122,8 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
           };
           bridge->onSessionChange = [this, mailbox](int64_t) {
             mailbox->post([this] {
-              reloadSessions(false);
-              if (assignInScope()) refreshStats();
+              loadSessions(false, false, {});
+              loadStats(false);
             });
           };
           bridge->onMessageReceived = [this, mailbox, key, label, host](
@@ -133,13 +133,13 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
                 d->appendNewMessages({message});
               } else if (message.senderType == kCustomer && d->env.push != nullptr) {
                 const QString entry = seenEntry(message.createdAt, message.body);
-                QString& notified = d->notified[sessionKey(key, sessionId)];
-                if (isNewerSeen(entry, notified)) {  // a list may have shown (and notified) it
-                  notified = entry;
+                NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
+                if (notified.isNews(entry)) {  // a list may have shown (and notified) it
+                  notified.note(entry);
                   d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
                 }
               }
-              if (!d->displayKey || *d->displayKey == key) reloadSessions(false);
+              if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
             });
           };
 
@@ -226,7 +226,8 @@ void SessionModel::noteFetchedMessages(const QString& accountKey, int64_t sessio
 }
 
 // Main thread; the fetch runs on the pool.
-void SessionModel::pollOpenConversation(const QString& accountKey) {
+void SessionModel::pollOpenConversation(const QString& accountKey,
+                                        std::function<void(bool ok)> fetched) {
   const ClientPtr client = d->clientOf(accountKey);
   if (!d->selected || d->selectedAccountKey != accountKey || !client) return;
   const int64_t sessionId = d->selected->id;
@@ -237,19 +238,25 @@ void SessionModel::pollOpenConversation(const QString& accountKey) {
                               : (d->messages.isEmpty() ? 0 : d->messages.last().id);
   d->bgFor(
       accountKey, [client, sessionId, afterId] { return client->pollMessages(sessionId, afterId); },
-      [this, accountKey, sessionId](Outcome<QList<bindings::FfiMessage>> polled) {
-        if (!polled) return raiseBackoff(accountKey);
+      [this, accountKey, sessionId, fetched](Outcome<QList<bindings::FfiMessage>> polled) {
+        if (!polled) {
+          raiseBackoff(accountKey);
+          if (fetched) fetched(false);
+          return;
+        }
         d->pollBackoff.insert(accountKey, 1.0);
-        if (!d->isOpen(accountKey, sessionId)) return;
-        noteFetchedMessages(accountKey, sessionId, polled.value());
-        d->appendNewMessages(polled.value());
+        if (d->isOpen(accountKey, sessionId)) {
+          noteFetchedMessages(accountKey, sessionId, polled.value());
+          d->appendNewMessages(polled.value());
+        }
+        if (fetched) fetched(true);
       });
 }
 
 // Main thread; the list reload runs as its own task and notifies what changed when it publishes.
 void SessionModel::pollList() {
   if (d->gate == nullptr) return;
-  reloadSessionsAsync(false);
+  loadSessions(false, false, {});
 }
 
 // Main thread, each time a list is published, whichever load brought it: a session whose last
@@ -270,10 +277,11 @@ void SessionModel::noticeListChanges() {
     const QString entry = seenEntry(row.session.lastMessageAt, row.session.lastMessage);
     // Already notified, or older than what was: a list whose answer was asked for before a
     // newer one can still arrive after it.
-    if (d->notified.contains(key) && !isNewerSeen(entry, d->notified.value(key))) continue;
+    const auto known = d->notified.constFind(key);
+    if (known != d->notified.cend() && !known->isNews(entry)) continue;
     unnotified.append(row);
     const auto before = previous.constFind(key);
-    if (before != previous.cend() && *before != entry) d->notified.insert(key, entry);
+    if (before != previous.cend() && *before != entry) d->notified[key].note(entry);
   }
   const ListPollOutcome outcome =
       listPollNotices(previous, unnotified, open, d->accounts, unlisted);

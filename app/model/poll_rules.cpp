@@ -37,17 +37,36 @@ QString seenEntry(const std::optional<QString>& time, const std::optional<QStrin
   return time.value_or(QString()) + kSeenTextMark + text.value_or(QString());
 }
 
-bool isNewerSeen(const QString& a, const QString& b) {
-  if (b.isEmpty()) return !a.isEmpty();
-  const QString timeA = seenTime(a);
-  const QString timeB = seenTime(b);
-  if (timeA != timeB) return timeA > timeB;
-  return a != b;
-}
-
 QString seenTime(const QString& seen) {
   const qsizetype mark = seen.indexOf(kSeenTextMark);
   return mark < 0 ? seen : seen.left(mark);
+}
+
+namespace {
+
+QString seenText(const QString& seen) {
+  const qsizetype mark = seen.indexOf(kSeenTextMark);
+  return mark < 0 ? QString() : seen.mid(mark + 1);
+}
+
+}  // namespace
+
+bool NotifiedSeen::isNews(const QString& entry) const {
+  if (!any_) return true;
+  const QString time = seenTime(entry);
+  if (time != time_) return time > time_;
+  return !texts_.contains(seenText(entry));
+}
+
+void NotifiedSeen::note(const QString& entry) {
+  const QString time = seenTime(entry);
+  if (any_ && time < time_) return;
+  if (!any_ || time > time_) {
+    any_ = true;
+    time_ = time;
+    texts_.clear();
+  }
+  texts_.insert(seenText(entry));
 }
 
 QString accountOfSessionKey(const QString& sessionKey) {

@@ -89,12 +89,26 @@ ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QSet<QString>& unlisted = {});
 // A seen entry: the last message's time and text.
 QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text);
-// Whether seen entry `a` is of a later message than `b`: a later time, or the same time with
-// another text. An empty `b` is older than anything. (Times compare as the server writes them,
-// ISO 8601 in one zone.)
-bool isNewerSeen(const QString& a, const QString& b);
 // The time part of a seen entry.
 QString seenTime(const QString& seen);
+
+// What was notified of one session's messages, live or from a list: the latest time notified and
+// every text notified with it (the messages of one second share their time stamp, and each way
+// may learn them in another order). Times compare as the server writes them, ISO 8601 in one
+// zone.
+class NotifiedSeen {
+ public:
+  // Whether seen entry `entry` tells of a message not notified yet: a later time, or the latest
+  // time with a text not notified yet. Anything is news while nothing was notified.
+  bool isNews(const QString& entry) const;
+  // Records `entry` as notified; an older one changes nothing.
+  void note(const QString& entry);
+
+ private:
+  bool any_ = false;
+  QString time_;
+  QSet<QString> texts_;
+};
 // The account key of a session key (the account key, "#", the session id).
 QString accountOfSessionKey(const QString& sessionKey);
 

@@ -118,15 +118,16 @@ void SessionModel::setStatus(const QString& code, const std::optional<QString>& 
       restore(target);
       return self(self, index + 1, failure);
     }
-    d->bg([client, code] { client->statusSet(code); },
-          [this, self, index, failure, target, restore, settled](Outcome<Done> outcome) mutable {
-            settled(target);
-            if (!outcome && d->generation(target.key) == target.generation) {
-              restore(target);
-              failure = Failure{outcome.error(), target.key};
-            }
-            self(self, index + 1, std::move(failure));
-          });
+    d->bgOn(
+        d->writeLane(), [client, code] { client->statusSet(code); },
+        [this, self, index, failure, target, restore, settled](Outcome<Done> outcome) mutable {
+          settled(target);
+          if (!outcome && d->generation(target.key) == target.generation) {
+            restore(target);
+            failure = Failure{outcome.error(), target.key};
+          }
+          self(self, index + 1, std::move(failure));
+        });
   };
   d->post([step] { step(step, 0, std::nullopt); });
 }

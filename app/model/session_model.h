@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,10 @@
 namespace varnel::app::model {
 
 class SessionModelPrivate;
+struct ListLoad;
+struct ListRun;
+struct StatsLoad;
+struct StatsRun;
 
 // Thread rule: every member is called on the main thread, every signal is emitted there, and
 // every callback an operation takes is called there (only while the model lives). Operations
@@ -200,8 +205,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // ---- Session list (sessions.cpp) ----
   void selectTab(const QString& tab);
   void reloadSessions(bool signaling);
-  // `finished` runs once the load has published (or dropped) its result; it never fails. With a
-  // context, only while the context lives.
+  // The agent's own reload (pull to refresh): `finished` runs once the load has published (or
+  // dropped) its result; it never fails. With a context, only while the context lives.
   void reloadSessionsAsync(bool signaling, std::function<void()> finished = {});
   void reloadSessionsAsync(bool signaling, QObject* context, std::function<void()> finished);
   void refreshStats();
@@ -390,6 +395,26 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
 
+  // Session list and statistics. `urgent`: the agent waits for the load, which never waits out
+  // the spacing of background reloads (live events, polls, catch-ups).
+  void loadSessions(bool signaling, bool urgent, std::function<void()> finished);
+  void loadStats(bool urgent);
+  // A load asks its accounts one after the other, each through the account's coalescing gate;
+  // a walk step names the account whose call it made due, and loads that asked every account
+  // are handed on in `ended`.
+  std::optional<QString> walkListLoad(const std::shared_ptr<ListLoad>& load,
+                                      QList<std::shared_ptr<ListLoad>>& ended);
+  void launchListCalls(const QStringList& due);
+  void startListCall(const QString& accountKey);
+  void endListCall(const QString& accountKey, const std::shared_ptr<const ListRun>& run);
+  void publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended);
+  std::optional<QString> walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
+                                       QList<std::shared_ptr<StatsLoad>>& ended);
+  void launchStatsCalls(const QStringList& due);
+  void startStatsCall(const QString& accountKey);
+  void endStatsCall(const QString& accountKey, const std::shared_ptr<const StatsRun>& run);
+  void publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended);
+
   // Management: one change at the server for the chosen account (the captured one, else the
   // resolved one); success runs `reload` for that account when given, a failure is reported
   // for it: to `done` while `context` lives (see ManageDone), else as errorMessage.
@@ -401,7 +426,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Links.
   void startLink(const bindings::FfiAccount& account);
   void pollDueAccounts();
-  void pollOpenConversation(const QString& accountKey);
+  // `fetched` (when given) learns whether the poll succeeded; nothing when no poll started.
+  void pollOpenConversation(const QString& accountKey, std::function<void(bool ok)> fetched = {});
   void pollList();
   // Notifies the polled accounts' sessions whose last message changed since the last list.
   void noticeListChanges();
@@ -416,6 +442,12 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void noteLinkDown(const QString& accountKey);
   // A live link is up again after being down: what came meanwhile is fetched and notified.
   void catchUpLink(const QString& accountKey);
+  // The two halves of a catch-up, each tried again while the link stays up until it succeeds;
+  // `round` names the reconnection they belong to.
+  void catchUpConversation(const QString& accountKey, quint64 round);
+  void catchUpList(const QString& accountKey, quint64 round);
+  void retryCatchUp(const QString& accountKey, quint64 round, bool chatOpen,
+                    std::function<void()> again);
   // The open conversation's poll base: the highest id a fetch brought for it.
   void noteFetchedMessages(const QString& accountKey, int64_t sessionId,
                            const QList<bindings::FfiMessage>& fetched);

@@ -20,14 +20,20 @@
 #include "bindings/records.h"
 #include "model/bg_call.h"
 #include "model/clock.h"
+#include "model/coalescing_gate.h"
 #include "model/link_mailbox.h"
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
+#include "model/poll_rules.h"
 #include "model/session_model.h"
 #include "model/socket_lane.h"
 
 namespace varnel::app::model {
+
+// A background list or statistics call of an account (for a live event, a poll, a catch-up)
+// starts no sooner than this after the account's previous one.
+inline constexpr Millis kReloadSpacing{1000};
 
 // All members are used on the main thread only.
 class SessionModelPrivate {
@@ -96,6 +102,13 @@ class SessionModelPrivate {
   // Session list loads started, and the number of the last one published.
   quint64 listLoadsStarted = 0;
   quint64 listLoadPublished = 0;
+  // Per account: the list call in flight and the loads waiting for it or the one after it.
+  // Under a stream of live events an account's list reloads at most once per spacing.
+  CoalescingGate<std::shared_ptr<ListLoad>> listGate{kReloadSpacing};
+  // The same for statistics, with their loads' numbers.
+  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{kReloadSpacing};
+  quint64 statsLoadsStarted = 0;
+  quint64 statsLoadPublished = 0;
   QMap<QString, SessionModel::ClientPtr> clients;
   QString selectedAccountKey;  // the open conversation's account
   QString articleAccountKey;   // the article sheet's account
@@ -122,9 +135,11 @@ class SessionModelPrivate {
   QMap<QString, QString> lastSeenAt;
   // Live accounts whose socket went down and has not been up since.
   QSet<QString> linksDown;
-  // Session key -> the seen entry (time and text) of the last message notified for it, live or
-  // from a list: one message is notified once, whichever way it is learnt first.
-  QHash<QString, QString> notified;
+  // Raised by every catch-up of an account: a retry of an earlier one does nothing more.
+  QHash<QString, quint64> catchUpRounds;
+  // Session key -> what was notified of it, live or from a list: one message is notified once,
+  // whichever way it is learnt first.
+  QHash<QString, NotifiedSeen> notified;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added
@@ -195,21 +210,41 @@ class SessionModelPrivate {
   void refreshDerived();
 
   // ---- Background calls ----
+  // Reads run on the call pool; the agent's writes (reply, note, upload, session actions,
+  // presence) on a lane of their own, so they never queue behind reloads, and quitting can wait
+  // for them alone.
+  QThreadPool* readLane() const { return env.pool; }
+  QThreadPool* writeLane() const { return env.writePool != nullptr ? env.writePool : env.pool; }
+
   // bgCall with the model as receiver: `done` is dropped once the model is gone or shut down.
   template <typename Work, typename DoneFn>
+  void bgOn(QThreadPool* lane, Work work, DoneFn done) {
+    if (gate == nullptr || lane == nullptr) return;
+    bgCall(*lane, gate.get(), std::move(work), std::move(done));
+  }
+  template <typename Work, typename DoneFn>
   void bg(Work work, DoneFn done) {
-    if (gate == nullptr || env.pool == nullptr) return;
-    bgCall(*env.pool, gate.get(), std::move(work), std::move(done));
+    bgOn(readLane(), std::move(work), std::move(done));
   }
   // As bg, for a call made for one account: `done` is dropped when that account was cleared or
   // signed in anew meanwhile.
   template <typename Work, typename DoneFn>
-  void bgFor(const QString& accountKey, Work work, DoneFn done) {
+  void bgForOn(QThreadPool* lane, const QString& accountKey, Work work, DoneFn done) {
     const quint64 started = generation(accountKey);
-    bg(std::move(work), [this, accountKey, started, done = std::move(done)](auto outcome) mutable {
-      if (generation(accountKey) != started) return;
-      done(std::move(outcome));
-    });
+    bgOn(lane, std::move(work),
+         [this, accountKey, started, done = std::move(done)](auto outcome) mutable {
+           if (generation(accountKey) != started) return;
+           done(std::move(outcome));
+         });
+  }
+  template <typename Work, typename DoneFn>
+  void bgFor(const QString& accountKey, Work work, DoneFn done) {
+    bgForOn(readLane(), accountKey, std::move(work), std::move(done));
+  }
+  // An agent's write for one account, on the write lane.
+  template <typename Work, typename DoneFn>
+  void bgWriteFor(const QString& accountKey, Work work, DoneFn done) {
+    bgForOn(writeLane(), accountKey, std::move(work), std::move(done));
   }
   // A main-thread task after the current one; dropped once the model is gone or shut down.
   void post(std::function<void()> task);

@@ -1,6 +1,11 @@
 // The session list of the display scope: loads per account, merge and sort, statistics.
 // Main thread throughout; the core calls run on the call pool, one account after the other.
+// Each account's list and statistics calls pass its coalescing gate: however many reloads are
+// asked for meanwhile (a burst of live events), an account has at most one call in flight and
+// one waiting, and every load waiting for that call shares its answer; a background call (live
+// event, poll, catch-up) starts no sooner than a second after the account's previous one.
 #include <QPointer>
+#include <algorithm>
 
 #include "model/error_text.h"
 #include "model/session_merge.h"
@@ -8,27 +13,53 @@
 
 namespace varnel::app::model {
 
-namespace {
+// One session-list call of one account.
+struct ListRun {
+  QString accountKey;
+  QString listType;
+  quint64 generation = 0;                 // of the account when the call started
+  std::optional<AccountSessions> answer;  // none: the call failed, or there was no client
+};
 
-// One running list load.
+// One reload a caller asked for.
 struct ListLoad {
   quint64 sequence = 0;  // loads are numbered as they start
   QString listType;
   std::optional<QString> displayKey;
   bool signaling = false;
+  bool urgent = false;  // the agent waits for it: no spacing
   QList<bindings::FfiAccount> accounts;
   qsizetype next = 0;
-  // Successful answers with the generation of their account when the call started.
-  QList<std::pair<AccountSessions, quint64>> answers;
+  QList<std::shared_ptr<const ListRun>> answers;
   std::function<void()> finished;
 };
 
+// One statistics call of one account.
+struct StatsRun {
+  QString accountKey;
+  QString baseUrl;
+  quint64 generation = 0;
+  std::optional<bindings::FfiStats> answer;
+};
+
 struct StatsLoad {
+  quint64 sequence = 0;
+  bool urgent = false;
   std::optional<QString> displayKey;
   QList<bindings::FfiAccount> accounts;
   qsizetype next = 0;
-  StatsSum sum;
+  QList<std::shared_ptr<const StatsRun>> answers;
 };
+
+namespace {
+
+std::optional<bindings::FfiAccount> storedAccount(const SessionModelPrivate& d,
+                                                  const QString& key) {
+  for (const auto& account : d.accounts) {
+    if (account.key == key) return account;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -41,9 +72,10 @@ void SessionModel::selectTab(const QString& tab) {
   reloadSessions(true);
 }
 
-// Main thread; returns at once.
+// Main thread; returns at once. The agent's own reload (a tab or scope change, a sign-in, after
+// a session action): it never waits out the spacing of background reloads.
 void SessionModel::reloadSessions(bool signaling) {
-  reloadSessionsAsync(signaling, std::function<void()>());
+  loadSessions(signaling, true, {});
 }
 
 // Main thread; `finished` runs on the main thread, only while `context` lives.
@@ -55,12 +87,18 @@ void SessionModel::reloadSessionsAsync(bool signaling, QObject* context,
   });
 }
 
-// Main thread. Each account's answer continues the load on the main thread.
+// Main thread. An awaited reload is the agent's own (pull to refresh, opening by id).
 void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> finished) {
+  loadSessions(signaling, true, std::move(finished));
+}
+
+// Main thread. Each account's answer continues the load on the main thread.
+void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished) {
   auto load = std::make_shared<ListLoad>();
   load->listType = d->listType;
   load->displayKey = d->displayKey;
   load->signaling = signaling;
+  load->urgent = urgent;
   load->finished = std::move(finished);
   load->sequence = ++d->listLoadsStarted;
   if (signaling) {
@@ -68,96 +106,238 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
     d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   }
   load->accounts = scopedAccounts();
+  QList<std::shared_ptr<ListLoad>> ended;
+  if (const auto due = walkListLoad(load, ended)) launchListCalls({*due});
+  publishListLoads(ended);
+}
 
-  // Publishes when the list type and the scope are those of the load's start, without the
-  // rows of accounts cleared or signed in anew meanwhile.
-  auto publish = [this, load] {
+// Main thread. Asks the load's next account with a client, through its gate, and returns that
+// account when its call became due; a load that asked every account goes to `ended`.
+std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad>& load,
+                                                  QList<std::shared_ptr<ListLoad>>& ended) {
+  // A load of another list type or scope publishes nothing: it asks no further account (the
+  // change started a load of its own).
+  if (d->listType != load->listType || d->displayKey != load->displayKey) {
+    load->next = load->accounts.size();
+  }
+  while (load->next < load->accounts.size()) {
+    const QString key = load->accounts.at(load->next++).key;
+    if (!d->clientOf(key)) continue;
+    // A call spaced out for a burst starts at once when the agent waits for it.
+    const bool fresh = d->listGate.request(key, load, load->urgent);
+    if (fresh || (load->urgent && d->listGate.due(key))) return key;
+    return std::nullopt;
+  }
+  ended.append(load);
+  return std::nullopt;
+}
+
+// Main thread. Requests made together share the calls they made due: those start only now, or
+// once their spacing has passed.
+void SessionModel::launchListCalls(const QStringList& due) {
+  for (const QString& key : due) {
+    const Millis wait = d->listGate.delay(key, d->env.clock->now());
+    if (wait <= Millis(0) || d->gate == nullptr) {
+      startListCall(key);
+    } else {
+      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startListCall(key); });
+    }
+  }
+}
+
+// Main thread. The call takes the list type current when it starts; nothing when the account's
+// call is not due (an urgent load launched it before its spacing passed).
+void SessionModel::startListCall(const QString& accountKey) {
+  if (!d->listGate.due(accountKey)) return;
+  d->listGate.launch(accountKey, d->env.clock->now());
+  auto run = std::make_shared<ListRun>();
+  run->accountKey = accountKey;
+  run->listType = d->listType;
+  run->generation = d->generation(accountKey);
+  const ClientPtr client = d->clientOf(accountKey);
+  const std::optional<bindings::FfiAccount> account = storedAccount(*d, accountKey);
+  if (!client || !account) {
+    // Signed out while the call waited: it ends at once, with nothing.
+    d->post([this, accountKey, run] { endListCall(accountKey, run); });
+    return;
+  }
+  const QString listType = run->listType;
+  d->bg([client, listType] { return client->sessionList(listType, 0); },
+        [this, accountKey, run, account](Outcome<bindings::FfiSessionList> answer) {
+          if (answer) {
+            run->answer = AccountSessions{accountKey, account->baseUrl, std::move(answer).value()};
+            d->pollBackoff.insert(accountKey, 1);
+          } else {
+            d->log(QStringLiteral("[VRN] Sitzungsliste ") + account->label +
+                   QStringLiteral(" fehlgeschlagen: ") + errorText(answer.error()));
+            raiseBackoff(accountKey);
+          }
+          endListCall(accountKey, run);
+        });
+}
+
+// Main thread. Every load that waited for the call takes its answer and goes on.
+void SessionModel::endListCall(const QString& accountKey,
+                               const std::shared_ptr<const ListRun>& run) {
+  auto call = d->listGate.finish(accountKey);
+  QStringList due;
+  if (call.nextDue) due.append(accountKey);
+  QList<std::shared_ptr<ListLoad>> ended;
+  for (const auto& load : call.served) {
+    load->answers.append(run);
+    if (const auto key = walkListLoad(load, ended); key && !due.contains(*key)) due.append(*key);
+  }
+  launchListCalls(due);
+  publishListLoads(ended);
+}
+
+// Main thread. Of loads that end together, only the newest can publish: the others hold the
+// same answers or older ones. A load publishes when the list type and the scope are those of its
+// start, without the rows of accounts cleared or signed in anew meanwhile.
+void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended) {
+  if (ended.isEmpty()) return;
+  std::shared_ptr<ListLoad> newest;
+  for (const auto& load : ended) {
+    const bool current =
+        d->listType == load->listType && d->displayKey == load->displayKey &&
+        std::all_of(load->answers.cbegin(), load->answers.cend(),
+                    [&](const auto& run) { return run->listType == load->listType; });
     // A load that started before the one published last brings older answers: it would put
     // back what that one replaced (and notify it again).
-    if (d->listType == load->listType && d->displayKey == load->displayKey &&
-        load->sequence > d->listLoadPublished) {
-      d->listLoadPublished = load->sequence;
-      QList<AccountSessions> current;
-      for (const auto& [answer, generation] : load->answers) {
-        if (d->clientOf(answer.accountKey) && d->generation(answer.accountKey) == generation) {
-          current.append(answer);
-        }
-      }
-      MergedSessions merged = mergeSessionLists(current);
-      d->sessionAccount = std::move(merged.sessionAccount);
-      d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
-                 &SessionModel::sessionsChanged);
-      d->set(d->queueCount, merged.queueCount, &SessionModel::queueCountChanged);
-      noticeListChanges();
+    if (current && load->sequence > d->listLoadPublished &&
+        (!newest || load->sequence > newest->sequence)) {
+      newest = load;
     }
+  }
+  if (newest) {
+    d->listLoadPublished = newest->sequence;
+    QList<AccountSessions> current;
+    for (const auto& run : newest->answers) {
+      if (run->answer && d->clientOf(run->accountKey) &&
+          d->generation(run->accountKey) == run->generation) {
+        current.append(*run->answer);
+      }
+    }
+    MergedSessions merged = mergeSessionLists(current);
+    d->sessionAccount = std::move(merged.sessionAccount);
+    d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
+               &SessionModel::sessionsChanged);
+    d->set(d->queueCount, merged.queueCount, &SessionModel::queueCountChanged);
+    noticeListChanges();
+  }
+  for (const auto& load : ended) {
     if (load->signaling) {
       d->sessionsLoadingCount = std::max(0, d->sessionsLoadingCount - 1);
       d->set(d->sessionsLoading, d->sessionsLoadingCount > 0,
              &SessionModel::sessionsLoadingChanged);
     }
-    if (load->finished) load->finished();
-  };
-
-  auto step = std::make_shared<std::function<void()>>();
-  *step = [this, load, publish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-    while (load->next < load->accounts.size()) {
-      const bindings::FfiAccount account = load->accounts.at(load->next++);
-      const ClientPtr client = d->clientOf(account.key);
-      if (!client) continue;
-      const quint64 generation = d->generation(account.key);
-      const auto strongStep = weakStep.lock();
-      const QString listType = load->listType;
-      d->bg(
-          [client, listType] { return client->sessionList(listType, 0); },
-          [this, load, account, generation, strongStep](Outcome<bindings::FfiSessionList> answer) {
-            if (answer) {
-              load->answers.append(
-                  {AccountSessions{account.key, account.baseUrl, std::move(answer).value()},
-                   generation});
-              d->pollBackoff.insert(account.key, 1);
-            } else {
-              d->log(QStringLiteral("[VRN] Sitzungsliste ") + account.label +
-                     QStringLiteral(" fehlgeschlagen: ") + errorText(answer.error()));
-              raiseBackoff(account.key);
-            }
-            (*strongStep)();
-          });
-      return;
-    }
-    publish();
-  };
-  (*step)();
+    if (load->finished) std::exchange(load->finished, {})();
+  }
 }
 
 // Main thread; the sums come in a later main-thread task.
 void SessionModel::refreshStats() {
+  loadStats(true);
+}
+
+// Main thread.
+void SessionModel::loadStats(bool urgent) {
   if (!assignInScope()) return;
   auto load = std::make_shared<StatsLoad>();
+  load->urgent = urgent;
+  load->sequence = ++d->statsLoadsStarted;
   load->displayKey = d->displayKey;
   load->accounts = scopedAccounts();
-  auto step = std::make_shared<std::function<void()>>();
-  *step = [this, load, weakStep = std::weak_ptr<std::function<void()>>(step)] {
-    while (load->next < load->accounts.size()) {
-      const bindings::FfiAccount account = load->accounts.at(load->next++);
-      const ClientPtr client = d->clientOf(account.key);
-      if (!client) continue;
-      const auto strongStep = weakStep.lock();
-      const quint64 generation = d->generation(account.key);
-      d->bg([client] { return client->statsAll(); },
-            [this, load, account, generation, strongStep](Outcome<bindings::FfiStats> answer) {
-              // An account cleared or signed in anew meanwhile adds nothing.
-              if (answer && d->generation(account.key) == generation) {
-                load->sum.add(account.baseUrl, answer.value());
-              }
-              (*strongStep)();
-            });
-      return;
+  d->post([this, load] {
+    QList<std::shared_ptr<StatsLoad>> ended;
+    if (const auto due = walkStatsLoad(load, ended)) launchStatsCalls({*due});
+    publishStatsLoads(ended);
+  });
+}
+
+// Main thread; as walkListLoad.
+std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
+                                                   QList<std::shared_ptr<StatsLoad>>& ended) {
+  if (d->displayKey != load->displayKey) load->next = load->accounts.size();
+  while (load->next < load->accounts.size()) {
+    const QString key = load->accounts.at(load->next++).key;
+    if (!d->clientOf(key)) continue;
+    const bool fresh = d->statsGate.request(key, load, load->urgent);
+    if (fresh || (load->urgent && d->statsGate.due(key))) return key;
+    return std::nullopt;
+  }
+  ended.append(load);
+  return std::nullopt;
+}
+
+// Main thread; as launchListCalls.
+void SessionModel::launchStatsCalls(const QStringList& due) {
+  for (const QString& key : due) {
+    const Millis wait = d->statsGate.delay(key, d->env.clock->now());
+    if (wait <= Millis(0) || d->gate == nullptr) {
+      startStatsCall(key);
+    } else {
+      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startStatsCall(key); });
     }
-    // Sums gathered for another scope are not shown for this one.
-    if (d->displayKey != load->displayKey) return;
-    d->set(d->stats, load->sum.result(), &SessionModel::statsChanged);
-  };
-  d->post([step] { (*step)(); });
+  }
+}
+
+// Main thread.
+void SessionModel::startStatsCall(const QString& accountKey) {
+  if (!d->statsGate.due(accountKey)) return;
+  d->statsGate.launch(accountKey, d->env.clock->now());
+  auto run = std::make_shared<StatsRun>();
+  run->accountKey = accountKey;
+  run->generation = d->generation(accountKey);
+  const ClientPtr client = d->clientOf(accountKey);
+  const std::optional<bindings::FfiAccount> account = storedAccount(*d, accountKey);
+  if (!client || !account) {
+    d->post([this, accountKey, run] { endStatsCall(accountKey, run); });
+    return;
+  }
+  run->baseUrl = account->baseUrl;
+  d->bg([client] { return client->statsAll(); },
+        [this, accountKey, run](Outcome<bindings::FfiStats> answer) {
+          if (answer) run->answer = answer.value();
+          endStatsCall(accountKey, run);
+        });
+}
+
+// Main thread.
+void SessionModel::endStatsCall(const QString& accountKey,
+                                const std::shared_ptr<const StatsRun>& run) {
+  auto call = d->statsGate.finish(accountKey);
+  QStringList due;
+  if (call.nextDue) due.append(accountKey);
+  QList<std::shared_ptr<StatsLoad>> ended;
+  for (const auto& load : call.served) {
+    load->answers.append(run);
+    if (const auto key = walkStatsLoad(load, ended); key && !due.contains(*key)) due.append(*key);
+  }
+  launchStatsCalls(due);
+  publishStatsLoads(ended);
+}
+
+// Main thread. The newest of the loads that end together publishes, unless the scope changed:
+// sums gathered for another scope are not shown for this one.
+void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended) {
+  std::shared_ptr<StatsLoad> newest;
+  for (const auto& load : ended) {
+    if (d->displayKey == load->displayKey && load->sequence > d->statsLoadPublished &&
+        (!newest || load->sequence > newest->sequence)) {
+      newest = load;
+    }
+  }
+  if (!newest) return;
+  d->statsLoadPublished = newest->sequence;
+  StatsSum sum;
+  for (const auto& run : newest->answers) {
+    // An account cleared or signed in anew meanwhile adds nothing.
+    if (run->answer && d->generation(run->accountKey) == run->generation) {
+      sum.add(run->baseUrl, *run->answer);
+    }
+  }
+  d->set(d->stats, sum.result(), &SessionModel::statsChanged);
 }
 
 // Main thread; the lookup runs in a later main-thread task.

@@ -19,14 +19,20 @@ QString settingsPath() {
 ProgramEnvironment::ProgramEnvironment(const QString& settingsFile)
     : settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
       push_(registrar_, notifier_),
-      pool_(model::makeCallPool()) {}
+      pool_(model::makeCallPool()),
+      writePool_(model::makeCallPool()) {}
+
+bool ProgramEnvironment::waitForWrites(std::chrono::milliseconds grace) {
+  return writePool_->waitForDone(int(grace.count()));
+}
 
 bool ProgramEnvironment::waitForCalls(std::chrono::milliseconds grace) {
   return pool_->waitForDone(int(grace.count()));
 }
 
-// Core calls still running finish on the pool before the objects they report to go.
+// Core calls still running finish on the pools before the objects they report to go.
 ProgramEnvironment::~ProgramEnvironment() {
+  writePool_->waitForDone();
   pool_->waitForDone();
 }
 
@@ -40,6 +46,7 @@ model::ModelEnvironment ProgramEnvironment::env() {
   e.clock = &clock_;
   e.timers = &timers_;
   e.pool = pool_.get();
+  e.writePool = writePool_.get();
   e.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   e.log = [](const QString& line) { platform::writeSystemLog(line); };
   e.deviceName = [] { return QSysInfo::machineHostName(); };

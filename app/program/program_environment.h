@@ -33,7 +33,9 @@ class ProgramEnvironment {
   ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
 
   model::ModelEnvironment env();
-  // Waits at most `grace` for the core calls still running; whether they all ended.
+  // Waits at most `grace` for the agent's writes still running; whether they all ended.
+  bool waitForWrites(std::chrono::milliseconds grace);
+  // Waits at most `grace` for the other core calls still running; whether they all ended.
   bool waitForCalls(std::chrono::milliseconds grace);
   QSettings& settings() { return settings_; }
   platform::PushManager& push() { return push_; }
@@ -49,6 +51,7 @@ class ProgramEnvironment {
   model::SteadyClock clock_;
   model::QtTimerSource timers_;
   std::unique_ptr<QThreadPool> pool_;
+  std::unique_ptr<QThreadPool> writePool_;
 };
 
 }  // namespace varnel::app::program

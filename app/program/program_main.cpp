@@ -3,7 +3,9 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStyleFactory>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,14 @@
 #include "views/shell/shell.h"
 
 namespace varnel::app::program {
+
+namespace {
+
+// How long a quit waits for the agent's writes, and for everything else.
+constexpr std::chrono::milliseconds kWriteGrace{5000};
+constexpr std::chrono::milliseconds kQuitGrace{1500};
+
+}  // namespace
 
 int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>& beforeStart) {
 #ifdef __GLIBC__
@@ -59,11 +69,18 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   shell.start();
   const int code = QApplication::exec();
 
-  // A call waiting for a server that does not answer would hold the quit for up to a minute per
-  // attempt, and nothing needs its answer any more. Everything the program writes is written
-  // by now (account store, credentials, settings once synced), so it ends without waiting.
-  constexpr std::chrono::milliseconds kQuitGrace{1500};
-  if (!environment.waitForCalls(kQuitGrace)) {
+  // The agent's writes already under way (a reply sent just before quitting) get a few seconds
+  // to reach their server. A read waiting for a server that does not answer would hold the quit
+  // for up to a minute per attempt, and nothing needs its answer any more: reads get the short
+  // grace from the start of the quit, whatever the writes took. Everything the program keeps
+  // is written by now (account store, credentials, settings once synced), so it ends without
+  // waiting further.
+  QElapsedTimer quitting;
+  quitting.start();
+  const bool written = environment.waitForWrites(kWriteGrace);
+  const std::chrono::milliseconds readsLeft = std::max(
+      std::chrono::milliseconds(0), kQuitGrace - std::chrono::milliseconds(quitting.elapsed()));
+  if (!written || !environment.waitForCalls(readsLeft)) {
     environment.settings().sync();
     std::fflush(nullptr);
     std::_Exit(code);

@@ -9,8 +9,8 @@ class Shell;
 
 namespace varnel::app::program {
 
-// What main() does; `beforeStart` (benchmarks) sees the shell before it starts. Returns the exit
-// code. Main thread.
+// What main() does; `beforeStart` (benchmarks, test probes) sees the shell before it starts.
+// Returns the exit code. Main thread.
 int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>& beforeStart = {});
 
 }  // namespace varnel::app::program

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 
@@ -15,6 +16,10 @@
 #include "model_probe.h"
 #include "platform/keychain.h"
 #include "platform/notification_payload.h"
+#include "views/conversation/composer_bar.h"
+#include "views/conversation/composer_edit.h"
+#include "views/conversation/conversation_view.h"
+#include "views/shell/main_window.h"
 #include "views/shell/shell.h"
 
 namespace varnel::e2e {
@@ -38,6 +43,7 @@ E2eRig::E2eRig()
     : settings_(dir_.filePath(QStringLiteral("support.conf")), QSettings::IniFormat),
       push_(registrar_, notifier_),
       pool_(app::model::makeCallPool()),
+      writePool_(app::model::makeCallPool()),
       random_(20261216) {
   // A ping every second, so a silent link is noticed within two; reconnect waits of at most a
   // second; a stalled handshake given up after three.
@@ -69,7 +75,8 @@ E2eRig::E2eRig()
   env.clock = &clock_;
   env.timers = &timers_;
   env.pool = pool_.get();
-  env.appActive = [] { return true; };
+  env.writePool = writePool_.get();
+  env.appActive = [this] { return foreground_; };
   // The model's diagnostic lines, for a failing run: VARNEL_E2E_TRACE=1.
   env.log = [trace = qEnvironmentVariableIsSet("VARNEL_E2E_TRACE")](const QString& line) {
     if (trace) qInfo("%s", qPrintable(line));
@@ -90,6 +97,7 @@ E2eRig::~E2eRig() {
     slot.server->control_post("/__control/hang", {{"hang", false}});
     slot.server->clear_faults();
   }
+  writePool_->waitForDone();
   pool_->waitForDone();
   for (ServerSlot& slot : slots_) keychain_.remove(app::platform::tokenItemName(slot.key));
 }
@@ -146,6 +154,16 @@ bool E2eRig::openConversation(int server, int64_t sessionId) {
   return opened;
 }
 
+bool E2eRig::typeAndSend(const QString& text) {
+  auto* view = shell_->mainWindow().findChild<app::views::ConversationView*>();
+  if (view == nullptr) return false;
+  QWidget* edit = view->composer()->edit();
+  edit->setFocus();
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Return);
+  return view->composer()->draft().isEmpty();
+}
+
 Injected E2eRig::inject(int server, int64_t sessionId) {
   Injected entry;
   entry.server = server;
@@ -156,6 +174,7 @@ Injected E2eRig::inject(int server, int64_t sessionId) {
       "/__control/customer_message",
       {{"session_id", sessionId}, {"body", entry.body.toStdString()}});
   entry.messageId = reply["message"]["id"].get<int64_t>();
+  entry.record = reply["message"];
   ledger_.append(entry);
   return entry;
 }

@@ -63,6 +63,7 @@ struct Injected {
   int64_t sessionId = 0;
   QString body;
   int64_t messageId = 0;
+  nlohmann::json record;  // the message as the server keeps it
 };
 
 class E2eRig {
@@ -88,11 +89,17 @@ class E2eRig {
   QSettings& settings() { return settings_; }
   app::platform::Keychain& keychain() { return keychain_; }
   QThreadPool& pool() { return *pool_; }
+  QThreadPool& writePool() { return *writePool_; }
+  // Whether the application counts as in front; polling pauses while it does not.
+  void setForeground(bool on) { foreground_ = on; }
   // A temporary folder of the test's own.
   const QTemporaryDir& dir() const { return dir_; }
 
   // Opens that session of that server in the conversation view and waits for its messages.
   bool openConversation(int server, int64_t sessionId);
+  // Types `text` into the open conversation's composer and sends it with Return; whether the
+  // composer took it (its draft is empty again).
+  bool typeAndSend(const QString& text);
 
   // ---- The driver ----
   // Sends one customer message now; it goes into the ledger.
@@ -139,6 +146,8 @@ class E2eRig {
   JumpClock clock_;
   app::model::QtTimerSource timers_;
   std::unique_ptr<QThreadPool> pool_;
+  std::unique_ptr<QThreadPool> writePool_;
+  bool foreground_ = true;
   std::unique_ptr<app::views::Shell> shell_;
   QList<Injected> ledger_;
   QList<std::pair<int, int64_t>> newSessions_;

@@ -1,6 +1,7 @@
 // The program's live links and the network under faults: relays closing, dropping, refusing and
-// stalling, the network gone and back, a suspend (clock jumps, a link gone silent). Customers
-// write throughout; nothing may be lost.
+// stalling, an outage whose catch-up meets a refused poll, a burst of events, the network gone
+// and back, a suspend (clock jumps, a link gone silent). Customers write throughout; nothing may
+// be lost.
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +28,30 @@ std::function<void(E2eRig&)> relays(nlohmann::json fault, bool drop) {
   };
 }
 
+// Both relays refuse every connection for the first two seconds of the window while customers
+// write, into the open conversation too; the first conversation poll of the open server's
+// catch-up then meets `pollFault`.
+std::function<void(E2eRig&)> outageThenFailedPoll(int openServer, nlohmann::json pollFault) {
+  return [=](E2eRig& rig) {
+    rig.server(openServer).script_fault("poll_messages", pollFault);
+    relays({{"kind", "refuse"}, {"status", 503}, {"times", -1}}, true)(rig);
+    for (int i = 0; i < 2; ++i) rig.inject(openServer, 104);
+    QTimer::singleShot(2000, [&rig] {
+      for (int server : {kLive, kTls}) rig.server(server).control_delete("/__control/relay/faults");
+    });
+  };
+}
+
+// The catch-up's poll met the fault.
+std::function<QString(E2eRig&)> pollRefused(int openServer) {
+  return [=](E2eRig& rig) -> QString {
+    const bool met = rig.waitFor(
+        [&] { return rig.server(openServer).control_get("/__control/faults")["faults"].empty(); },
+        15000);
+    return met ? QString() : QStringLiteral("no catch-up poll met the fault");
+  };
+}
+
 bool bannerShown(E2eRig& rig) {
   const auto* banner = rig.shell().mainWindow().findChild<OfflineBanner*>();
   return banner != nullptr && banner->isVisible();
@@ -43,6 +68,25 @@ const FaultRow kRows[] = {
     {.name = "relay stalls the handshake",
      .openServer = kTls,
      .begin = relays({{"kind", "stall"}, {"seconds", 5}, {"times", 1}}, true)},
+    {.name = "relay down, the catch-up's first poll rate-limited",
+     .begin = outageThenFailedPoll(
+         kLive, {{"kind", "status"}, {"status", 429}, {"retry_after", "2"}, {"times", 1}}),
+     .end = pollRefused(kLive)},
+    {.name = "relay down, the catch-up's first poll failing past the retries",
+     .openServer = kTls,
+     .begin = outageThenFailedPoll(kTls, {{"kind", "status"}, {"status", 503}, {"times", 4}}),
+     .end = pollRefused(kTls)},
+    {.name = "a burst of 300 events on each relay",
+     .begin =
+         [](E2eRig& rig) {
+           for (int server : {kLive, kTls}) {
+             rig.server(server).control_post("/__control/event", {{"topic", "support:queued"},
+                                                                  {"data", {{"session_id", 102}}},
+                                                                  {"count", 300},
+                                                                  {"interval_ms", 3},
+                                                                  {"background", true}});
+           }
+         }},
     {.name = "network gone and back",
      .openServer = kPolled,
      .begin =

@@ -5,14 +5,9 @@
 
 #include "fault_rows.h"
 #include "model/session_model.h"
-#include "views/conversation/composer_bar.h"
-#include "views/conversation/composer_edit.h"
-#include "views/conversation/conversation_view.h"
-#include "views/shell/main_window.h"
 #include "views/shell/shell.h"
 
 using namespace varnel::e2e;
-using varnel::app::views::ConversationView;
 using namespace std::chrono_literals;
 
 namespace {
@@ -33,17 +28,6 @@ std::function<void(E2eRig&)> burst(int status, int times, std::optional<int> ret
 QString clearFaults(E2eRig& rig) {
   forEachServer(rig, [](varnel::testing::FakeServer& server) { server.clear_faults(); });
   return {};
-}
-
-// Types `text` into the open conversation's composer and sends it with Return.
-bool typeAndSend(E2eRig& rig, const QString& text) {
-  auto* view = rig.shell().mainWindow().findChild<ConversationView*>();
-  if (view == nullptr) return false;
-  QWidget* edit = view->composer()->edit();
-  edit->setFocus();
-  QTest::keyClicks(edit, text);
-  QTest::keyClick(edit, Qt::Key_Return);
-  return view->composer()->draft().isEmpty();
 }
 
 const FaultRow kRows[] = {
@@ -72,7 +56,7 @@ const FaultRow kRows[] = {
            rig.server(kLive).control_post("/__control/revoke", {{"login", "anna"}});
            rig.forgetServer(kLive);
            // The next call of that account is refused: the agent answers in its conversation.
-           typeAndSend(rig, QStringLiteral("Antwort nach dem Widerruf"));
+           rig.typeAndSend(QStringLiteral("Antwort nach dem Widerruf"));
          },
      .end = [](E2eRig& rig) -> QString {
        const bool out = rig.waitFor(
@@ -109,7 +93,7 @@ class ServerFaultsTest : public QObject {
     const QStringList replies = {QStringLiteral("Einen Moment bitte"),
                                  QStringLiteral("Ich sehe nach"), QStringLiteral("Erledigt")};
     for (const QString& reply : replies) {
-      QVERIFY(typeAndSend(rig, reply));
+      QVERIFY(rig.typeAndSend(reply));
       rig.injectRandomly(2, 1500ms);
     }
     clearFaults(rig);

@@ -94,6 +94,62 @@ const struct {
      }},
 };
 
+// A home for one run of the program: its settings with one stored account for `server` (agent
+// anna) and her token in the credential store, which goes again with the home.
+struct ProgramHome {
+  explicit ProgramHome(varnel::testing::FakeServer& server)
+      : base(QString::fromStdString(server.base_url())),
+        key(base + QStringLiteral("#1")),
+        configDir(dir.filePath(QStringLiteral("config"))),
+        settings(configDir + QStringLiteral("/de.varnel.support/support.conf"),
+                 QSettings::IniFormat),
+        token(QString::fromStdString(server.issue_token("anna"))) {
+    settings.setValue(
+        "support.accounts",
+        varnel::testing::storeText({varnel::testing::storedAccount(base, 1, QStringLiteral("Haus"),
+                                                                   QStringLiteral("anna"))},
+                                   key));
+    settings.sync();
+    stored = keychain.set(token, tokenItemName(key));
+  }
+  ~ProgramHome() { keychain.remove(tokenItemName(key)); }
+
+  // Starts `program` in this home; its standard output is read by the test, errors pass.
+  void start(QProcess& process, const QString& program,
+             const QList<std::pair<QString, QString>>& extra = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {});
+  }
+
+  QTemporaryDir dir;
+  QString base;
+  QString key;
+  QString configDir;
+  QSettings settings;
+  varnel::app::platform::SecretServiceKeychain keychain;
+  QString token;
+  bool stored = false;
+};
+
+// Reads the process's output lines until one equals `line`.
+bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < timeoutMs) {
+    while (process.canReadLine()) {
+      if (process.readLine().trimmed() == line) return true;
+    }
+    if (process.state() == QProcess::NotRunning) return false;
+    process.waitForReadyRead(100);
+  }
+  return false;
+}
+
 }  // namespace
 
 class ShutdownTest : public QObject {
@@ -125,28 +181,12 @@ class ShutdownTest : public QObject {
   // does not wait out the call, and leaves its stores as they were.
   void theProgramEndsWhileItsServerHangs() {
     varnel::testing::FakeServer server;
-    const QString base = QString::fromStdString(server.base_url());
-    const QString key = base + QStringLiteral("#1");
-    QTemporaryDir dir;
-    const QString configDir = dir.filePath(QStringLiteral("config"));
-    QSettings settings(configDir + QStringLiteral("/de.varnel.support/support.conf"),
-                       QSettings::IniFormat);
-    const QString store = varnel::testing::storeText(
-        {varnel::testing::storedAccount(base, 1, QStringLiteral("Haus"), QStringLiteral("anna"))},
-        key);
-    settings.setValue("support.accounts", store);
-    settings.sync();
-    varnel::app::platform::SecretServiceKeychain keychain;
-    const QString token = QString::fromStdString(server.issue_token("anna"));
-    QVERIFY(keychain.set(token, tokenItemName(key)));
+    ProgramHome home(server);
+    QVERIFY(home.stored);
+    QSettings& settings = home.settings;
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VARNEL_PROGRAM), {});
+    home.start(program, QStringLiteral(VARNEL_PROGRAM));
     QVERIFY(program.waitForStarted());
     // Signed in, listing and linked; then every answer takes a minute, and an event makes the
     // program reload its list.
@@ -170,8 +210,56 @@ class ShutdownTest : public QObject {
     QVERIFY2(took < 3000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
     settings.sync();
     QCOMPARE(settings.value("support.accounts").toString(), restored);
-    QCOMPARE(keychain.get(tokenItemName(key)), std::optional(token));
-    keychain.remove(tokenItemName(key));
+    QCOMPARE(home.keychain.get(tokenItemName(home.key)), std::optional(home.token));
+  }
+
+  // In the middle of a burst of 300 live events over a list of 2,000 sessions (one of them with
+  // a 3 MB last message), the agent answers and the session ends the program right after
+  // Return (SIGTERM): the reply still reaches the server, and the program ends soon after.
+  void aReplySentJustBeforeTheEndArrives() {
+    varnel::testing::FakeServer server;
+    server.control_post("/__control/bulk",
+                        {{"sessions", 2000}, {"status", "active"}, {"agent_id", 1}});
+    server.control_post("/__control/customer_message",
+                        {{"session_id", 105}, {"body", std::string(3 * 1024 * 1024, 'x')}});
+    ProgramHome home(server);
+    QVERIFY(home.stored);
+    QProcess probe;
+    home.start(probe, QStringLiteral(VARNEL_REPLY_PROBE),
+               {{QStringLiteral("VARNEL_PROBE_SESSION"), QStringLiteral("104")}});
+    QVERIFY(probe.waitForStarted());
+    QVERIFY(waitForLine(probe, "ready", 60000));
+    // A second on, so that the burst's first reload starts at once.
+    QTest::qWait(1500);
+
+    const std::size_t listsBefore = server.requests_for("session_list").size();
+    server.control_post("/__control/event", {{"topic", "support:queued"},
+                                             {"data", {{"session_id", 102}}},
+                                             {"count", 300},
+                                             {"interval_ms", 3},
+                                             {"background", true}});
+    QVERIFY(QTest::qWaitFor(
+        [&] { return server.requests_for("session_list").size() > listsBefore; }, 10000));
+    const QString text = QStringLiteral("Antwort kurz vor dem Ende");
+    QElapsedTimer timer;
+    timer.start();
+    probe.write(QStringLiteral("reply %1\n").arg(text).toUtf8());
+    QVERIFY(waitForLine(probe, "sent", 10000));
+    QVERIFY(probe.waitForFinished(15000));
+    const qint64 took = timer.elapsed();
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+
+    bool arrived = false;
+    for (const auto& request : server.requests_for("send_agent_message")) {
+      arrived |= request.json_body().value("body", std::string()) == text.toStdString();
+    }
+    const std::size_t lists = server.requests_for("session_list").size() - listsBefore;
+
+    qInfo("reply arrived: %d; the program ended %lld ms after Return; %zu list requests",
+          int(arrived), took, lists);
+    QVERIFY(arrived);
+    QVERIFY2(took < 8000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
   }
 };
 

@@ -252,6 +252,7 @@ std::vector<LoggedRequest> FakeServer::requests(std::size_t since) const {
   for (const auto& r : reply.at("requests")) {
     LoggedRequest lr;
     lr.seq = r.at("seq").get<std::size_t>();
+    lr.time = r.at("time").get<double>();
     lr.listener = r.at("listener").get<std::string>();
     lr.conn = r.at("conn").get<int>();
     lr.method = r.at("method").get<std::string>();

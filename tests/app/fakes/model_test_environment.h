@@ -27,11 +27,15 @@ class ModelTestEnvironment {
   ModelTestEnvironment()
       : settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat),
         push(registrar, notifier),
-        pool(app::model::makeCallPool()) {
+        pool(app::model::makeCallPool()),
+        writePool(app::model::makeCallPool()) {
     push.setLogSink([this](const QString& line) { logLines.append(line); });
   }
-  // Waits for calls still on the pool; release held fake calls before.
-  ~ModelTestEnvironment() { pool->waitForDone(); }
+  // Waits for calls still on the pools; release held fake calls before.
+  ~ModelTestEnvironment() {
+    writePool->waitForDone();
+    pool->waitForDone();
+  }
 
   app::model::ModelEnvironment env() {
     app::model::ModelEnvironment e;
@@ -43,6 +47,7 @@ class ModelTestEnvironment {
     e.clock = &clock;
     e.timers = &clock;
     e.pool = pool.get();
+    e.writePool = writeLane ? writePool.get() : nullptr;
     e.appActive = [this] { return appActive; };
     e.log = [this](const QString& line) { logLines.append(line); };
     e.deviceName = [] { return QStringLiteral("testrechner"); };
@@ -66,6 +71,7 @@ class ModelTestEnvironment {
   // fake call is held.
   void settle() {
     for (int round = 0; round < 20; ++round) {
+      writePool->waitForDone();
       pool->waitForDone();
       QCoreApplication::sendPostedEvents();
     }
@@ -82,6 +88,10 @@ class ModelTestEnvironment {
   bool appActive = true;
   QStringList logLines;
   std::unique_ptr<QThreadPool> pool;
+  // The agent's writes on a pool of their own, as in the program; set before env(). Off, they
+  // share `pool`.
+  bool writeLane = false;
+  std::unique_ptr<QThreadPool> writePool;
 };
 
 }  // namespace varnel::testing

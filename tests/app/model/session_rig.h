@@ -20,8 +20,10 @@ struct SessionRig {
     QString key() const { return baseUrl + '#' + QString::number(userId); }
   };
 
-  // Stores the accounts (first active) and builds the model; nobody is signed in yet.
-  explicit SessionRig(const QList<Account>& stored) : accounts(stored) {
+  // Stores the accounts (first active) and builds the model; nobody is signed in yet. With
+  // `writeLane`, the agent's writes run on a pool of their own, as in the program.
+  explicit SessionRig(const QList<Account>& stored, bool writeLane = false) : accounts(stored) {
+    env.writeLane = writeLane;
     QList<QJsonObject> objects;
     for (const auto& a : stored) objects.append(storedAccount(a.baseUrl, a.userId, a.label));
     env.settings.setValue("support.accounts",
@@ -31,6 +33,7 @@ struct SessionRig {
   }
   ~SessionRig() {
     model->shutdown();
+    env.writePool->waitForDone();
     env.pool->waitForDone();
   }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "session_rig.h"
 
@@ -29,7 +30,7 @@ FfiApiError conflict() {
 
 // A rig with both accounts signed in and anna's session 104 open with message 1.
 struct OpenRig : SessionRig {
-  OpenRig() : SessionRig({anna, bea}) {
+  explicit OpenRig(bool writeLane = false) : SessionRig({anna, bea}, writeLane) {
     signInAll();
     client(anna)->answer("getSession",
                          FfiGetSession{session(104), {message(1, 104, "Hallo")}, false});
@@ -170,6 +171,47 @@ class ConversationTest : public QObject {
       QCOMPARE(failed.count(), 1);
       QCOMPARE(failed.at(0), (QVariantList{anna.key(), qint64(104), QStringLiteral("notiz.txt")}));
     }
+  }
+
+  // The agent's writes have a lane of their own: with every read thread taken by a list call
+  // that does not answer, each write still reaches its server at once.
+  void writesPassReadsInFlight_data() {
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("reply") << 0 << "sendAgentMessage";
+    QTest::newRow("note") << 1 << "sendAgentMessage";
+    QTest::newRow("upload") << 2 << "uploadAttachment";
+    QTest::newRow("assign") << 3 << "assignToMe";
+    QTest::newRow("close") << 4 << "closeSession";
+    QTest::newRow("transfer") << 5 << "transfer";
+    QTest::newRow("presence") << 6 << "statusSet";
+  }
+  void writesPassReadsInFlight() {
+    QFETCH(int, write);
+    QFETCH(QString, call);
+    OpenRig rig(true);
+    const QString path = rig.env.dir.filePath("bericht.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Bericht");
+    file.close();
+    rig.env.pool->setMaxThreadCount(1);
+    rig.client(anna)->hold("sessionList");
+    rig.model->reloadSessions(false);
+    QVERIFY(rig.client(anna)->waitForCall("sessionList"));
+    const std::function<void()> writes[] = {
+        [&] { rig.model->send("Antwort", false); },
+        [&] { rig.model->send("Notiz", true); },
+        [&] { rig.model->uploadAttachment(path, "bericht.txt"); },
+        [&] { rig.model->assign(104); },
+        [&] { rig.model->close(104); },
+        [&] { rig.model->transfer(104, 2); },
+        [&] { rig.model->setStatus("away", anna.key()); },
+    };
+    writes[write]();
+    QVERIFY(rig.env.waitFor([&] { return rig.client(anna)->callCount(call) == 1; }));
+    rig.client(anna)->release("sessionList");
+    rig.env.settle();
   }
 
   void fetchAttachmentRunsOncePerMessage() {

@@ -2,6 +2,8 @@
 // sign-out and teardown with running sockets.
 #include <QTest>
 #include <QThread>
+#include <any>
+#include <atomic>
 #include <thread>
 
 #include "fakes/model_test_environment.h"
@@ -360,6 +362,7 @@ class LinksTest : public QObject {
 
     socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
     env.settle();
+    env.clock.advance(std::chrono::seconds(1));  // the outage
     listA("10:05", "10:00");
     socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
     env.settle();
@@ -371,6 +374,7 @@ class LinksTest : public QObject {
     // notified once, live.
     socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
     env.settle();
+    env.clock.advance(std::chrono::seconds(1));  // the outage
     listA("10:05", "10:10");
     socketA->deliver([](FfiWsListener& l) {
       l.onConnected();
@@ -381,6 +385,107 @@ class LinksTest : public QObject {
     env.settle();
     QCOMPARE(env.notifier.posted.size(), 2);
     QCOMPARE(env.notifier.posted[1].title, QStringLiteral("Alpha"));  // the live one
+  }
+
+  // Two customer messages of one second: a list shows the later one first (the live events
+  // wait behind it), then both come live. Each is notified once.
+  void messagesOfOneSecondAreNotifiedOnceEach() {
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    SessionModelProbe::withoutReloadSpacing(model);
+    const auto listA = [&](const QString& time, const QString& text) {
+      FfiSession two = session(2, time, QStringLiteral("Zwei"));
+      two.lastMessage = text;
+      env.core.client(kA)->answer("sessionList", FfiSessionList{{two}, 0});
+    };
+    env.core.client(kB)->answer("sessionList", FfiSessionList{{}, 0});
+    listA(QStringLiteral("10:00"), QStringLiteral("Hallo"));
+    model.startLinks();
+    env.settle();
+    model.reloadSessions(false);
+    env.settle();
+    listA(QStringLiteral("10:10"), QStringLiteral("Zweitens"));
+    model.reloadSessions(false);
+    env.settle();
+    QCOMPARE(env.notifier.posted.size(), 1);
+    socketFor(env, kRelayA)->deliver([](FfiWsListener& l) {
+      for (const char* text : {"Erstens", "Zweitens"}) {
+        FfiMessage live = message(text[0] == 'E' ? 80 : 81, 2, "customer", QString::fromUtf8(text));
+        live.createdAt = QStringLiteral("10:10");
+        l.onMessage(2, live);
+      }
+    });
+    env.settle();
+    QStringList bodies;
+    for (const auto& posted : env.notifier.posted) bodies << posted.body;
+    QCOMPARE(bodies, (QStringList{"Zweitens", "Erstens"}));
+  }
+
+  // A catch-up whose conversation poll fails stays pending: tried again after the poll interval
+  // while the link is up, until a poll succeeds. A link down again meanwhile drops the retry;
+  // its next connection catches up on its own.
+  void aFailedCatchUpPollIsTriedAgain_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("downBetween");
+    QTest::newRow("one failure") << 1 << false;
+    QTest::newRow("three failures") << 3 << false;
+    QTest::newRow("down again before the retry") << 1 << true;
+  }
+  void aFailedCatchUpPollIsTriedAgain() {
+    QFETCH(int, failures);
+    QFETCH(bool, downBetween);
+    ModelTestEnvironment env;
+    SessionModel model(env.env());
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    env.core.client(kA)->answer("sessionList", FfiSessionList{{session(7, "10:00", "Eva")}, 0});
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    env.core.client(kA)->on("pollMessages", [polls, failures] {
+      if (++*polls <= failures) {
+        throw FfiApiError(FfiApiError::Kind::RateLimited, QStringLiteral("Zu viele Anfragen"));
+      }
+      return std::any(QList<FfiMessage>{message(5, 7, "customer"), message(6, 7, "customer")});
+    });
+    model.startLinks();
+    env.settle();
+    const auto socketA = socketFor(env, kRelayA);
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    openConversation(model, kKeyA, 7);
+
+    socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+    env.settle();
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+    QCOMPARE(*polls, 1);
+    if (downBetween) {
+      socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+      env.settle();
+      env.clock.advance(std::chrono::minutes(5));
+      env.settle();
+      QCOMPARE(*polls, 1);
+      socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+      env.settle();
+    }
+    for (int attempt = 1; attempt <= failures && !downBetween; ++attempt) {
+      QVERIFY(messageIds(model).isEmpty());
+      // Not before the open conversation's poll interval (5 s at least, times the backoff).
+      env.clock.advance(std::chrono::milliseconds(4900));
+      env.settle();
+      QCOMPARE(*polls, attempt);
+      env.clock.advance(std::chrono::seconds(60));
+      env.settle();
+      QCOMPARE(*polls, attempt + 1);
+    }
+    QCOMPARE(messageIds(model), (QList<int64_t>{5, 6}));
+    // Done: no further poll.
+    env.clock.advance(std::chrono::minutes(5));
+    env.settle();
+    QCOMPARE(*polls, failures + 1);
   }
 
   void liveMessages() {

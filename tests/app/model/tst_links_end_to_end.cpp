@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bindings/functions.h"
+#include "fakes/core_test_hooks.h"
 #include "fakes/model_test_environment.h"
 #include "model/core_services.h"
 #include "model/keys.h"
@@ -51,6 +52,8 @@ class LinksEndToEndTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
+    // Reconnects within a second; a stalled opening given up after three.
+    varnel::testing::setSocketTiming(1000ms, 1000ms, 3000ms);
     live_ = std::make_unique<FakeServer>();
     polled_ = std::make_unique<FakeServer>(varnel::testing::FakeServerOptions{.relay = false});
   }
@@ -106,6 +109,74 @@ class LinksEndToEndTest : public QObject {
 
     model.shutdown();
     QVERIFY(env.pool->waitForDone(20000));
+  }
+
+  // The relay is down while the customer writes into the open conversation; the first poll of
+  // the catch-up fails. The catch-up stays pending and is tried again while the link is up:
+  // every message of the outage arrives once, in order, before the one that came live after.
+  void anOutageIsCaughtUpWhenTheFirstPollFails_data() {
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("attempts");  // requests of the failing poll (the core's retries)
+    QTest::newRow("429 with Retry-After")
+        << QByteArray(R"({"kind": "status", "status": 429, "retry_after": "2"})") << 1;
+    QTest::newRow("503 past the retries")
+        << QByteArray(R"({"kind": "status", "status": 503, "times": 4})") << 4;
+    QTest::newRow("answer cut off") << QByteArray(R"({"kind": "truncated"})") << 1;
+  }
+  void anOutageIsCaughtUpWhenTheFirstPollFails() {
+    QFETCH(QByteArray, fault);
+    QFETCH(int, attempts);
+    ModelTestEnvironment env;
+    SessionModel model(prepare(env));
+    SessionModelProbe::persistAccounts(model);
+    model.startLinks();
+    const auto up = [&] { return model.linkStates().value(liveKey_) == LinkState::up; };
+    QVERIFY(env.waitFor(up, 20000));
+    QVERIFY(live_->wait_for_subscribers(1));
+    varnel::app::bindings::FfiSession session{};
+    session.id = 104;
+    model.open(liveKey_, session);
+    QVERIFY(env.waitFor([&] { return !model.messages().isEmpty(); }, 20000));
+
+    const std::size_t pollsBefore = live_->requests_for("poll_messages").size();
+    live_->script_fault("poll_messages", nlohmann::json::parse(fault.toStdString()));
+    live_->relay_fault({{"kind", "refuse"}, {"status", 503}, {"times", -1}});
+    live_->relay_close(1000, true);
+    QVERIFY(
+        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::down; }, 20000));
+    // The rows share the server: each row's texts are its own.
+    const QString row = QString::fromUtf8(QTest::currentDataTag());
+    QStringList expected;
+    for (int i = 1; i <= 3; ++i) {
+      expected << QStringLiteral("Während der Pause %1 (%2)").arg(i).arg(row);
+      live_->push_customer_message(104, expected.last().toStdString());
+    }
+    live_->control_delete("/__control/relay/faults");
+    QVERIFY(env.waitFor(up, 20000));
+    // The catch-up's poll failed; a message written now comes live.
+    QVERIFY(env.waitFor(
+        [&] { return live_->requests_for("poll_messages").size() >= pollsBefore + attempts; },
+        20000));
+    env.settle();
+    QVERIFY(live_->wait_for_subscribers(1));
+    expected << QStringLiteral("Nach der Pause (%1)").arg(row);
+    live_->push_customer_message(104, expected.last().toStdString());
+    const auto bodies = [&] {
+      QStringList out;
+      for (const auto& message : model.messages()) {
+        if (expected.contains(message.body.value_or(QString()))) out << *message.body;
+      }
+      return out;
+    };
+    QVERIFY(env.waitFor([&] { return bodies().contains(expected.last()); }, 20000));
+    QCOMPARE(bodies(), QStringList{expected.last()});
+
+    env.clock.advance(60s);
+    QVERIFY(env.waitFor([&] { return bodies().size() == expected.size(); }, 20000));
+    QCOMPARE(bodies(), expected);
+    model.shutdown();
+    QVERIFY(env.pool->waitForDone(20000));
+    live_->clear_faults();
   }
 };
 

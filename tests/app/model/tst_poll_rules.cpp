@@ -208,18 +208,36 @@ class PollRulesTest : public QObject {
     QCOMPARE(after.notices[0].body, QStringLiteral("Zweite"));
   }
 
-  void newerSeenEntries() {
-    const QString early =
-        seenEntry(QStringLiteral("2026-12-16T10:00:00+00:00"), QStringLiteral("a"));
-    const QString late =
-        seenEntry(QStringLiteral("2026-12-16T10:00:05+00:00"), QStringLiteral("b"));
-    const QString sameTime =
-        seenEntry(QStringLiteral("2026-12-16T10:00:00+00:00"), QStringLiteral("c"));
-    QVERIFY(isNewerSeen(late, early));
-    QVERIFY(!isNewerSeen(early, late));  // a list answered before a newer one
-    QVERIFY(isNewerSeen(sameTime, early));
-    QVERIFY(!isNewerSeen(early, early));
-    QVERIFY(isNewerSeen(early, QString()));
+  // What counts as news against what was notified of a session: `noted` entries (time|text,
+  // in the order they were notified), then the candidate.
+  void notifiedSeen_data() {
+    QTest::addColumn<QStringList>("noted");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<bool>("news");
+    QTest::newRow("nothing notified yet") << QStringList{} << "10:00|a" << true;
+    QTest::newRow("a later time") << QStringList{"10:00|a"} << "10:05|b" << true;
+    QTest::newRow("an earlier time: a list answered before a newer one")
+        << QStringList{"10:05|b"} << "10:00|a" << false;
+    QTest::newRow("the same message") << QStringList{"10:00|a"} << "10:00|a" << false;
+    QTest::newRow("another message of the same second")
+        << QStringList{"10:00|a"} << "10:00|c" << true;
+    QTest::newRow("both messages of one second, learnt in the other order")
+        << QStringList{"10:00|c", "10:00|a"} << "10:00|c" << false;
+    QTest::newRow("an older entry noted later changes nothing")
+        << QStringList{"10:05|b", "10:00|a"} << "10:05|b" << false;
+    QTest::newRow("a later time forgets the texts of the earlier one")
+        << QStringList{"10:00|a", "10:05|b"} << "10:05|a" << true;
+  }
+  void notifiedSeen() {
+    QFETCH(QStringList, noted);
+    QFETCH(QString, candidate);
+    QFETCH(bool, news);
+    const auto entry = [](const QString& text) {
+      return seenEntry(text.section(u'|', 0, 0), text.section(u'|', 1));
+    };
+    NotifiedSeen seen;
+    for (const QString& text : noted) seen.note(entry(text));
+    QCOMPARE(seen.isNews(entry(candidate)), news);
   }
 
   void firstListPollIsSilent() {

@@ -50,6 +50,8 @@ struct PolledRig : SessionRig {
     signInAll();
   }
   void startPolled() {
+    // These tests look at what polls fetch and notify; the spacing of reloads is tested alone.
+    SessionModelProbe::withoutReloadSpacing(*model);
     model->startLinks();
     env.settle();
   }
@@ -260,8 +262,8 @@ class PollingTest : public QObject {
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();
     // B's session 3 was notified live with the message the list will show.
-    rig.d().notified.insert(kB.key() + QStringLiteral("#3"),
-                            seenEntry(QStringLiteral("10:05"), QStringLiteral("Wie geht's?")));
+    rig.d().notified[kB.key() + QStringLiteral("#3")].note(
+        seenEntry(QStringLiteral("10:05"), QStringLiteral("Wie geht's?")));
     answer(QStringLiteral("10:05"));
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();

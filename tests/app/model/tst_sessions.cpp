@@ -99,10 +99,14 @@ class SessionsTest : public QObject {
     QVERIFY(rig.env.waitFor([&] { return *counter == 1; }));
     if (changeScope) {
       rig.model->setDisplay(bea.key());
+      // Another account's call does not wait for the one in flight.
+      QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
     } else {
       rig.model->selectTab("all");
+      // The account's next call waits for the one in flight.
+      rig.env.waitFor([] { return false; }, 100);
+      QCOMPARE(*counter, 1);
     }
-    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
     QVERIFY(rig.model->sessionsLoading());
     gate->set_value();
     rig.env.settle();
@@ -121,16 +125,98 @@ class SessionsTest : public QObject {
     rig.client(anna)->hold("sessionList");
     rig.model->reloadSessionsAsync(true);
     rig.model->reloadSessionsAsync(true);
-    QVERIFY(rig.client(anna)->waitForCall("sessionList", 2));
+    QVERIFY(rig.client(anna)->waitForCall("sessionList", 1));
     QVERIFY(rig.model->sessionsLoading());
     QCOMPARE(rig.d().sessionsLoadingCount, 2);
     rig.client(bea)->hold("sessionList");
     rig.client(anna)->release("sessionList");
-    QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 2; }));
+    // The first load is at bea, the second one had anna's next call and waits for bea's next.
+    QVERIFY(rig.env.waitFor([&] {
+      return rig.client(bea)->callCount("sessionList") == 1 &&
+             rig.client(anna)->callCount("sessionList") == 2 && rig.d().listGate.waiting(bea.key());
+    }));
     QVERIFY(rig.model->sessionsLoading());
     rig.client(bea)->release("sessionList");
     rig.env.settle();
     QVERIFY(!rig.model->sessionsLoading());
+  }
+
+  // However many reloads and statistics refreshes are asked for while an account's call is in
+  // flight (a burst of live events), the account gets one more call, a second after the first;
+  // the list is published from the newest answers, once per round of calls.
+  void aBurstOfReloadsCostsOneMoreCallPerAccount() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    for (const auto& account : {anna, bea}) {
+      auto calls = std::make_shared<std::atomic<int>>(0);
+      rig.client(account)->on("sessionList", [calls] {
+        const int n = ++*calls;
+        return std::any(FfiSessionList{{session(n, "2024")}, n});
+      });
+      rig.client(account)->answer("statsAll", FfiStats{1, 1, 1});
+      rig.client(account)->hold("sessionList");
+      rig.client(account)->hold("statsAll");
+    }
+    QSignalSpy published(rig.model.get(), &SessionModel::sessionsChanged);
+    for (int i = 0; i < 200; ++i) SessionModelProbe::backgroundReload(*rig.model);
+    QVERIFY(rig.client(anna)->waitForCall("sessionList"));
+    QVERIFY(rig.env.waitFor([&] { return rig.client(anna)->callCount("statsAll") == 1; }));
+    for (const auto& account : {anna, bea}) {
+      rig.client(account)->release("sessionList");
+      rig.client(account)->release("statsAll");
+    }
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    QCOMPARE(rig.client(anna)->callCount("statsAll"), 1);
+    rig.env.clock.advance(std::chrono::milliseconds(999));
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    rig.env.clock.advance(std::chrono::milliseconds(1));
+    rig.env.settle();
+    rig.env.clock.advance(std::chrono::seconds(1));
+    rig.env.settle();
+    for (const auto& account : {anna, bea}) {
+      QCOMPARE(rig.client(account)->callCount("sessionList"), 2);
+      QCOMPARE(rig.client(account)->callCount("statsAll"), 2);
+    }
+    QVERIFY(rig.d().listGate.idle() && rig.d().statsGate.idle());
+    QVERIFY2(published.count() <= 2, qPrintable(QString::number(published.count())));
+    QCOMPARE(rig.rows(), (QStringList{anna.key() + ":2", bea.key() + ":2"}));
+    QCOMPARE(rig.model->queueCount(), 4);
+    QCOMPARE(rig.model->stats(), std::optional(FfiStats{2, 2, 2}));
+  }
+
+  // The agent's own reload (pull to refresh, a tab change) joins a call waiting out its spacing
+  // and starts it at once; it hears back and the loading count returns to zero.
+  void theAgentsReloadDoesNotWaitOutTheSpacing_data() {
+    QTest::addColumn<bool>("signaling");
+    QTest::newRow("pull to refresh") << false;
+    QTest::newRow("signalling") << true;
+  }
+  void theAgentsReloadDoesNotWaitOutTheSpacing() {
+    QFETCH(bool, signaling);
+    SessionRig rig({anna});
+    rig.signInAll();
+    rig.client(anna)->hold("sessionList");
+    SessionModelProbe::backgroundReload(*rig.model);
+    SessionModelProbe::backgroundReload(*rig.model);
+    QVERIFY(rig.client(anna)->waitForCall("sessionList"));
+    rig.client(anna)->release("sessionList");
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 1);
+    QVERIFY(rig.d().listGate.due(anna.key()));
+    int finished = 0;
+    rig.model->reloadSessionsAsync(signaling, [&] { ++finished; });
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QCOMPARE(finished, 1);
+    QVERIFY(!rig.model->sessionsLoading());
+    QCOMPARE(rig.d().sessionsLoadingCount, 0);
+    QVERIFY(rig.d().listGate.idle());
+    // The spacing's timer, when it comes, starts nothing more.
+    rig.env.clock.advance(std::chrono::seconds(1));
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
   }
 
   void allAccountsFailingEmptyTheListAndBackOff() {

@@ -106,20 +106,31 @@ def make_control_app(server, info):
     async def event(request):
         body = await _body(request)
         count = int(body.get("count", 1))
-        delivered = 0
-        for i in range(count):
-            data = dict(body.get("data") or {})
-            frame = body.get("frame")
-            if body.get("stamp"):
-                data["seq"] = i
-                data["sent_ns"] = time.monotonic_ns()
-            if frame is not None:
-                delivered += await server.relay.publish(None, None, frame=frame)
-            else:
-                delivered += await server.relay.publish(body["topic"], data)
-            if body.get("interval_ms") and i + 1 < count:
-                await asyncio.sleep(body["interval_ms"] / 1000)
-        return _ok({"delivered": delivered})
+        if body.get("frame") is None and "topic" not in body:
+            raise web.HTTPBadRequest(text="event needs a topic or a frame")
+
+        async def send():
+            delivered = 0
+            for i in range(count):
+                data = dict(body.get("data") or {})
+                frame = body.get("frame")
+                if body.get("stamp"):
+                    data["seq"] = i
+                    data["sent_ns"] = time.monotonic_ns()
+                if frame is not None:
+                    delivered += await server.relay.publish(None, None, frame=frame)
+                else:
+                    delivered += await server.relay.publish(body["topic"], data)
+                if body.get("interval_ms") and i + 1 < count:
+                    await asyncio.sleep(body["interval_ms"] / 1000)
+            return delivered
+
+        if body.get("background"):
+            # A burst that runs on while the test drives the client: the reply comes at once,
+            # the relay log shows what was sent.
+            server.background(send())
+            return _ok({"scheduled": count})
+        return _ok({"delivered": await send()})
 
     async def customer_message(request):
         body = await _body(request)

@@ -62,6 +62,8 @@ class Server:
         # released; set means answering.
         self.answering = asyncio.Event()
         self.answering.set()
+        # Control work that goes on after its request was answered (a burst of events).
+        self.tasks = set()
 
     # ---- addresses ----
     def scheme(self):
@@ -79,7 +81,19 @@ class Server:
     def relay_ws_url(self):
         return ("wss" if self.tls else "ws") + "://127.0.0.1:%d/relay" % self.ports["main"]
 
+    def background(self, coro):
+        """Runs `coro` on the server's loop after the current request; kept until it ends."""
+        task = asyncio.get_running_loop().create_task(coro)
+        self.tasks.add(task)
+        task.add_done_callback(self.tasks.discard)
+        return task
+
+    def cancel_background(self):
+        for task in list(self.tasks):
+            task.cancel()
+
     def reset(self):
+        self.cancel_background()
         self.state = self.state_factory()
         self.signin.state = self.state
         self.faults.clear()
@@ -281,6 +295,7 @@ class Server:
         await self._listen(self.ports["main"], self.ports["alt"])
 
     async def stop(self):
+        self.cancel_background()
         self.answering.set()
         try:
             await asyncio.wait_for(self.relay.close_all(code=1001), 2)

@@ -62,6 +62,21 @@ class RelayTest(ServerTestCase):
         self.assertIn("ping", kinds)
         await ws.close()
 
+    async def test_a_background_burst_runs_on_after_the_reply(self):
+        ws = await self.connect(self.token())
+        await ws.send_str(SUBSCRIBE)
+        await self.wait_subscribed()
+        reply = await self.ctl("/__control/event", {"topic": "support:queued",
+                                                    "data": {"session_id": 7}, "count": 20,
+                                                    "interval_ms": 5, "background": True})
+        self.assertEqual(reply["scheduled"], 20)
+        # Answered before the burst ended; every frame still comes, in order.
+        self.assertLess(sum(e["kind"] == "sent" for e in self.server.relay.log), 20)
+        frames = [json.loads((await ws.receive(timeout=5)).data) for _ in range(20)]
+        self.assertEqual({f["data"]["session_id"] for f in frames}, {7})
+        self.assertEqual(sum(e["kind"] == "sent" for e in self.server.relay.log), 20)
+        await ws.close()
+
     async def test_wrong_first_frame_closes_with_policy_code(self):
         ws = await self.connect(self.token())
         await ws.send_str('{"type":"subscribe","topics":["support:everything"]}')

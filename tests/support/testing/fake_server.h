@@ -23,6 +23,7 @@ struct FakeServerOptions {
 // One request as the server received it (control requests are not logged).
 struct LoggedRequest {
   std::size_t seq = 0;
+  double time = 0;       // when it arrived, in seconds since the epoch (the server's clock)
   std::string listener;  // "main", or "alt" for the second port (redirect target)
   int conn = 0;          // client port of the TCP connection; equal values share a connection
   std::string method;
