@@ -47,7 +47,8 @@ class CoreLibrary {
   CoreLibrary(const CoreLibrary&) = delete;
   CoreLibrary& operator=(const CoreLibrary&) = delete;
 
-  // The core this program is linked with.
+  // The core this program runs with, loaded on first use (concurrent first callers wait for
+  // it); a core library that cannot be loaded ends the process with a line naming the reason.
   static CoreLibrary& linked();
 
   const CoreEntries& entries() const { return entries_; }
