@@ -16,8 +16,24 @@ QString settingsPath() {
       .filePath(QStringLiteral("de.varnel.support/support.conf"));
 }
 
-ProgramEnvironment::ProgramEnvironment(const QString& settingsFile)
-    : settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
+QStringList tokenNamesToPrefetch(const QString& settingsFile) {
+  const QSettings settings(settingsFile, QSettings::IniFormat);
+  const QString text = settings.value(QStringLiteral("support.accounts")).toString();
+  if (text.isEmpty()) return {};
+  model::BoundCoreServices core;
+  const auto store = core.accountsFromJson(text);
+  QStringList names;
+  if (const auto active = store->active()) names.append(platform::tokenItemName(active->key));
+  for (const auto& account : store->list()) {
+    const QString name = platform::tokenItemName(account.key);
+    if (!names.contains(name)) names.append(name);
+  }
+  return names;
+}
+
+ProgramEnvironment::ProgramEnvironment(const QString& settingsFile, platform::Keychain* keychain)
+    : keychain_(keychain != nullptr ? keychain : &ownKeychain_),
+      settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
       push_(registrar_, notifier_),
       pool_(model::makeCallPool()) {}
 
@@ -33,7 +49,7 @@ ProgramEnvironment::~ProgramEnvironment() {
 model::ModelEnvironment ProgramEnvironment::env() {
   model::ModelEnvironment e;
   e.core = &core_;
-  e.keychain = &keychain_;
+  e.keychain = keychain_;
   e.settings = &settings_;
   e.network = &network_;
   e.push = &push_;

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bindings/core_library.h"
 #include "platform/login_item.h"
+#include "platform/prefetched_keychain.h"
+#include "platform/secret_service_keychain.h"
 #include "program/program_environment.h"
 #include "program/quit_signals.h"
 #include "program/single_instance.h"
@@ -26,6 +29,15 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   QApplication app(argc, argv);
+  // On a thread of its own, the core library loads and then the stored accounts' tokens are read
+  // from the credential store, while the rest of the application and its first window are set
+  // up. Started once the window system's plugin is in: the dynamic loader loads one library at a
+  // time, so the two would only wait for each other.
+  platform::PrefetchedKeychain credentials(std::make_shared<platform::SecretServiceKeychain>());
+  credentials.prefetch([file = settingsPath()] {
+    bindings::CoreLibrary::linked().initializationResult();
+    return tokenNamesToPrefetch(file);
+  });
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("VARNEL Support"));
   QApplication::setDesktopFileName(QStringLiteral("de.varnel.support"));
@@ -36,8 +48,9 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   SingleInstance instance;
   if (!instance.claim()) return instance.activateFirst() ? 0 : 1;
 
-  ProgramEnvironment environment;
+  ProgramEnvironment environment({}, &credentials);
   views::ShellOptions options;
+  options.credentials = &credentials;
   options.program = QCoreApplication::applicationFilePath();
   options.launchedAtLogin = QCoreApplication::arguments().contains(
       QLatin1String(platform::LoginItem::kAutostartArgument));

@@ -1,8 +1,8 @@
 // The sign-in views over a real model with fake clients: form content and keys, phone approval,
 // code field, QR image and account chooser; screenshots into the build folder.
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -154,8 +154,8 @@ class SignInViewsTest : public QObject {
       rig.env.settle();
       QVERIFY(rig.view->approvalView() && rig.view->approvalView()->isVisible());
     }
-    QCOMPARE(rig.view->chooser()->isVisible(), chooser);
-    QCOMPARE(rig.view->formArea()->isVisible(), !chooser);
+    QCOMPARE(rig.view->chooser() && rig.view->chooser()->isVisible(), chooser);
+    QCOMPARE(rig.view->formArea() && rig.view->formArea()->isVisible(), !chooser);
     if (chooser) return;
     QCOMPARE(rig.view->subtitleLabel()->text(), subtitle);
     QCOMPARE(rig.view->modePicker()->isVisible(), picker);
