@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -155,6 +156,16 @@ CoreLibrary& CoreLibrary::linked() {
     return new CoreLibrary(entries);  // never destroyed: socket threads may outlive main
   }();
   return *library;
+}
+
+void CoreLibrary::loadInBackground() {
+  std::thread([] {
+    try {
+      CoreLibrary::linked().initializationResult();
+    } catch (...) {
+      // The first call on another thread tries again and reports it.
+    }
+  }).detach();
 }
 
 }  // namespace varnel::app::bindings

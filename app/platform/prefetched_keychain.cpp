@@ -46,20 +46,22 @@ PrefetchedKeychain::~PrefetchedKeychain() {
   }
 }
 
-void PrefetchedKeychain::prefetch(std::function<QStringList()> names) {
+void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
   {
     const std::lock_guard lock(state_->mutex);
     if (state_->started) return;
     state_->started = true;
   }
-  worker_ = std::thread([state = state_, store = store_, names = std::move(names)] {
+  worker_ = std::thread([state = state_, store = store_, stages = std::move(stages)] {
     QHash<QString, std::optional<QString>> answers;
-    try {
-      for (const QString& name : names()) {
-        if (!answers.contains(name)) answers.insert(name, store->get(name));
+    for (const Names& names : stages) {
+      try {
+        for (const QString& name : names()) {
+          if (!answers.contains(name)) answers.insert(name, store->get(name));
+        }
+      } catch (...) {
+        // What was read so far is kept; what is missing is asked for when it is needed.
       }
-    } catch (...) {
-      // What was read so far is kept; the rest is asked for when it is needed.
     }
     const std::lock_guard lock(state->mutex);
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {

@@ -9,13 +9,14 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/keychain.h"
 
 namespace varnel::app::platform {
 
 // Wraps a store whose reads are slow (a D-Bus exchange each, or an unlock prompt): `prefetch`
-// reads the items named by a function on a worker thread while the program starts, and until
+// reads the items named by functions on a worker thread while the program starts, and until
 // `endPrefetch` a read of one of those items is answered from what the worker read (waiting for
 // it when it is still busy). Every other read, and every read after `endPrefetch`, asks the store.
 // Writes and removals go to the store at once and keep the answers read ahead current, so a read
@@ -30,9 +31,10 @@ class PrefetchedKeychain final : public QObject, public Keychain {
   // A worker still waiting for the store is left to finish on its own.
   ~PrefetchedKeychain() override;
 
-  // Starts the worker: it calls `names` (which may call the core and read files) and reads each
-  // item it names. At most once. Main thread.
-  void prefetch(std::function<QStringList()> names);
+  using Names = std::function<QStringList()>;
+  // Starts the worker: for each stage in turn it calls the function (which may read files or wait
+  // for the core) and reads each item it names that was not read yet. At most once. Main thread.
+  void prefetch(std::vector<Names> stages);
   // Waits up to `timeout` for the worker; whether it is done (true when none was started).
   bool waitPrefetched(std::chrono::milliseconds timeout);
   // From now on every read asks the store; the answers read ahead are dropped.

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -16,9 +19,25 @@ QString settingsPath() {
       .filePath(QStringLiteral("de.varnel.support/support.conf"));
 }
 
-QStringList tokenNamesToPrefetch(const QString& settingsFile) {
+namespace {
+
+QString storeText(const QString& settingsFile) {
   const QSettings settings(settingsFile, QSettings::IniFormat);
-  const QString text = settings.value(QStringLiteral("support.accounts")).toString();
+  return settings.value(QStringLiteral("support.accounts")).toString();
+}
+
+}  // namespace
+
+QStringList activeTokenName(const QString& settingsFile) {
+  const QJsonValue active = QJsonDocument::fromJson(storeText(settingsFile).toUtf8())
+                                .object()
+                                .value(QLatin1String("active"));
+  if (!active.isString() || active.toString().isEmpty()) return {};
+  return {platform::tokenItemName(active.toString())};
+}
+
+QStringList tokenNamesToPrefetch(const QString& settingsFile) {
+  const QString text = storeText(settingsFile);
   if (text.isEmpty()) return {};
   model::BoundCoreServices core;
   const auto store = core.accountsFromJson(text);

@@ -23,9 +23,12 @@ namespace varnel::app::program {
 // Where the program keeps its settings: $XDG_CONFIG_HOME/de.varnel.support/support.conf.
 QString settingsPath();
 
-// The credential items a start reads: the token of every account stored in `settingsFile`, the
-// active account first. Reads the file and calls the core; meant for the reading-ahead thread.
-// None when the file holds no accounts or cannot be read.
+// The credential items a start reads, for the thread that reads them ahead, none when the file
+// holds no accounts or cannot be read. The active account's token: its key is stored as it is,
+// so this needs only the settings file in `settingsFile`.
+QStringList activeTokenName(const QString& settingsFile);
+// The token of every account stored there, the active one first; this reads the store through
+// the core.
 QStringList tokenNamesToPrefetch(const QString& settingsFile);
 
 // Owns every object the model environment points to. Main thread; made after the

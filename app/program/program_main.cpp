@@ -28,16 +28,17 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   // keep the freed space resident: tens of MB after a few list loads of thousands of sessions.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-  QApplication app(argc, argv);
-  // On a thread of its own, the core library loads and then the stored accounts' tokens are read
-  // from the credential store, while the rest of the application and its first window are set
-  // up. Started once the window system's plugin is in: the dynamic loader loads one library at a
-  // time, so the two would only wait for each other.
+  // While the application and its first window are set up, two threads of their own read the
+  // stored accounts' tokens from the credential store (the active account's first: its name
+  // needs no core) and load the core library. The core starts loading once the window system's
+  // plugin is in: the dynamic loader loads one library at a time, so the two would only wait for
+  // each other.
   platform::PrefetchedKeychain credentials(std::make_shared<platform::SecretServiceKeychain>());
-  credentials.prefetch([file = settingsPath()] {
-    bindings::CoreLibrary::linked().initializationResult();
-    return tokenNamesToPrefetch(file);
-  });
+  const QString settingsFile = settingsPath();
+  credentials.prefetch({[settingsFile] { return activeTokenName(settingsFile); },
+                        [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
+  QApplication app(argc, argv);
+  bindings::CoreLibrary::loadInBackground();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("VARNEL Support"));
   QApplication::setDesktopFileName(QStringLiteral("de.varnel.support"));
@@ -48,7 +49,7 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   SingleInstance instance;
   if (!instance.claim()) return instance.activateFirst() ? 0 : 1;
 
-  ProgramEnvironment environment({}, &credentials);
+  ProgramEnvironment environment(settingsFile, &credentials);
   views::ShellOptions options;
   options.credentials = &credentials;
   options.program = QCoreApplication::applicationFilePath();

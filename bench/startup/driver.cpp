@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -69,10 +70,11 @@ struct Launch {
   double cpu = -1;  // main-thread CPU time up to the mark, when the probe reports it
 };
 
-// Starts `program`, reads its lines until one starts with `marker`; the process is left running.
+// Starts `program`, reads its lines until one starts with `marker` (and, when `kind` is given,
+// names that kind of window third); the process is left running.
 std::optional<Launch> launch(QProcess& process, const QString& program,
                              const QProcessEnvironment& env, const QByteArray& marker,
-                             int timeoutMs = 30000) {
+                             const QByteArray& kind = {}, int timeoutMs = 30000) {
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardErrorFile(QProcess::nullDevice());
@@ -92,7 +94,8 @@ std::optional<Launch> launch(QProcess& process, const QString& program,
       const double at = words[1].toDouble(&ok) - launched;
       if (!ok) continue;
       if (words[0] == "main") result.main = at;
-      if (words[0] == marker) {
+      if (words[0] == marker && result.marked < 0 &&
+          (kind.isEmpty() || (words.size() > 3 && words[3] == kind))) {
         result.marked = at;
         if (words.size() > 2) result.cpu = words[2].toDouble();
       }
@@ -102,12 +105,15 @@ std::optional<Launch> launch(QProcess& process, const QString& program,
   return std::nullopt;
 }
 
+// Ends the probe and lets the X server, the bus and the keyring finish with it, so that the
+// next launch does not pay for the teardown of this one.
 void stop(QProcess& process) {
   process.terminate();
   if (!process.waitForFinished(5000)) {
     process.kill();
     process.waitForFinished(5000);
   }
+  QThread::msleep(250);
 }
 
 double quantile(std::vector<double> values, double q) {
@@ -155,12 +161,15 @@ int main(int argc, char* argv[]) {
   }
 
   std::vector<Series> series;
+  // A fresh profile shows the main window first; with a stored account the splash is the window
+  // that matters (the main window stays back until the restore ends).
   const auto painted = [&](const QString& probe, bool stored) {
     return [&, probe, stored] {
       Profile profile;
       if (stored) profile.store(unreachable, 1);
       QProcess process;
-      auto result = launch(process, probe, profile.environment(), "painted");
+      auto result = launch(process, probe, profile.environment(), "painted",
+                           stored ? QByteArray("splash") : QByteArray("window"));
       stop(process);
       return result;
     };

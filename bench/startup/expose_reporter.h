@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QList>
 #include <QObject>
 #include <QWindow>
 #include <cstdio>
@@ -28,25 +29,28 @@ inline void reportMain() {
   std::fflush(stdout);
 }
 
-// Prints "painted <ms> <main-thread CPU ms> <title>" once the first exposed window has handled its
-// exposure, which paints it and flushes it to the window system. Installed on the main thread.
+// Prints "painted <ms> <main-thread CPU ms> <kind>" for the first paint of each window, once it
+// has handled its exposure, which paints it and flushes it to the window system; <kind> is
+// "splash" for a splash-screen window, else "window". Installed on the main thread.
 class ExposeReporter final : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (reported_ || event->type() != QEvent::Expose) return QObject::eventFilter(object, event);
+    if (event->type() != QEvent::Expose) return QObject::eventFilter(object, event);
     auto* window = qobject_cast<QWindow*>(object);
-    if (window == nullptr || !window->isExposed()) return QObject::eventFilter(object, event);
-    reported_ = true;
+    if (window == nullptr || !window->isExposed() || painted_.contains(window)) {
+      return QObject::eventFilter(object, event);
+    }
+    painted_.append(window);
     static_cast<QObject*>(window)->event(event);  // the paint
     std::printf("painted %.3f %.3f %s\n", monotonicMs(), threadCpuMs(),
-                window->title().toUtf8().constData());
+                window->type() == Qt::SplashScreen ? "splash" : "window");
     std::fflush(stdout);
     return true;  // handled above
   }
 
  private:
-  bool reported_ = false;
+  QList<QWindow*> painted_;
 };

@@ -77,11 +77,13 @@ QIcon symbolIcon(const QString& name, const QColor& color) {
 
 QIcon appIcon() {
   // Rendered here rather than left to Qt's SVG icon plugin, which may be missing; once, since
-  // the window icon, the main window and the splash all ask for it during start-up.
+  // the window icon, the main window and the splash all ask for it during start-up. Every size
+  // is handed to the window system with each window (a 256-pixel one alone is 256 KiB); docks
+  // and menus that want larger ones take the installed scalable icon.
   static const QIcon icon = [] {
     QSvgRenderer renderer(QStringLiteral(":/app/de.varnel.support.svg"));
     QIcon rendered;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128}) {
       QPixmap pixmap(size, size);
       pixmap.fill(Qt::transparent);
       QPainter painter(&pixmap);

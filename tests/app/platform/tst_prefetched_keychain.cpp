@@ -35,7 +35,7 @@ class PrefetchedKeychainTest : public QObject {
     store->put(kA, QStringLiteral("tok-a"));
     PrefetchedKeychain keychain(store);
     QSignalSpy prefetched(&keychain, &PrefetchedKeychain::prefetched);
-    keychain.prefetch(both);
+    keychain.prefetch({both});
     QVERIFY(keychain.waitPrefetched(5s));
     QTRY_COMPARE(prefetched.size(), 1);
     QCOMPARE(store->reads(), both());
@@ -61,7 +61,7 @@ class PrefetchedKeychainTest : public QObject {
     store->closeGate();
     PrefetchedKeychain keychain(store);
     QSignalSpy prefetched(&keychain, &PrefetchedKeychain::prefetched);
-    keychain.prefetch([] { return QStringList{kA}; });
+    keychain.prefetch({[] { return QStringList{kA}; }});
     store->waitForHeldRead();
     QVERIFY(!keychain.waitPrefetched(20ms));
     QCoreApplication::processEvents();
@@ -85,7 +85,7 @@ class PrefetchedKeychainTest : public QObject {
     store->put(kA, QStringLiteral("old"));
     store->closeGate();
     PrefetchedKeychain keychain(store);
-    keychain.prefetch([] { return QStringList{kA}; });
+    keychain.prefetch({[] { return QStringList{kA}; }});
     store->waitForHeldRead();
     if (remove) {
       keychain.remove(kA);
@@ -107,22 +107,42 @@ class PrefetchedKeychainTest : public QObject {
     store->closeGate();
     {
       PrefetchedKeychain keychain(store);
-      keychain.prefetch(both);
+      keychain.prefetch({both});
       store->waitForHeldRead();
     }
     QCoreApplication::processEvents();  // nothing is told about it
     store->openGate();
   }
 
-  // A names function that fails leaves every read to the store.
-  void aFailingNamesFunctionPrefetchesNothing() {
+  // Stages run in turn, each reading what the ones before did not; a stage that fails leaves
+  // its items to the store and the next stage still runs.
+  void stagesReadInTurnAndAFailingOneLeavesItsItemsToTheStore() {
     auto store = std::make_shared<GatedKeychain>();
     store->put(kA, QStringLiteral("tok-a"));
+    store->put(kB, QStringLiteral("tok-b"));
     PrefetchedKeychain keychain(store);
-    keychain.prefetch([]() -> QStringList { throw std::runtime_error("no store text"); });
+    QStringList readBeforeSecondStage;
+    keychain.prefetch({[] { return QStringList{kA}; },
+                       [&] {
+                         readBeforeSecondStage = store->reads();
+                         return both();
+                       },
+                       []() -> QStringList { throw std::runtime_error("no store text"); }});
     QVERIFY(keychain.waitPrefetched(5s));
-    QCOMPARE(keychain.get(kA), std::optional<QString>(QStringLiteral("tok-a")));
-    QCOMPARE(store->reads(), QStringList{kA});
+    QCOMPARE(readBeforeSecondStage, QStringList{kA});
+    QCOMPARE(store->reads(), both());  // kA once
+    QCOMPARE(keychain.get(kB), std::optional<QString>(QStringLiteral("tok-b")));
+    QCOMPARE(store->reads(), both());
+
+    auto failing = std::make_shared<GatedKeychain>();
+    failing->put(kA, QStringLiteral("tok-a"));
+    PrefetchedKeychain second(failing);
+    second.prefetch({[]() -> QStringList { throw std::runtime_error("no store text"); },
+                     [] { return QStringList{kB}; }});
+    QVERIFY(second.waitPrefetched(5s));
+    QCOMPARE(failing->reads(), QStringList{kB});
+    QCOMPARE(second.get(kA), std::optional<QString>(QStringLiteral("tok-a")));
+    QCOMPARE(failing->reads(), (QStringList{kB, kA}));
   }
 };
 

@@ -204,6 +204,38 @@ class ProgramTest : public QObject {
     shell.shutdown();
   }
 
+  // The items the start reads ahead: the active account's token from the stored text alone, and
+  // every account's through the core, the active one first; nothing for what is not a store.
+  void theTokensReadAheadAreTheStoredAccounts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("active");
+    QTest::addColumn<QStringList>("all");
+    const QString a = QStringLiteral("https://a.example");
+    const QString b = QStringLiteral("https://b.example");
+    const QString tokenA = platform::tokenItemName(a + QStringLiteral("#1"));
+    const QString tokenB = platform::tokenItemName(b + QStringLiteral("#2"));
+    QTest::newRow("no store") << QString() << QStringList() << QStringList();
+    QTest::newRow("second account active") << storeText({storedAccount(a, 1, QStringLiteral("A")),
+                                                         storedAccount(b, 2, QStringLiteral("B"))},
+                                                        b + QStringLiteral("#2"))
+                                           << QStringList{tokenB} << QStringList{tokenB, tokenA};
+    QTest::newRow("not a store") << QStringLiteral("{\"active\": 5") << QStringList()
+                                 << QStringList();
+  }
+  void theTokensReadAheadAreTheStoredAccounts() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, active);
+    QFETCH(QStringList, all);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("support.conf"));
+    if (!text.isNull()) {
+      QSettings settings(file, QSettings::IniFormat);
+      settings.setValue("support.accounts", text);
+    }
+    QCOMPARE(program::activeTokenName(file), active);
+    QCOMPARE(program::tokenNamesToPrefetch(file), all);
+  }
+
   // Started at login with "Dabei minimiert starten" on: the one window is iconic from its first
   // mapping and stays so while an account is restored behind it, with no splash.
   void aLoginStartStaysIconicUnderAWindowManager_data() {

@@ -451,7 +451,7 @@ class ShellTest : public QObject {
     if (token) store->put(tokenItemName(kKeyA), QStringLiteral("tok-a"));
     store->closeGate();
     varnel::app::platform::PrefetchedKeychain credentials(store);
-    credentials.prefetch([] { return QStringList{tokenItemName(kKeyA)}; });
+    credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
     store->waitForHeldRead();
     varnel::app::model::ModelEnvironment e = env.env();
     e.keychain = &credentials;
