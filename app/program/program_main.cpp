@@ -3,10 +3,12 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QStyleFactory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "bindings/core_library.h"
 #include "platform/login_item.h"
@@ -39,6 +41,9 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
                         [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
   QApplication app(argc, argv);
   bindings::CoreLibrary::loadInBackground();
+  // The session bus connects (a few round trips to the bus) while the style and the icon are set.
+  std::future<QDBusConnection> bus =
+      std::async(std::launch::async, [] { return QDBusConnection::sessionBus(); });
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("VARNEL Support"));
   QApplication::setDesktopFileName(QStringLiteral("de.varnel.support"));
@@ -46,7 +51,7 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
 
   // A second start brings the first copy to the front and ends: two copies would overwrite each
   // other's account store.
-  SingleInstance instance;
+  SingleInstance instance(bus.get());
   if (!instance.claim()) return instance.activateFirst() ? 0 : 1;
 
   ProgramEnvironment environment(settingsFile, &credentials);

@@ -69,30 +69,37 @@ class WindowManagerSession {
     return missing;
   }
 
-  bool start() {
+  // Empty when the server runs and the manager has taken over, else what went wrong.
+  QString start() {
     // Xvfb names its display on the descriptor given: here its standard output.
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                    QStringLiteral("tcp")});
     QByteArray number;
     while (!number.endsWith('\n')) {
-      if (!server_.waitForReadyRead(10000)) return false;
+      if (!server_.waitForReadyRead(30000)) return QStringLiteral("Xvfb named no display");
       number += server_.readAllStandardOutput();
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
     manager_.setProcessEnvironment(env);
-    manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.setStandardErrorFile(QProcess::nullDevice());  // notes about its menu
     manager_.start(QStringLiteral("openbox"), {});
     // The manager has taken over once it names itself on the root window.
-    return processUntil(
+    const bool managed = processUntil(
         [this] {
           return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
               .contains(QStringLiteral("window id"));
         },
-        10000);
+        30000);
+    if (managed) return {};
+    return QStringLiteral("openbox did not take over %1 (%2)")
+        .arg(display_, manager_.state() == QProcess::Running ? QStringLiteral("running")
+                                                             : QStringLiteral("ended"));
   }
 
   QString display() const { return display_; }
@@ -251,7 +258,8 @@ class ProgramTest : public QObject {
                            .arg(missing.join(QStringLiteral(", ")))));
     }
     WindowManagerSession session;
-    QVERIFY(session.start());
+    const QString failure = session.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config"));
@@ -293,8 +301,14 @@ class ProgramTest : public QObject {
       run.waitForFinished(5000);
     });
 
-    QVERIFY(processUntil([&] { return !session.clients().isEmpty(); }, 30000));
-    QTest::qWait(500);  // anything the program does right after mapping
+    // Managed, and its state set by the manager; then anything the program does right after.
+    QVERIFY(processUntil(
+        [&] {
+          const QStringList managed = session.clients();
+          return !managed.isEmpty() && !session.state(managed.first()).isEmpty();
+        },
+        30000));
+    QTest::qWait(500);
     QStringList windows = session.clients();
     QCOMPARE(windows.size(), 1);  // no splash
     QCOMPARE(session.state(windows.first()), QStringLiteral("Iconic"));
