@@ -30,16 +30,16 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   // keep the freed space resident: tens of MB after a few list loads of thousands of sessions.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+  // While the application and its first window are set up, two threads of their own read the
+  // stored accounts' tokens from the credential store (the active account's first: its name
+  // needs no core) and load the core library. The core starts loading once the window system's
+  // plugin is in: the dynamic loader loads one library at a time, so the two would only wait for
+  // each other.
   platform::PrefetchedKeychain credentials(std::make_shared<platform::SecretServiceKeychain>());
   const QString settingsFile = settingsPath();
-  QApplication app(argc, argv);
-  // While the rest of the application and its first window are set up, two threads of their
-  // own read the stored accounts' tokens from the credential store (the active account's first:
-  // its name needs no core) and load the core library. Both start once the application is made:
-  // the dynamic loader loads one library at a time, and the store's client sets up the same
-  // event-loop library the application does, so either would only make the other wait.
   credentials.prefetch({[settingsFile] { return activeTokenName(settingsFile); },
                         [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
+  QApplication app(argc, argv);
   bindings::CoreLibrary::loadInBackground();
   // The session bus connects (a few round trips to the bus) while the style and the icon are set.
   std::future<QDBusConnection> bus =
