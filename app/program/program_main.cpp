@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QStyleFactory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 #include "bindings/core_library.h"
 #include "platform/login_item.h"
@@ -41,6 +43,16 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
                         [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
   QApplication app(argc, argv);
   bindings::CoreLibrary::loadInBackground();
+  // The font database (every installed font, read through fontconfig) is read on a thread of its
+  // own meanwhile: the first text the window lays out would otherwise wait for it. Joined before
+  // the application goes.
+  const std::jthread fonts([] {
+    try {
+      QFontDatabase::families();
+    } catch (...) {
+      // The window reads it itself then.
+    }
+  });
   // The session bus connects (a few round trips to the bus) while the style and the icon are set.
   std::future<QDBusConnection> bus =
       std::async(std::launch::async, [] { return QDBusConnection::sessionBus(); });
