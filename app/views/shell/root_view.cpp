@@ -59,7 +59,7 @@ void RootView::showPhase() {
   QWidget* next = nullptr;
   switch (phase) {
     case Phase::onboarding:
-      next = new signin::OnboardingView(model_, stack_);
+      next = new OnboardingView(model_, stack_);
       break;
     case Phase::loading:
       next = new QWidget(stack_);
