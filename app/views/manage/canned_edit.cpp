@@ -50,7 +50,7 @@ CannedEditDialog::CannedEditDialog(model::SessionModel& model, QString accountKe
 }
 
 bool CannedEditDialog::savable() const {
-  return manage::cannedSavable(shortcut_->text(), title_->text(), body_->toPlainText());
+  return cannedSavable(shortcut_->text(), title_->text(), body_->toPlainText());
 }
 
 void CannedEditDialog::startSave(SaveDone done) {

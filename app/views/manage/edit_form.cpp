@@ -20,7 +20,7 @@ EditForm::EditForm(model::SessionModel& model, QString accountKey, QString headi
       error_(sheet::errorLine(this)),
       cancel_(new QPushButton(QStringLiteral("Abbrechen"), this)),
       save_(new QPushButton(QStringLiteral("Speichern"), this)) {
-  sheet::setUp(this, manage::windowTitle(heading_, model_.accounts(), accountKey_));
+  sheet::setUp(this, managementTitle(heading_, model_.accounts(), accountKey_));
   cancel_->setAccessibleName(cancel_->text());
   save_->setAccessibleName(save_->text());
   // Without an explicit default, Return in a line edit would press "Abbrechen".

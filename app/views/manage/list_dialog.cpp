@@ -22,7 +22,7 @@ ListDialog::ListDialog(model::SessionModel& model, const QString& title, QWidget
       error_(sheet::errorLine(this)),
       add_(sheet::plusButton(this)),
       done_(new QPushButton(QStringLiteral("Fertig"), this)) {
-  sheet::setUp(this, manage::windowTitle(title, model_.accounts(), accountKey_));
+  sheet::setUp(this, managementTitle(title, model_.accounts(), accountKey_));
 
   done_->setAutoDefault(false);
   done_->setAccessibleName(done_->text());

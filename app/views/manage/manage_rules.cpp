@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-namespace varnel::app::views::manage {
+namespace varnel::app::views {
 
-QString windowTitle(const QString& heading, const QList<bindings::FfiAccount>& accounts,
-                    const QString& key) {
+QString managementTitle(const QString& heading, const QList<bindings::FfiAccount>& accounts,
+                        const QString& key) {
   if (accounts.size() < 2) return heading;
   for (const auto& account : accounts) {
     if (account.key == key) return heading + QStringLiteral(" · ") + account.label;
@@ -32,4 +32,4 @@ QString orderText(int64_t value) {
   return QStringLiteral("Reihenfolge: ") + QString::number(value);
 }
 
-}  // namespace varnel::app::views::manage
+}  // namespace varnel::app::views

@@ -7,12 +7,12 @@
 
 #include "bindings/records.h"
 
-namespace varnel::app::views::manage {
+namespace varnel::app::views {
 
 // The window title: the heading, followed by " · " and the label of the managed account `key`
 // while two or more accounts are stored.
-QString windowTitle(const QString& heading, const QList<bindings::FfiAccount>& accounts,
-                    const QString& key);
+QString managementTitle(const QString& heading, const QList<bindings::FfiAccount>& accounts,
+                        const QString& key);
 
 // "Speichern" of a canned response: shortcut, title and text each hold a character (blanks
 // count; the category plays no part).
@@ -27,4 +27,4 @@ bool canStepOrder(int64_t value, int direction);
 int64_t stepOrder(int64_t value, int direction);
 QString orderText(int64_t value);
 
-}  // namespace varnel::app::views::manage
+}  // namespace varnel::app::views

@@ -45,7 +45,7 @@ void OrderStepper::setValue(int64_t value) {
 }
 
 void OrderStepper::step(int direction) {
-  setValue(manage::stepOrder(value_, direction));
+  setValue(stepOrder(value_, direction));
 }
 
 void OrderStepper::keyPressEvent(QKeyEvent* event) {
@@ -55,9 +55,9 @@ void OrderStepper::keyPressEvent(QKeyEvent* event) {
 }
 
 void OrderStepper::showValue() {
-  label_->setText(manage::orderText(value_));
-  up_->setEnabled(manage::canStepOrder(value_, +1));
-  down_->setEnabled(manage::canStepOrder(value_, -1));
+  label_->setText(orderText(value_));
+  up_->setEnabled(canStepOrder(value_, +1));
+  down_->setEnabled(canStepOrder(value_, -1));
 }
 
 }  // namespace varnel::app::views

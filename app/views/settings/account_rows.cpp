@@ -136,7 +136,7 @@ void AccountRow::showAccount(const bindings::FfiAccount& account, bool dividerBe
   // buttons it holds.
   setAccessibleName(model::SessionModel::accountTitle(account));
   const auto state = linkStateOf(model_, key_);
-  dotLit_ = settings::dotLit(state);
+  dotLit_ = connectionDotLit(state);
   QColor dot = colors::secondary(palette());
   dot.setAlphaF(0.4);
   dot_->setPixmap(dotPixmap(dotLit_ ? colors::green() : dot, devicePixelRatioF()));
@@ -146,9 +146,9 @@ void AccountRow::showAccount(const bindings::FfiAccount& account, bool dividerBe
   const QString user = account.userName.value_or(QString());
   userName_->setText(user);
   userName_->setVisible(!user.isEmpty());
-  pollingNote_->setVisible(settings::showsPollingNote(state));
+  pollingNote_->setVisible(showsPollingNote(state));
   reauth_->setVisible(!model_.tokenKeys().contains(key_));
-  setHelpText(logout_, settings::logoutHelp(account.label));
+  setHelpText(logout_, logoutHelp(account.label));
   divider_->setVisible(dividerBelow);
 }
 
@@ -217,7 +217,7 @@ void AccountsBox::sync() {
       if (candidate->key() == account.key) row = candidate;
     }
     if (row == nullptr) row = new AccountRow(model_, account.key, this);
-    row->showAccount(account, settings::dividerBelow(account.key, accounts));
+    row->showAccount(account, dividerBelow(account.key, accounts));
     if (rowsLayout_->indexOf(row) != i) {
       rowsLayout_->removeWidget(row);
       rowsLayout_->insertWidget(i, row);

@@ -1,7 +1,7 @@
 // Settings view rules.
 #include "views/settings/settings_rules.h"
 
-namespace varnel::app::views::settings {
+namespace varnel::app::views {
 
 QList<QString> statusCodes() {
   return {QStringLiteral("online"), QStringLiteral("away"), QStringLiteral("offline")};
@@ -14,7 +14,7 @@ QString statusLabel(const QString& code) {
   return code;
 }
 
-std::optional<QString> scopeCaption(int connectedCount, const QString& scopeLabel) {
+std::optional<QString> scopeCaptionText(int connectedCount, const QString& scopeLabel) {
   if (connectedCount < 2) return std::nullopt;
   return QStringLiteral("Gilt für ") + scopeLabel +
          QStringLiteral(" — die Auswahl oben links bestimmt das.");
@@ -25,7 +25,7 @@ QString profileTitle(int storedCount, const QString& resolvedLabel) {
   return QStringLiteral("Profil · ") + resolvedLabel;
 }
 
-bool dotLit(const std::optional<model::LinkState>& state) {
+bool connectionDotLit(const std::optional<model::LinkState>& state) {
   return state && model::isConnected(*state);
 }
 
@@ -60,4 +60,4 @@ QString startCaptionText(StartCaption caption) {
   return {};
 }
 
-}  // namespace varnel::app::views::settings
+}  // namespace varnel::app::views

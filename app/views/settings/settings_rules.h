@@ -8,7 +8,7 @@
 #include "bindings/records.h"
 #include "model/link_state.h"
 
-namespace varnel::app::views::settings {
+namespace varnel::app::views {
 
 // The presence codes offered, in display order, and their labels.
 QList<QString> statusCodes();
@@ -17,13 +17,13 @@ QString statusLabel(const QString& code);
 
 // "Gilt für <scope> — die Auswahl oben links bestimmt das." while two or more accounts are
 // connected, else none.
-std::optional<QString> scopeCaption(int connectedCount, const QString& scopeLabel);
+std::optional<QString> scopeCaptionText(int connectedCount, const QString& scopeLabel);
 
 // "Profil" with fewer than two stored accounts, else "Profil · <label>".
 QString profileTitle(int storedCount, const QString& resolvedLabel);
 
 // The connection dot is lit (green) only for a link that is up or polled.
-bool dotLit(const std::optional<model::LinkState>& state);
+bool connectionDotLit(const std::optional<model::LinkState>& state);
 // The polling note shows for a link that is polled (polling or unreachable).
 bool showsPollingNote(const std::optional<model::LinkState>& state);
 
@@ -38,4 +38,4 @@ enum class StartCaption { none, blocked, failed };
 StartCaption startCaption(bool blocked, bool failedOnce);
 QString startCaptionText(StartCaption caption);
 
-}  // namespace varnel::app::views::settings
+}  // namespace varnel::app::views

@@ -80,8 +80,8 @@ QWidget* SettingsView::buildStatusBox() {
   presence_ = new SegmentedControl(box);
   presence_->setAccessibleName(QStringLiteral("Verfügbarkeit"));
   QList<SegmentedControl::Segment> segments;
-  for (const QString& code : settings::statusCodes()) {
-    segments.append({code, settings::statusLabel(code), {}, {}});
+  for (const QString& code : statusCodes()) {
+    segments.append({code, statusLabel(code), {}, {}});
   }
   presence_->setSegments(segments);
   // A segment other than the shown value sets every connected account of the display scope.
@@ -153,7 +153,7 @@ QGroupBox* SettingsView::buildManagementBox() {
 void SettingsView::updateStatus() {
   presence_->setValue(model_.agentStatus());
   const auto caption =
-      settings::scopeCaption(int(model_.connectedAccounts().size()), model_.scopeLabel());
+      scopeCaptionText(int(model_.connectedAccounts().size()), model_.scopeLabel());
   scopeCaption_->setText(caption.value_or(QString()));
   scopeCaption_->setVisible(caption.has_value());
 }
@@ -164,8 +164,8 @@ void SettingsView::updateProfile() {
   managementBox_->setVisible(me && me->permissions.manageChat);
   if (!me) return;
   // A group box title takes '&' as a mnemonic.
-  profileBox_->setTitle(escapeMnemonic(
-      settings::profileTitle(int(model_.accounts().size()), model_.resolvedAccountLabel())));
+  profileBox_->setTitle(
+      escapeMnemonic(profileTitle(int(model_.accounts().size()), model_.resolvedAccountLabel())));
   profileName_->setText(me->user.displayName.value_or(me->user.name));
   profileEmail_->setText(me->user.email.value_or(QString()));
   profileEmail_->setVisible(me->user.email.has_value());

@@ -58,14 +58,13 @@ void StartBox::reread() {
     minimized_->setChecked(loginItem_.startsMinimized());
     minimized_->setEnabled(enabled);
   }
-  const auto caption = settings::startCaption(loginItem_.isBlockedByUser(), failed_);
-  caption_->setText(settings::startCaptionText(caption));
+  const auto caption = startCaption(loginItem_.isBlockedByUser(), failed_);
+  caption_->setText(startCaptionText(caption));
   QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, caption == settings::StartCaption::failed
-                                             ? colors::red()
-                                             : colors::secondary(palette));
+  palette.setColor(QPalette::WindowText,
+                   caption == StartCaption::failed ? colors::red() : colors::secondary(palette));
   caption_->setPalette(palette);
-  caption_->setVisible(caption != settings::StartCaption::none);
+  caption_->setVisible(caption != StartCaption::none);
 }
 
 }  // namespace varnel::app::views

@@ -7,8 +7,8 @@
 #include "model/session_model.h"
 #include "views/common/symbols.h"
 #include "views/common/toast.h"
+#include "views/kb/kb_view.h"
 #include "views/shell/offline_banner.h"
-#include "views/shell/places.h"
 #include "views/shell/sessions_tab.h"
 
 namespace varnel::app::views {
@@ -51,7 +51,7 @@ MainView::MainView(model::SessionModel& model, ConversationDrafts& drafts, QWidg
 
 void MainView::showKnowledgeBase() {
   if (model_.kbAvailable() && !knowledgeBase_) {
-    knowledgeBase_ = places::makeKnowledgeBase(model_, tabs_);
+    knowledgeBase_ = new KBView(model_, tabs_);
     tabs_->addTab(knowledgeBase_, symbolIcon(QStringLiteral("book")), QStringLiteral("Wissen"));
   } else if (!model_.kbAvailable() && knowledgeBase_) {
     tabs_->removeTab(tabs_->indexOf(knowledgeBase_));

@@ -18,11 +18,6 @@ class OfflineBanner;
 class SessionsTab;
 class Toast;
 
-// Places the other areas fill (views/shell/places.h, one file each under places/): in the
-// sessions tab the session list with the scope picker top left in its header row, and the
-// conversation with the presence menu on the right of its header row; the knowledge tab; and,
-// outside this view, the onboarding screen (root view) and the settings window's content.
-//
 // The tab bar shows only with two tabs; the knowledge tab comes and goes with `kbAvailable`
 // while the sessions page stays the same widget. Main thread.
 class MainView final : public QWidget {

@@ -6,7 +6,7 @@
 
 #include "model/session_model.h"
 #include "views/shell/main_view.h"
-#include "views/shell/places.h"
+#include "views/signin/onboarding_view.h"
 
 namespace varnel::app::views {
 
@@ -59,7 +59,7 @@ void RootView::showPhase() {
   QWidget* next = nullptr;
   switch (phase) {
     case Phase::onboarding:
-      next = places::makeOnboarding(model_, stack_);
+      next = new OnboardingView(model_, stack_);
       break;
     case Phase::loading:
       next = new QWidget(stack_);

@@ -7,7 +7,12 @@
 
 #include "model/session_model.h"
 #include "views/common/empty_state_view.h"
-#include "views/shell/places.h"
+#include "views/conversation/composer_bar.h"
+#include "views/conversation/composer_edit.h"
+#include "views/conversation/conversation_view.h"
+#include "views/kb/context_panel.h"
+#include "views/sessions/scope_picker.h"
+#include "views/sessions/session_list_view.h"
 
 namespace varnel::app::views {
 
@@ -51,14 +56,16 @@ SessionsTab::SessionsTab(model::SessionModel& model, ConversationDrafts& drafts,
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter_);
 
+  auto* sessionList = new SessionListView(model_, this);
+  // Refreshing works from anywhere in the tab, not only from the list.
+  sessionList->setRefreshScope(this);
   QWidget* sidebar =
-      pane(splitter_, headerRow(this, places::makeScopePicker(model_, this), nullptr),
-           places::makeSessionList(model_, this));
+      pane(splitter_, headerRow(this, new ScopePicker(model_, this), nullptr), sessionList);
   sidebar->setMinimumWidth(kSidebarMinimumWidth);
   sidebar->setAccessibleName(QStringLiteral("Sitzungen"));
   detail_->addWidget(emptyState_);
   QWidget* detailPane =
-      pane(splitter_, headerRow(this, nullptr, places::makePresenceMenu(model_, this)), detail_);
+      pane(splitter_, headerRow(this, nullptr, new AccountPicker(model_, this)), detail_);
   splitter_->addWidget(sidebar);
   splitter_->addWidget(detailPane);
   // A pane dragged past its minimum would collapse to nothing; keep both.
@@ -74,7 +81,12 @@ SessionsTab::SessionsTab(model::SessionModel& model, ConversationDrafts& drafts,
 void SessionsTab::showSelection() {
   if (model_.selected()) {
     if (!conversation_) {
-      conversation_ = places::makeConversation(model_, drafts_, detail_);
+      auto* view = new ConversationView(model_, drafts_, detail_);
+      // The context panel opens over the window and writes into this conversation's composer.
+      connect(view, &ConversationView::contextRequested, view, [this, view] {
+        ContextPanel::present(model_, view->composer()->edit(), view->window());
+      });
+      conversation_ = view;
       detail_->addWidget(conversation_);
     }
     detail_->setCurrentWidget(conversation_);

@@ -3,16 +3,32 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "views/shell/places.h"
+#include "views/manage/canned_management.h"
+#include "views/manage/department_management.h"
+#include "views/settings/settings_view.h"
 
 namespace varnel::app::views {
+
+namespace {
+
+// The settings view, with the management dialogs it opens over itself.
+QWidget* newSettingsView(model::SessionModel& model, platform::LoginItem& loginItem,
+                         QWidget* parent) {
+  const auto openManagement = [&model](SettingsView::Management which, QWidget* over) -> QDialog* {
+    if (which == SettingsView::Management::canned) return new CannedManagementDialog(model, over);
+    return new DepartmentManagementDialog(model, over);
+  };
+  return new SettingsView(model, loginItem, openManagement, parent);
+}
+
+}  // namespace
 
 SettingsWindow::SettingsWindow(model::SessionModel& model, platform::LoginItem& loginItem,
                                QWidget* parent)
     : QWidget(parent, Qt::Window),
       model_(model),
       loginItem_(loginItem),
-      content_(places::makeSettings(model, loginItem, this)) {
+      content_(newSettingsView(model, loginItem, this)) {
   setWindowTitle(QStringLiteral("Einstellungen"));
   setAccessibleName(QStringLiteral("Einstellungen"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -28,7 +44,7 @@ void SettingsWindow::setVisible(bool visible) {
     // before showing, so the old view is never shown again.
     stale_ = false;
     QWidget* old = content_;
-    content_ = places::makeSettings(model_, loginItem_, this);
+    content_ = newSettingsView(model_, loginItem_, this);
     delete layout()->replaceWidget(old, content_);
     delete old;
   }

@@ -15,7 +15,7 @@
 #include "views/common/text_styles.h"
 #include "views/signin/signin_texts.h"
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 namespace {
 
@@ -30,7 +30,7 @@ QLabel* headerLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-AccountRow::AccountRow(const bindings::FfiAccount& account, QWidget* parent)
+ChooserRow::ChooserRow(const bindings::FfiAccount& account, QWidget* parent)
     : QAbstractButton(parent),
       account_(account),
       mainLine_(accountMainLine(account)),
@@ -42,13 +42,13 @@ AccountRow::AccountRow(const bindings::FfiAccount& account, QWidget* parent)
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize AccountRow::sizeHint() const {
+QSize ChooserRow::sizeHint() const {
   const QFontMetrics main(textFont(TextStyle::body));
   const QFontMetrics caption(textFont(TextStyle::caption));
   return {kRowWidth, 10 + main.height() + 2 + caption.height() + 10};
 }
 
-void AccountRow::keyPressEvent(QKeyEvent* event) {
+void ChooserRow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
     return;
@@ -56,7 +56,7 @@ void AccountRow::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
-void AccountRow::paintEvent(QPaintEvent*) {
+void ChooserRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPalette& pal = palette();
@@ -160,12 +160,12 @@ AccountChooserView::AccountChooserView(model::SessionModel& model, QWidget* pare
 }
 
 void AccountChooserView::rebuildRows() {
-  for (AccountRow* row : std::as_const(rows_)) delete row;
+  for (ChooserRow* row : std::as_const(rows_)) delete row;
   rows_.clear();
   QWidget* previous = nullptr;
   for (const auto& account : model_.accounts()) {
-    auto* row = new AccountRow(account, rowsLayout_->parentWidget());
-    connect(row, &AccountRow::clicked, this, [this, account] { model_.beginReauth(account); });
+    auto* row = new ChooserRow(account, rowsLayout_->parentWidget());
+    connect(row, &ChooserRow::clicked, this, [this, account] { model_.beginReauth(account); });
     rowsLayout_->addWidget(row, 0, Qt::AlignHCenter);
     if (previous) setTabOrder(previous, row);
     previous = row;
@@ -180,4 +180,4 @@ void AccountChooserView::showError() {
   error_->setVisible(message.has_value());
 }
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

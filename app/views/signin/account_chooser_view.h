@@ -15,15 +15,15 @@ namespace varnel::app::model {
 class SessionModel;
 }
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 // One account as a focusable button that paints its lines as plain text (a button's own text
 // would turn '&' into a mnemonic). Return, Enter and Space click it. Main thread.
-class AccountRow final : public QAbstractButton {
+class ChooserRow final : public QAbstractButton {
   Q_OBJECT
 
  public:
-  AccountRow(const bindings::FfiAccount& account, QWidget* parent = nullptr);
+  ChooserRow(const bindings::FfiAccount& account, QWidget* parent = nullptr);
   const bindings::FfiAccount& account() const { return account_; }
   QString mainLine() const { return mainLine_; }
   QString subtitle() const { return subtitle_; }
@@ -47,7 +47,7 @@ class AccountChooserView final : public QWidget {
  public:
   explicit AccountChooserView(model::SessionModel& model, QWidget* parent = nullptr);
 
-  QList<AccountRow*> rows() const { return rows_; }
+  QList<ChooserRow*> rows() const { return rows_; }
   QPushButton* newAccountButton() const { return newAccount_; }
   QLabel* errorLabel() const { return error_; }
 
@@ -57,9 +57,9 @@ class AccountChooserView final : public QWidget {
 
   model::SessionModel& model_;
   QVBoxLayout* rowsLayout_;
-  QList<AccountRow*> rows_;
+  QList<ChooserRow*> rows_;
   QPushButton* newAccount_;
   QLabel* error_;
 };
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

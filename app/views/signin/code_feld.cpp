@@ -10,7 +10,7 @@
 #include "views/common/mnemonic.h"
 #include "views/common/text_styles.h"
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 CodeFeld::CodeFeld(model::SessionModel& model, QWidget* parent)
     : QWidget(parent),
@@ -72,4 +72,4 @@ void CodeFeld::refresh() {
   back_->setEnabled(!model_.busy());
 }
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

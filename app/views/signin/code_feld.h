@@ -11,7 +11,7 @@ namespace varnel::app::model {
 class SessionModel;
 }
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 // Holds the code text for the form's life; takes no room while the model's codeFeld is false.
 // Main thread.
@@ -39,4 +39,4 @@ class CodeFeld final : public QWidget {
   QPushButton* back_;
 };
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

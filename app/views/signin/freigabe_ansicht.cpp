@@ -14,7 +14,7 @@
 #include "views/common/text_styles.h"
 #include "views/signin/qr_bild.h"
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 namespace {
 
@@ -176,4 +176,4 @@ void FreigabeAnsicht::refresh() {
   renewProminent_->setEnabled(!model_.busy());
 }
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

@@ -14,11 +14,8 @@ class SessionModel;
 }
 
 namespace varnel::app::views {
+
 class BusyIndicator;
-}
-
-namespace varnel::app::views::signin {
-
 class QrBild;
 
 // Shown while the model's freigabe is set; a renewed approval replaces the shown one through
@@ -67,4 +64,4 @@ class FreigabeAnsicht final : public QWidget {
   QPushButton* cancel_;
 };
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

@@ -21,7 +21,7 @@
 #include "views/signin/freigabe_ansicht.h"
 #include "views/signin/signin_texts.h"
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 namespace {
 
@@ -361,4 +361,4 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

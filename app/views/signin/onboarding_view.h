@@ -17,15 +17,12 @@ class SessionModel;
 }
 
 namespace varnel::app::views {
-class BusyIndicator;
-class SegmentedControl;
-}  // namespace varnel::app::views
-
-namespace varnel::app::views::signin {
 
 class AccountChooserView;
+class BusyIndicator;
 class CodeFeld;
 class FreigabeAnsicht;
+class SegmentedControl;
 
 // Holds mode, pairing text, password and code for its life (password and code are emptied when
 // the sign-in target changes, kept across failed attempts); server address and user name live
@@ -108,4 +105,4 @@ class OnboardingView final : public QWidget {
   QLabel* error_ = nullptr;
 };
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

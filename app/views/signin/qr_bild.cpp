@@ -6,7 +6,7 @@
 #include "model/session_model.h"
 #include "views/signin/signin_texts.h"
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 QrBild::QrBild(model::SessionModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("freigabe-qr"));
@@ -50,4 +50,4 @@ void QrBild::paintEvent(QPaintEvent*) {
   painter.fillPath(path, Qt::black);
 }
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

@@ -11,7 +11,7 @@ namespace varnel::app::model {
 class SessionModel;
 }
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 // Main thread. The matrix is asked for once per text, not per paint; a text that cannot be
 // encoded hides the view (it then takes no room).
@@ -35,4 +35,4 @@ class QrBild final : public QWidget {
   std::optional<bindings::FfiQrMatrix> matrix_;
 };
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

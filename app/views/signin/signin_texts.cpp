@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 namespace {
 
@@ -41,4 +41,4 @@ QrGeometry qrGeometry(int side, int n) {
   return g;
 }
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

@@ -6,7 +6,7 @@
 
 #include "bindings/records.h"
 
-namespace varnel::app::views::signin {
+namespace varnel::app::views {
 
 // The account's main line: its user name when present (even empty), else its label.
 QString accountMainLine(const bindings::FfiAccount& account);
@@ -28,4 +28,4 @@ struct QrGeometry {
 };
 QrGeometry qrGeometry(int side, int n);
 
-}  // namespace varnel::app::views::signin
+}  // namespace varnel::app::views

@@ -311,10 +311,12 @@ class DepartmentManagementTest : public QObject {
     rig.client(kAlpha)->answer("listDepartmentMembers",
                                FfiDepartmentMembers{{agent(2, "Bernd")}, {agent(2, "Bernd")}});
     rig.model->loadDeptMembers(5, kAlpha.key());
-    DepartmentMembersDialog members(*rig.model, kAlpha.key(), department(5, "V"), &rig.host);
-    QVERIFY(rig.env.waitFor([&] { return members.loaded(); }));
-    members.toggle(members.list()->model()->index(0, 0));
-    members.saveButton()->click();
+    // On the heap: the dialog deletes itself when the save closes it.
+    auto* members =
+        new DepartmentMembersDialog(*rig.model, kAlpha.key(), department(5, "V"), &rig.host);
+    QVERIFY(rig.env.waitFor([&] { return members->loaded(); }));
+    members->toggle(members->list()->model()->index(0, 0));
+    members->saveButton()->click();
     QVERIFY(rig.env.waitFor(
         [&] { return rig.client(kAlpha)->callCount("saveDepartmentMembers") == 1; }));
     QCOMPARE(rig.client(kAlpha)->calls().filter("saveDepartmentMembers"),

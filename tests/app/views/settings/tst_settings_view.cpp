@@ -23,7 +23,7 @@ using varnel::app::model::LinkState;
 using varnel::app::model::SessionModel;
 using varnel::app::views::AccountRow;
 using varnel::app::views::SettingsWindow;
-namespace settings = varnel::app::views::settings;
+using varnel::app::views::statusCodes;
 
 Q_DECLARE_METATYPE(std::optional<LinkState>)
 
@@ -265,7 +265,7 @@ class SettingsViewTest : public QObject {
     rig.d().statusByAccount = {{kAlpha.key(), "busy"}, {kBeta.key(), "busy"}};
     rig.d().changed(&SessionModel::statusByAccountChanged);
     QCOMPARE(rig.model->agentStatus(), QStringLiteral("busy"));
-    for (const QString& code : settings::statusCodes()) QVERIFY(!checked(control, code));
+    for (const QString& code : statusCodes()) QVERIFY(!checked(control, code));
     // Choosing sets every connected account of the scope.
     control->button("online")->click();
     QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("online"));

@@ -170,7 +170,7 @@ class ShellTest : public QObject {
     QVERIFY(!shell.mainWindow().isVisible());
     QCOMPARE(shell.splash().hiddenWindows(), QList<QWidget*>{&shell.mainWindow()});
     // The sign-in screen a restore skips is never built.
-    QVERIFY(!shell.mainWindow().findChild<signin::OnboardingView*>());
+    QVERIFY(!shell.mainWindow().findChild<OnboardingView*>());
     env.settle();
     QCOMPARE(shell.model().phase(), SessionModel::Phase::loading);
     env.clock.advance(5s);
@@ -476,7 +476,7 @@ class ShellTest : public QObject {
     Shell shell(env.env(), optionsFor(env));
     shell.start();
     QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);
-    auto* view = qobject_cast<signin::OnboardingView*>(shell.mainWindow().rootView()->page());
+    auto* view = qobject_cast<OnboardingView*>(shell.mainWindow().rootView()->page());
     QVERIFY(view);
     QCOMPARE(view->chooser() != nullptr && view->chooser()->isVisible(), stored);
     SymbolLabel* symbol = headset(shell);

@@ -24,7 +24,7 @@
 #include "views/signin/qr_bild.h"
 #include "views/signin/signin_texts.h"
 
-using namespace varnel::app::views::signin;
+using namespace varnel::app::views;
 using varnel::app::bindings::FfiAccount;
 using varnel::app::bindings::FfiApiError;
 using varnel::app::bindings::FfiApproval;
@@ -467,7 +467,7 @@ class SignInViewsTest : public QObject {
     QFETCH(int, module);
     QFETCH(int, total);
     QFETCH(int, origin);
-    QCOMPARE(varnel::app::views::signin::qrGeometry(side, n), (QrGeometry{module, total, origin}));
+    QCOMPARE(varnel::app::views::qrGeometry(side, n), (QrGeometry{module, total, origin}));
   }
 
   void qrPixels() {
@@ -480,7 +480,7 @@ class SignInViewsTest : public QObject {
     // Wider than tall: the square sits in the middle.
     qr.resize(260, 180);
     const QImage image = qr.grab().toImage();
-    const QrGeometry g = varnel::app::views::signin::qrGeometry(180, n);
+    const QrGeometry g = varnel::app::views::qrGeometry(180, n);
     const int left = (260 - 180) / 2;
     const auto at = [&](int x, int y) { return image.pixelColor(left + x, y); };
     // Quiet zone white, the finder corner dark, outside the square untouched.
@@ -531,7 +531,7 @@ class SignInViewsTest : public QObject {
     QFETCH(QString, main);
     QFETCH(QString, subtitle);
     FfiAccount account{kServer, 1, QStringLiteral("A & B"), user, email, kServer + "#1"};
-    AccountRow row(account);
+    ChooserRow row(account);
     QCOMPARE(row.mainLine(), main);
     QCOMPARE(row.subtitle(), subtitle);
     QCOMPARE(row.text(), QString());  // painted, never a mnemonic

@@ -53,13 +53,13 @@ struct Rig {
     model->shutdown();
     env.pool->waitForDone();
   }
-  signin::OnboardingView* onboarding() const { return root->findChild<signin::OnboardingView*>(); }
+  OnboardingView* onboarding() const { return root->findChild<OnboardingView*>(); }
   bool waitForMain() {
     return env.waitFor([&] { return root->findChild<MainView*>() != nullptr && !model->busy(); },
                        kWait);
   }
   void passwordForm(const FakeServer& server, const QString& user, const QString& password) {
-    signin::OnboardingView* view = onboarding();
+    OnboardingView* view = onboarding();
     view->modePicker()->button("1")->click();
     view->serverEdit()->setText(QString::fromStdString(server.base_url()));
     view->userEdit()->setText(user);
@@ -105,7 +105,7 @@ class SignInViewsEndToEndTest : public QObject {
     rig.passwordForm(server, "clara", "passwort3");
     rig.onboarding()->signInButton()->click();
     QVERIFY(rig.env.waitFor([&] { return rig.onboarding()->approvalView() != nullptr; }, kWait));
-    QPointer<signin::FreigabeAnsicht> view = rig.onboarding()->approvalView();
+    QPointer<FreigabeAnsicht> view = rig.onboarding()->approvalView();
     QCOMPARE(view->numberLabel()->text(), rig.model->freigabe()->numberText);
     // The approved line is shown in the turn the phone's approval arrives, before the model
     // completes the sign-in and removes the approval.
@@ -129,7 +129,7 @@ class SignInViewsEndToEndTest : public QObject {
     QSKIP("needs the test hooks to trust the test authority");
 #endif
     Rig rig;
-    signin::OnboardingView* view = rig.onboarding();
+    OnboardingView* view = rig.onboarding();
     QTest::keyClicks(view->qrEdit(), "hello");
     QTest::keyClick(view->qrEdit(), Qt::Key_Return);
     QCOMPARE(view->errorLabel()->text(),
