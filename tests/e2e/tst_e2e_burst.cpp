@@ -159,9 +159,12 @@ class BurstTest : public QObject {
         30000));
     const ProcessSample after = sampleProcess();
 
-    // At most two of each per account. Under AddressSanitizer the program handles the events
-    // more slowly than they come, over more than a second: there only their spacing is checked.
-    const int most = underAddressSanitizer() ? 0 : 2;
+    // A few of each per account, not one per event: two where the program keeps up with the
+    // burst (the figures in the log), one or two more where a loaded machine stretches it past
+    // the reloads' one-second spacing. The gate's exact rule (one in flight, one pending) is
+    // checked with an injected clock in the model's tests. Under AddressSanitizer the program
+    // handles the events more slowly than they come: there only their spacing is checked.
+    const int most = underAddressSanitizer() ? 0 : 4;
     QStringList figures;
     for (int server = 0; server < kServers; ++server) {
       const QList<double> listTimes = arrivals(rig, server, "mine");
