@@ -29,34 +29,36 @@ void SessionModel::loadContext(int64_t sessionId) {
   if (key.isEmpty() || !client) return;
 
   const auto conversation = openConversation(*d);
-  const quint64 generation = d->generation(key);
-  const auto current = [this, request, conversation, key, generation] {
-    return request == d->ctxRequest && d->generation(key) == generation &&
-           openConversation(*d) == conversation;
+  const auto current = [this, request, conversation] {
+    return request == d->ctxRequest && openConversation(*d) == conversation;
   };
-  d->bg([client, sessionId] { return client->customerHistory(sessionId); },
-        [this, client, sessionId, key, current](Outcome<bindings::FfiCustomerHistory> history) {
-          if (!current()) return;
-          // A failed history leaves the list empty; the articles are still asked for.
-          if (history) {
-            d->setList(d->ctxHistory, history.value().sessions, d->ctxHistoryModel,
-                       &SessionModel::ctxHistoryChanged);
-          }
-          const auto me = d->meByAccount.constFind(key);
-          if (me == d->meByAccount.constEnd() || !me->permissions.kbView) return;
-          d->bg([client, sessionId] { return client->kbArticles(sessionId); },
-                [this, key, current](Outcome<QList<bindings::FfiKbArticle>> articles) {
-                  if (!current() || !articles) return;
-                  QList<AccountArticle> rows;
-                  for (const auto& article : articles.value()) rows.append({key, article});
-                  d->setList(d->ctxKb, rows, d->ctxKbModel, &SessionModel::ctxKbChanged);
-                });
-        });
+  d->bgFor(
+      key, [client, sessionId] { return client->customerHistory(sessionId); },
+      [this, client, sessionId, key, current](Outcome<bindings::FfiCustomerHistory> history) {
+        if (!current()) return;
+        // A failed history leaves the list empty; the articles are still asked for.
+        if (history) {
+          d->setList(d->ctxHistory, history.value().sessions, d->ctxHistoryModel,
+                     &SessionModel::ctxHistoryChanged);
+        }
+        const auto me = d->meByAccount.constFind(key);
+        if (me == d->meByAccount.constEnd() || !me->permissions.kbView) return;
+        d->bgFor(
+            key, [client, sessionId] { return client->kbArticles(sessionId); },
+            [this, key, current](Outcome<QList<bindings::FfiKbArticle>> articles) {
+              if (!current() || !articles) return;
+              QList<AccountArticle> rows;
+              for (const auto& article : articles.value()) rows.append({key, article});
+              d->setList(d->ctxKb, rows, d->ctxKbModel, &SessionModel::ctxKbChanged);
+            });
+      });
 }
 
 namespace {
 
-// Counts one assistant request in or out; aiBusy while any runs.
+// Counts one assistant request in or out; aiBusy while any runs. The assistant's answers check
+// the account's generation themselves rather than through bgFor: the count goes down however a
+// request ends.
 void countAssistant(SessionModelPrivate& d, int step) {
   d.aiRequests += step;
   d.set(d.aiBusy, d.aiRequests > 0, &SessionModel::aiBusyChanged);

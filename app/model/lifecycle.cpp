@@ -13,19 +13,26 @@ namespace {
 
 constexpr Millis kSplashTime{5000};
 
-// Calls the wrapped function at most once.
-class Once {
- public:
-  explicit Once(std::function<void()> fn) : fn_(std::make_shared<std::function<void()>>(fn)) {}
-  void operator()() const {
-    if (*fn_) std::exchange(*fn_, {})();
-  }
-
- private:
-  std::shared_ptr<std::function<void()>> fn_;
-};
-
 }  // namespace
+
+// One run of the signed-in sequence, handed from step to step.
+struct AuthRun {
+  SessionModel::ClientPtr client;
+  QString baseUrl;
+  QString token;
+  // The account a restore is for, and its generation when the restore began.
+  std::optional<QString> restoredKey;
+  quint64 restoreGeneration = 0;
+  // The signed-in account, and its generation once its client was stored.
+  QString key;
+  quint64 generation = 0;
+  std::function<void()> finished;
+
+  // Runs `finished` once, however the sequence ended.
+  void finish() {
+    if (finished) std::exchange(finished, {})();
+  }
+};
 
 // Main thread.
 SessionModel::SessionModel(ModelEnvironment env, QObject* parent)
@@ -112,80 +119,92 @@ void SessionModel::bootstrap() {
 void SessionModel::afterAuth(ClientPtr client, const QString& baseUrl, const QString& token,
                              const std::optional<QString>& restoredKey,
                              std::function<void()> finished) {
-  const Once done(std::move(finished));
-  const quint64 restoreGeneration = restoredKey ? d->generation(*restoredKey) : 0;
-
-  // 1. Profile.
+  auto run = std::make_shared<AuthRun>();
+  run->client = client;
+  run->baseUrl = baseUrl;
+  run->token = token;
+  run->restoredKey = restoredKey;
+  run->restoreGeneration = restoredKey ? d->generation(*restoredKey) : 0;
+  run->finished = std::move(finished);
   d->bg([client] { return client->me(); },
-        [=, this](Outcome<bindings::FfiMe> profile) {
-          // A restored account that was cleared (or signed in anew) meanwhile is not brought back.
-          if (restoredKey && d->generation(*restoredKey) != restoreGeneration) return done();
-          if (!profile) {
-            handle(profile.error(), restoredKey);
-            d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
-            return done();
-          }
-          const bindings::FfiMe me = profile.value();
+        [this, run](Outcome<bindings::FfiMe> profile) { authProfileLoaded(run, profile); });
+}
 
-          // 2. Account store.
-          bindings::FfiAccountsProtocol& store = accountStore();
-          const bindings::FfiAgentUser& user = me.user;
-          store.upsertWithEmail(
-              baseUrl, user.id,
-              user.displayName && !user.displayName->isEmpty() ? *user.displayName : user.name,
-              user.email);
-          persistAccounts();
+// Main thread.
+void SessionModel::authProfileLoaded(const std::shared_ptr<AuthRun>& run,
+                                     const Outcome<bindings::FfiMe>& profile) {
+  // A restored account that was cleared (or signed in anew) meanwhile is not brought back.
+  if (run->restoredKey && d->generation(*run->restoredKey) != run->restoreGeneration) {
+    return run->finish();
+  }
+  if (!profile) {
+    handle(profile.error(), run->restoredKey);
+    d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
+    return run->finish();
+  }
+  adoptSignedInAccount(*run, profile.value());
+  enterMain([this, run] { return d->generation(run->key) == run->generation; },
+            [this, run](bool entered) { authMainEntered(run, entered); });
+}
 
-          // 3. The onboarding form is done.
-          d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
-          d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
-                 &SessionModel::reauthAccountChanged);
+// Main thread. Stores the account, ends the onboarding form, keeps the client, profile and token.
+void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me) {
+  bindings::FfiAccountsProtocol& store = accountStore();
+  const bindings::FfiAgentUser& user = me.user;
+  store.upsertWithEmail(
+      run.baseUrl, user.id,
+      user.displayName && !user.displayName->isEmpty() ? *user.displayName : user.name, user.email);
+  persistAccounts();
 
-          // 4. Client and profile of the account.
-          const std::optional<bindings::FfiAccount> active = store.active();
-          const QString key = active ? active->key : baseUrl;
-          d->activeKey = key;
-          d->clients.insert(key, client);
-          d->raiseGeneration(key);
-          d->meByAccount.insert(key, me);
-          d->changed(&SessionModel::meByAccountChanged);
-          const quint64 generation = d->generation(key);
-          const auto current = [this, key, generation] { return d->generation(key) == generation; };
+  d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
+  d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
+         &SessionModel::reauthAccountChanged);
 
-          // 5. Token.
-          d->env.keychain->set(token, platform::tokenItemName(key));
-          refreshTokenKeys();
+  const std::optional<bindings::FfiAccount> active = store.active();
+  run.key = active ? active->key : run.baseUrl;
+  d->activeKey = run.key;
+  d->clients.insert(run.key, run.client);
+  d->raiseGeneration(run.key);
+  run.generation = d->generation(run.key);
+  d->meByAccount.insert(run.key, me);
+  d->changed(&SessionModel::meByAccountChanged);
 
-          // 6. Main screen.
-          enterMain(current, [=, this](bool entered) {
-            if (!entered) return done();
-            // 7. Theme; the later steps wait for it.
-            d->bg([client] { return client->theme(); },
-                  [=, this](Outcome<bindings::FfiTheme> theme) {
-                    if (!current()) return done();
-                    d->set(d->themeAccentHex,
-                           theme ? theme.value().primary : std::optional<QString>(),
-                           &SessionModel::themeAccentHexChanged);
-                    // 8. Session list, without the loading indicator.
-                    reloadSessions(false);
-                    // 9. A notification's session waiting for this account's sign-in; no
-                    // other account's sign-in takes it.
-                    if (d->pendingPushSession && d->pendingPushSession->first == key) {
-                      const auto pending = *std::exchange(d->pendingPushSession, std::nullopt);
-                      openById(pending.second, pending.first);
-                    }
-                    // 10. Statistics.
-                    if (assignInScope()) refreshStats();
-                    // 11. Live links.
-                    startLinks();
-                    // 12. Presence, then 13. push registration.
-                    loadStatus([this, done] {
-                      if (d->env.push != nullptr) d->env.push->onAuthDidSucceed();
-                      done();
-                    });
-                  });
-          });
-        });
+  d->env.keychain->set(run.token, platform::tokenItemName(run.key));
+  refreshTokenKeys();
+}
+
+// Main thread. The theme comes first; the later steps wait for it.
+void SessionModel::authMainEntered(const std::shared_ptr<AuthRun>& run, bool entered) {
+  if (!entered) return run->finish();
+  const ClientPtr client = run->client;
+  d->bg([client] { return client->theme(); },
+        [this, run](Outcome<bindings::FfiTheme> theme) { authThemeLoaded(run, theme); });
+}
+
+// Main thread.
+void SessionModel::authThemeLoaded(const std::shared_ptr<AuthRun>& run,
+                                   const Outcome<bindings::FfiTheme>& theme) {
+  if (d->generation(run->key) != run->generation) return run->finish();
+  d->set(d->themeAccentHex, theme ? theme.value().primary : std::optional<QString>(),
+         &SessionModel::themeAccentHexChanged);
+  startSignedInWork(run);
+}
+
+// Main thread. The session list (without the loading indicator), a notification's session
+// waiting for this account, statistics, live links, then presence and push registration.
+void SessionModel::startSignedInWork(const std::shared_ptr<AuthRun>& run) {
+  reloadSessions(false);
+  // No other account's sign-in takes the waiting session.
+  if (d->pendingPushSession && d->pendingPushSession->first == run->key) {
+    const auto pending = *std::exchange(d->pendingPushSession, std::nullopt);
+    openById(pending.second, pending.first);
+  }
+  if (assignInScope()) refreshStats();
+  startLinks();
+  loadStatus([this, run] {
+    if (d->env.push != nullptr) d->env.push->onAuthDidSucceed();
+    run->finish();
+  });
 }
 
 // Main thread. Times come from the injected monotonic clock and timer source.

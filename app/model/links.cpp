@@ -59,6 +59,17 @@ void SessionModel::stopAllLinks() {
   d->linkBridges.clear();
 }
 
+// One start of an account's live link, handed from step to step.
+struct LinkStart {
+  QString key;
+  // The account's link generation when this start began.
+  quint64 link = 0;
+  QString label;
+  QString host;
+  QString relayToken;
+  SessionModel::ClientPtr client;
+};
+
 // Main thread; the profile and push configuration are fetched on the pool.
 void SessionModel::startLink(const bindings::FfiAccount& account) {
   const QString key = account.key;
@@ -79,94 +90,122 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
   d->linkStates.insert(key, LinkState::connecting);
   d->changed(&SessionModel::linkStatesChanged);
 
-  const quint64 link = d->linkGenerations.value(key);
-  const QString label = account.label;
-  const QString host = serverHost(account.baseUrl);
-  const QString relayToken = *token;
-  // Whether this start is still the account's latest and the account still signed in.
-  const auto current = [this, key, link] { return d->linkGenerations.value(key) == link; };
-
-  const auto fetchPushConfig = [=, this] {
-    d->bgFor(
-        key, [client] { return client->pushConfig(); },
-        [=, this](Outcome<bindings::FfiPushConfig> config) {
-          if (!current()) return;
-          if (!config) {
-            d->linkStates.insert(key, LinkState::unreachable);
-            d->changed(&SessionModel::linkStatesChanged);
-            startPolling();
-            return;
-          }
-          const std::optional<QString>& relay = config.value().relayUrl;
-          if (!config.value().enabled || !relay || relay->isEmpty()) {
-            d->linkStates.insert(key, LinkState::polling);
-            d->changed(&SessionModel::linkStatesChanged);
-            startPolling();
-            return;
-          }
-
-          // The closures only post to the main thread and return: the main thread may be
-          // waiting for this socket's thread.
-          const std::shared_ptr<LinkMailbox> mailbox = LinkMailbox::open(d->gate.get());
-          auto bridge = std::make_shared<bindings::WsBridge>();
-          bridge->onConnectedChange = [this, mailbox, key](bool connected) {
-            mailbox->post([this, key, connected] {
-              d->linkStates.insert(key, connected ? LinkState::up : LinkState::down);
-              d->changed(&SessionModel::linkStatesChanged);
-              if (connected) {
-                catchUpLink(key);
-              } else {
-                noteLinkDown(key);
-              }
-            });
-          };
-          bridge->onSessionChange = [this, mailbox](int64_t) {
-            mailbox->post([this] {
-              loadSessions(false, false, {});
-              loadStats(false);
-            });
-          };
-          bridge->onMessageReceived = [this, mailbox, key, label, host](
-                                          int64_t sessionId, const bindings::FfiMessage& message) {
-            mailbox->post([this, key, label, host, sessionId, message] {
-              if (d->isOpen(key, sessionId)) {
-                d->appendNewMessages({message});
-              } else if (message.senderType == kCustomer && d->env.push != nullptr) {
-                const QString entry = seenEntry(message.createdAt, message.body);
-                NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
-                if (notified.isNews(entry)) {  // a list may have shown (and notified) it
-                  notified.note(entry);
-                  d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
-                }
-              }
-              if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
-            });
-          };
-
-          const auto socket = d->env.core->makeWebSocket(*relay, relayToken);
-          std::shared_ptr<SocketLane>& lane = d->socketLanes[key];
-          if (!lane) lane = SocketLane::make(*d->env.pool);
-          // A socket already stored under the key (a current start finds none) stops first.
-          if (const auto stale = d->linkMailboxes.take(key)) stale->close();
-          if (auto stale = d->links.take(key)) lane->stop(std::move(stale));
-          lane->start(socket, bridge);
-          d->linkMailboxes.insert(key, mailbox);
-          d->linkBridges.insert(key, bridge);
-          d->links.insert(key, socket);
-        });
-  };
-
-  if (d->meByAccount.contains(key)) return fetchPushConfig();
+  const LinkStart start{key,           d->linkGenerations.value(key),
+                        account.label, serverHost(account.baseUrl),
+                        *token,        client};
+  if (d->meByAccount.contains(key)) return fetchPushConfig(start);
   d->bgFor(
       key, [client] { return client->me(); },
-      [=, this](Outcome<bindings::FfiMe> me) {
-        if (!current()) return;
-        if (me) {
-          d->meByAccount.insert(key, me.value());
-          d->changed(&SessionModel::meByAccountChanged);
-        }
-        fetchPushConfig();
-      });
+      [this, start](Outcome<bindings::FfiMe> me) { linkProfileLoaded(start, me); });
+}
+
+// Main thread. Whether the start is still the account's latest and the account still signed in.
+bool SessionModel::isCurrentLink(const LinkStart& start) const {
+  return d->linkGenerations.value(start.key) == start.link;
+}
+
+// Main thread.
+void SessionModel::linkProfileLoaded(const LinkStart& start, const Outcome<bindings::FfiMe>& me) {
+  if (!isCurrentLink(start)) return;
+  if (me) {
+    d->meByAccount.insert(start.key, me.value());
+    d->changed(&SessionModel::meByAccountChanged);
+  }
+  fetchPushConfig(start);
+}
+
+// Main thread.
+void SessionModel::fetchPushConfig(const LinkStart& start) {
+  const ClientPtr client = start.client;
+  d->bgFor(
+      start.key, [client] { return client->pushConfig(); },
+      [this, start](Outcome<bindings::FfiPushConfig> config) { pushConfigLoaded(start, config); });
+}
+
+// Main thread. Without a relay the account is polled.
+void SessionModel::pushConfigLoaded(const LinkStart& start,
+                                    const Outcome<bindings::FfiPushConfig>& config) {
+  if (!isCurrentLink(start)) return;
+  if (!config) {
+    d->linkStates.insert(start.key, LinkState::unreachable);
+    d->changed(&SessionModel::linkStatesChanged);
+    startPolling();
+    return;
+  }
+  const std::optional<QString>& relay = config.value().relayUrl;
+  if (!config.value().enabled || !relay || relay->isEmpty()) {
+    d->linkStates.insert(start.key, LinkState::polling);
+    d->changed(&SessionModel::linkStatesChanged);
+    startPolling();
+    return;
+  }
+  openSocket(start, *relay);
+}
+
+// Main thread. The bridge's closures only post to the main thread and return: the main thread
+// may be waiting for this socket's thread.
+void SessionModel::openSocket(const LinkStart& start, const QString& relayUrl) {
+  const QString key = start.key;
+  const std::shared_ptr<LinkMailbox> mailbox = LinkMailbox::open(d->gate.get());
+  auto bridge = std::make_shared<bindings::WsBridge>();
+  bridge->onConnectedChange = [this, mailbox, key](bool connected) {
+    mailbox->post([this, key, connected] { linkConnectedChanged(key, connected); });
+  };
+  bridge->onSessionChange = [this, mailbox](int64_t) {
+    mailbox->post([this] { linkSessionChanged(); });
+  };
+  bridge->onMessageReceived = [this, mailbox, key, label = start.label, host = start.host](
+                                  int64_t sessionId, const bindings::FfiMessage& message) {
+    mailbox->post([this, key, label, host, sessionId, message] {
+      linkMessageReceived(key, label, host, sessionId, message);
+    });
+  };
+
+  const auto socket = d->env.core->makeWebSocket(relayUrl, start.relayToken);
+  std::shared_ptr<SocketLane>& lane = d->socketLanes[key];
+  if (!lane) lane = SocketLane::make(*d->env.pool);
+  // A socket already stored under the key (a current start finds none) stops first.
+  if (const auto stale = d->linkMailboxes.take(key)) stale->close();
+  if (auto stale = d->links.take(key)) lane->stop(std::move(stale));
+  lane->start(socket, bridge);
+  d->linkMailboxes.insert(key, mailbox);
+  d->linkBridges.insert(key, bridge);
+  d->links.insert(key, socket);
+}
+
+// Main thread.
+void SessionModel::linkConnectedChanged(const QString& accountKey, bool connected) {
+  d->linkStates.insert(accountKey, connected ? LinkState::up : LinkState::down);
+  d->changed(&SessionModel::linkStatesChanged);
+  if (connected) {
+    catchUpLink(accountKey);
+  } else {
+    noteLinkDown(accountKey);
+  }
+}
+
+// Main thread.
+void SessionModel::linkSessionChanged() {
+  loadSessions(false, false, {});
+  loadStats(false);
+}
+
+// Main thread. A customer message of a conversation that is not open is notified once, however
+// it is learnt first.
+void SessionModel::linkMessageReceived(const QString& key, const QString& label,
+                                       const QString& host, int64_t sessionId,
+                                       const bindings::FfiMessage& message) {
+  if (d->isOpen(key, sessionId)) {
+    d->appendNewMessages({message});
+  } else if (message.senderType == kCustomer && d->env.push != nullptr) {
+    const QString entry = seenEntry(message.createdAt, message.body);
+    NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
+    if (notified.isNews(entry)) {  // a list may have shown (and notified) it
+      notified.note(entry);
+      d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
+    }
+  }
+  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
 }
 
 // Main thread. The loop holds the model weakly: its timer dies with the model's gate.
