@@ -2,6 +2,7 @@
 // (account, session): they are used only while that conversation is still the open one.
 #include <QPointer>
 
+#include "common/main_thread.h"
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
@@ -16,9 +17,10 @@ std::optional<std::pair<QString, int64_t>> openConversation(const SessionModelPr
 
 }  // namespace
 
-// Main thread. Clears the shown context, then customerHistory and, when that account's profile
+// Clears the shown context, then customerHistory and, when that account's profile
 // grants kbView, kbArticles, one after the other. Without a client the context is emptied only.
 void SessionModel::loadContext(int64_t sessionId) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key =
       d->selectedAccountKey.isEmpty() ? resolvedKey().value_or(QString()) : d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
@@ -66,10 +68,11 @@ void countAssistant(SessionModelPrivate& d, int step) {
 
 }  // namespace
 
-// Main thread. aiSuggest of the open conversation on its account; `into` with a present
+// aiSuggest of the open conversation on its account; `into` with a present
 // suggestion (an empty one included), never for another conversation or a dead context.
 void SessionModel::aiSuggest(QObject* context,
                              std::function<void(const QString& suggestion)> into) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto conversation = openConversation(*d);
   if (!conversation) return;
   const QString key = conversation->first;
@@ -91,9 +94,10 @@ void SessionModel::aiSuggest(QObject* context,
         });
 }
 
-// Main thread. aiSummarize of the open conversation on its account; the summary (absent when
+// aiSummarize of the open conversation on its account; the summary (absent when
 // the reply has none) is published only while that conversation is still open.
 void SessionModel::aiSummarize() {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto conversation = openConversation(*d);
   if (!conversation) return;
   const QString key = conversation->first;

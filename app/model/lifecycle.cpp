@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <algorithm>
 
+#include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/session_model_p.h"
 #include "platform/keychain.h"
@@ -34,9 +35,9 @@ struct AuthRun {
   }
 };
 
-// Main thread.
 SessionModel::SessionModel(ModelEnvironment env, QObject* parent)
     : QObject(parent), d(std::make_unique<SessionModelPrivate>(this, std::move(env))) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->launchedAt = d->env.clock->now();
   d->anmeldeTexte = d->env.core->loginTexts(QStringLiteral("de"));
   if (platform::NetworkMonitor* network = d->env.network) {
@@ -50,13 +51,14 @@ SessionModel::SessionModel(ModelEnvironment env, QObject* parent)
   if (d->env.push != nullptr) d->env.push->attach(this);
 }
 
-// Main thread.
 SessionModel::~SessionModel() {
+  VARNEL_ASSERT_MAIN_THREAD();
   shutdown();
 }
 
-// Main thread. The sockets stop on the call pool; their mailboxes close before the gate goes.
+// The sockets stop on the call pool; their mailboxes close before the gate goes.
 void SessionModel::shutdown() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   d->shutDown = true;
   stopAllLinks();
@@ -66,8 +68,8 @@ void SessionModel::shutdown() {
   if (d->freigabeTask) d->freigabeTask->store(true);
 }
 
-// Main thread.
 void SessionModel::clearError() {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->errorMessage, std::optional<QString>(), &SessionModel::errorMessageChanged);
 }
 
@@ -75,9 +77,10 @@ void SessionModel::showError(const QString& message) {
   d->set(d->errorMessage, std::optional<QString>(message), &SessionModel::errorMessageChanged);
 }
 
-// Main thread. Local work only (store, credential reads, client construction); the restore goes
+// Local work only (store, credential reads, client construction); the restore goes
 // on in a task.
 void SessionModel::bootstrap() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   migrateSingleAccountIfNeeded();
   persistAccounts();
@@ -115,10 +118,11 @@ void SessionModel::bootstrap() {
   d->post([this, client, baseUrl, token, key] { afterAuth(client, baseUrl, token, key); });
 }
 
-// Main thread; each step continues on the main thread after the previous one finished.
+// Each step continues on the main thread after the previous one finished.
 void SessionModel::afterAuth(ClientPtr client, const QString& baseUrl, const QString& token,
                              const std::optional<QString>& restoredKey,
                              std::function<void()> finished) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto run = std::make_shared<AuthRun>();
   run->client = client;
   run->baseUrl = baseUrl;
@@ -130,9 +134,9 @@ void SessionModel::afterAuth(ClientPtr client, const QString& baseUrl, const QSt
         [this, run](Outcome<bindings::FfiMe> profile) { authProfileLoaded(run, profile); });
 }
 
-// Main thread.
 void SessionModel::authProfileLoaded(const std::shared_ptr<AuthRun>& run,
                                      const Outcome<bindings::FfiMe>& profile) {
+  VARNEL_ASSERT_MAIN_THREAD();
   // A restored account that was cleared (or signed in anew) meanwhile is not brought back.
   if (run->restoredKey && d->generation(*run->restoredKey) != run->restoreGeneration) {
     return run->finish();
@@ -147,8 +151,9 @@ void SessionModel::authProfileLoaded(const std::shared_ptr<AuthRun>& run,
             [this, run](bool entered) { authMainEntered(run, entered); });
 }
 
-// Main thread. Stores the account, ends the onboarding form, keeps the client, profile and token.
+// Stores the account, ends the onboarding form, keeps the client, profile and token.
 void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me) {
+  VARNEL_ASSERT_MAIN_THREAD();
   bindings::FfiAccountsProtocol& store = accountStore();
   const bindings::FfiAgentUser& user = me.user;
   store.upsertWithEmail(
@@ -173,26 +178,28 @@ void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me)
   refreshTokenKeys();
 }
 
-// Main thread. The theme comes first; the later steps wait for it.
+// The theme comes first; the later steps wait for it.
 void SessionModel::authMainEntered(const std::shared_ptr<AuthRun>& run, bool entered) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!entered) return run->finish();
   const ClientPtr client = run->client;
   d->bg([client] { return client->theme(); },
         [this, run](Outcome<bindings::FfiTheme> theme) { authThemeLoaded(run, theme); });
 }
 
-// Main thread.
 void SessionModel::authThemeLoaded(const std::shared_ptr<AuthRun>& run,
                                    const Outcome<bindings::FfiTheme>& theme) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->generation(run->key) != run->generation) return run->finish();
   d->set(d->themeAccentHex, theme ? theme.value().primary : std::optional<QString>(),
          &SessionModel::themeAccentHexChanged);
   startSignedInWork(run);
 }
 
-// Main thread. The session list (without the loading indicator), a notification's session
+// The session list (without the loading indicator), a notification's session
 // waiting for this account, statistics, live links, then presence and push registration.
 void SessionModel::startSignedInWork(const std::shared_ptr<AuthRun>& run) {
+  VARNEL_ASSERT_MAIN_THREAD();
   reloadSessions(false);
   // No other account's sign-in takes the waiting session.
   if (d->pendingPushSession && d->pendingPushSession->first == run->key) {
@@ -207,9 +214,10 @@ void SessionModel::startSignedInWork(const std::shared_ptr<AuthRun>& run) {
   });
 }
 
-// Main thread. Times come from the injected monotonic clock and timer source.
+// Times come from the injected monotonic clock and timer source.
 void SessionModel::enterMain(std::function<bool()> stillWanted,
                              std::function<void(bool entered)> then) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto enter = [this, stillWanted, then] {
     if (!stillWanted()) return then(false);
     d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
@@ -223,16 +231,16 @@ void SessionModel::enterMain(std::function<bool()> stillWanted,
   d->env.timers->schedule(remaining, d->gate.get(), enter);
 }
 
-// Main thread.
 void SessionModel::handle(const CallError& error, const std::optional<QString>& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->errorMessage, std::optional<QString>(shownErrorText(error)),
          &SessionModel::errorMessageChanged);
   signOutIfRefused(error, accountKey);
 }
 
-// Main thread.
 void SessionModel::signOutIfRefused(const CallError& error,
                                     const std::optional<QString>& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   // Only the account whose own token was refused loses its sign-in.
   if (isUnauthorized(error) && accountKey && !accountKey->isEmpty()) clearLocal(*accountKey);
 }
