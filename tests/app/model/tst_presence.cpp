@@ -73,7 +73,7 @@ class PresenceTest : public QObject {
     QCOMPARE(model.uniformStatus(), std::optional<QString>("online"));
     QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusSet") == 1; }));
     // One after the other: B is asked only once A answered.
-    QCOMPARE(s.client(kAccountB)->callCount("statusSet"), 0);
+    QCOMPARE(s.client(kAccountB)->calls(), earlierB);
     s.client(kAccountA)->release("statusSet");
     s.env.settle();
     QCOMPARE(s.client(kAccountA)->calls(), QStringList{"statusSet(online)"});
