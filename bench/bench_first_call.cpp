@@ -12,10 +12,7 @@
 // ("Collected" in its summary), with the url of a running fake server.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +20,7 @@
 #include <string_view>
 
 #include "curl_sink.h"
+#include "fresh_process.h"
 #include "net/http_agent.h"
 #include "testing/fake_server.h"
 
@@ -66,28 +64,7 @@ int run_child(const char* who, const char* url) {
 
 // Seconds the request took in a fresh process; negative on failure.
 double first_call_in_fresh_process(const std::string& who, const std::string& url) {
-  int out[2];
-  if (::pipe(out) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    const std::string flag = kFlag + who;
-    ::execl("/proc/self/exe", "bench_first_call", flag.c_str(), url.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string printed;
-  std::array<char, 256> buffer{};
-  for (ssize_t n; (n = ::read(out[0], buffer.data(), buffer.size())) > 0;)
-    printed.append(buffer.data(), std::size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || printed.empty()) return -1;
-  return std::stod(printed);
+  return varnel::bench::numberFromFreshProcess({"bench_first_call", kFlag + who, url});
 }
 
 std::string url_of(bool tls) {

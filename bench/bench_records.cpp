@@ -20,10 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <simdjson.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "fresh_process.h"
 #include "json/fast_value.h"
 #include "json/read.h"
 #include "models/session.h"
@@ -254,27 +252,7 @@ int run_parked_case(bool release) {
 
 // Starts this program again for one case and reads the number it prints; negative on failure.
 double peak_in_fresh_process(const std::string& name) {
-  int out[2];
-  if (::pipe(out) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    const std::string flag = kPeakFlag + name;
-    ::execl("/proc/self/exe", "bench_records", flag.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string printed;
-  std::array<char, 256> buffer{};
-  for (ssize_t n; (n = ::read(out[0], buffer.data(), buffer.size())) > 0;)
-    printed.append(buffer.data(), std::size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || printed.empty()) return -1;
-  return std::stod(printed);
+  return varnel::bench::numberFromFreshProcess({"bench_records", kPeakFlag + name});
 }
 
 void BM_DecodePeak(benchmark::State& state, const std::string& name) {

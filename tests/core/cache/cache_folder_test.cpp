@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "special_files.h"
+#include "non_regular_files.h"
 
 namespace fs = std::filesystem;
 using namespace varnel::cache;
@@ -117,7 +117,7 @@ TEST_F(CacheFolder, FailedStoreKeepsOlderFileAndLeavesNoTemporary) {
 // would hold the save until someone writes into it. The bound only detects such a hang.
 TEST_F(CacheFolder, ReplacesAFifoASocketOrAFolderAtTheTarget) {
   const std::string key = "0123456789abcdef";
-  for (const auto& c : varnel::test::special_files()) {
+  for (const auto& c : varnel::test::non_regular_files()) {
     SCOPED_TRACE(c.name);
     fs::create_directories(dir_ / key);
     const fs::path target = dir_ / key / "a.txt";

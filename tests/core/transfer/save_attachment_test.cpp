@@ -8,7 +8,7 @@
 #include <fstream>
 #include <future>
 
-#include "../cache/special_files.h"
+#include "../cache/non_regular_files.h"
 #include "../net/net_test_support.h"
 #include "cache/cache_folder.h"
 #include "net/api_client.h"
@@ -79,7 +79,7 @@ TEST_F(SaveAttachment, ReplacesAFifoASocketOrAFolderAtTheTarget) {
   const auto api = client();
   const fs::path folder = dir_ / cache::folder_key(api.base_url(), "/files/7/rechnung.pdf");
   const fs::path target = folder / "rechnung.pdf";
-  for (const auto& special : varnel::test::special_files()) {
+  for (const auto& special : varnel::test::non_regular_files()) {
     SCOPED_TRACE(special.name);
     fs::create_directories(folder);
     special.plant(target);

@@ -87,19 +87,28 @@ class WindowManagerSession {
     env.insert(QStringLiteral("DISPLAY"), display_);
     manager_.setProcessEnvironment(env);
     manager_.setStandardOutputFile(QProcess::nullDevice());
-    manager_.setStandardErrorFile(QProcess::nullDevice());  // notes about its menu
-    manager_.start(QStringLiteral("openbox"), {});
-    // The manager has taken over once it names itself on the root window.
-    const bool managed = processUntil(
-        [this] {
-          return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-              .contains(QStringLiteral("window id"));
-        },
-        30000);
-    if (managed) return {};
-    return QStringLiteral("openbox did not take over %1 (%2)")
-        .arg(display_, manager_.state() == QProcess::Running ? QStringLiteral("running")
-                                                             : QStringLiteral("ended"));
+    manager_.setProcessChannelMode(QProcess::SeparateChannels);
+    // Now and then openbox gives up right after starting on a server that has only just come
+    // up; it is started again then.
+    QByteArray said;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      manager_.start(QStringLiteral("openbox"), {});
+      if (!manager_.waitForStarted(10000)) return QStringLiteral("openbox did not start");
+      // The manager has taken over once it names itself on the root window.
+      const bool managed = processUntil(
+          [this] {
+            return manager_.state() == QProcess::NotRunning ||
+                   xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                       .contains(QStringLiteral("window id"));
+          },
+          30000);
+      if (managed && manager_.state() == QProcess::Running) return {};
+      if (manager_.state() == QProcess::Running) manager_.kill();
+      manager_.waitForFinished(5000);
+      said = manager_.readAllStandardError().trimmed();
+    }
+    return QStringLiteral("openbox did not take over %1: %2")
+        .arg(display_, QString::fromLocal8Bit(said));
   }
 
   QString display() const { return display_; }

@@ -16,12 +16,12 @@
 
 namespace varnel::test {
 
-struct SpecialFile {
+struct NonRegularFile {
   const char* name;
   std::function<void(const std::filesystem::path&)> plant;
 };
 
-inline std::vector<SpecialFile> special_files() {
+inline std::vector<NonRegularFile> non_regular_files() {
   namespace fs = std::filesystem;
   return {
       {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
