@@ -297,11 +297,10 @@ class AccountsTest : public QObject {
     varnel::app::bindings::FfiKbArticle other = article;
     other.id = 12;
     env.core.client(kB)->answer("kbGet", other);
-    env.core.client(kB)->answer("listCanned",
-                                QList<varnel::app::bindings::FfiCannedResponse>{
-                                    {21, "g", "Gruss", "Hallo", {}}});
-    env.core.client(kB)->answer(
-        "aiSummarize", varnel::app::bindings::FfiAiResult{{}, QStringLiteral("Zusammenfassung"), {}});
+    env.core.client(kB)->answer("listCanned", QList<varnel::app::bindings::FfiCannedResponse>{
+                                                  {21, "g", "Gruss", "Hallo", {}}});
+    env.core.client(kB)->answer("aiSummarize", varnel::app::bindings::FfiAiResult{
+                                                   {}, QStringLiteral("Zusammenfassung"), {}});
     model.open(kKeyB, FfiSession{});
     model.openKb(kKeyB, other);
     model.loadCanned(kKeyB);
