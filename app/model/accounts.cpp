@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 
+#include "common/main_thread.h"
 #include "model/account_rules.h"
 #include "model/keys.h"
 #include "model/session_model_p.h"
@@ -23,6 +24,7 @@ const QString kStoreFailureText = QStringLiteral("{}");
 }  // namespace
 
 bindings::FfiAccountsProtocol& SessionModel::accountStore() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->accountStore) return *d->accountStore;
   QSettings& settings = *d->env.settings;
   const QString text = settings.value(kAccountsKey).toString();
@@ -65,6 +67,7 @@ static void writeStoreText(SessionModelPrivate& d, bindings::FfiAccountsProtocol
 }
 
 void SessionModel::persistAccounts() {
+  VARNEL_ASSERT_MAIN_THREAD();
   bindings::FfiAccountsProtocol& store = accountStore();
   writeStoreText(*d, store);
   d->setList(d->accounts, store.list(), d->accountsModel, &SessionModel::accountsChanged);
@@ -187,6 +190,7 @@ void SessionModel::selectAccountForArticle(int64_t articleId) {
 // ---- Display scope ----
 
 void SessionModel::setDisplay(const std::optional<QString>& key) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (key == d->displayKey) return;
   d->set(d->displayKey, key, &SessionModel::displayKeyChanged);
   if (key && !d->selectedAccountKey.isEmpty() && d->selectedAccountKey != *key) {
@@ -222,6 +226,7 @@ static bool anyAccountSignedIn(const SessionModelPrivate& d) {
 }
 
 void SessionModel::beginReauth(const bindings::FfiAccount& account) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->reauthAccount, std::optional(account), &SessionModel::reauthAccountChanged);
   d->set(d->addingAccount, d->accounts.size() >= 2 || d->phase == Phase::main,
          &SessionModel::addingAccountChanged);
@@ -229,6 +234,7 @@ void SessionModel::beginReauth(const bindings::FfiAccount& account) {
 }
 
 void SessionModel::beginAddAccount() {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
          &SessionModel::reauthAccountChanged);
   d->set(d->addingAccount, true, &SessionModel::addingAccountChanged);
@@ -236,6 +242,7 @@ void SessionModel::beginAddAccount() {
 }
 
 void SessionModel::cancelReauth() {
+  VARNEL_ASSERT_MAIN_THREAD();
   anmeldungZuruecksetzen();
   d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
          &SessionModel::reauthAccountChanged);
@@ -245,6 +252,7 @@ void SessionModel::cancelReauth() {
 }
 
 void SessionModel::cancelAddAccount() {
+  VARNEL_ASSERT_MAIN_THREAD();
   anmeldungZuruecksetzen();
   d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
   bindings::FfiAccountsProtocol& store = accountStore();
@@ -261,6 +269,7 @@ void SessionModel::cancelAddAccount() {
 // ---- Signing out ----
 
 void SessionModel::logout(const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const ClientPtr client = d->clientOf(accountKey);
   stopLink(accountKey);
 
@@ -306,6 +315,7 @@ static QList<AccountArticle> withoutAccount(const QList<AccountArticle>& article
 }
 
 void SessionModel::clearLocal(const QString& key) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const bool conversationOfKey = !key.isEmpty() && d->selectedAccountKey == key;
   d->raiseGeneration(key);
 

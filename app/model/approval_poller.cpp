@@ -1,6 +1,7 @@
 #include "model/approval_poller.h"
 
 #include "bindings/errors.h"
+#include "common/main_thread.h"
 #include "model/bg_call.h"
 
 namespace varnel::app::model {
@@ -28,8 +29,8 @@ void ApprovalPoller::start(Setup setup) {
   poller->check();
 }
 
-// Main thread.
 void ApprovalPoller::check() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (stopped()) return;
   if (setup_.clock->now() >= setup_.deadline) {
     if (setup_.expired) setup_.expired();
@@ -39,8 +40,9 @@ void ApprovalPoller::check() {
                           [self = shared_from_this()] { self->poll(); });
 }
 
-// Main thread; the call itself runs on the pool.
+// The call itself runs on the pool.
 void ApprovalPoller::poll() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (stopped()) return;
   bgCall(*setup_.pool, context_.data(), setup_.attempt,
          [self = shared_from_this()](Outcome<bindings::FfiAuth> outcome) {
@@ -48,9 +50,10 @@ void ApprovalPoller::poll() {
          });
 }
 
-// Main thread: the cancellation is tested again here, so an answer that was on its way when the
+// The cancellation is tested again here, so an answer that was on its way when the
 // poller was stopped changes nothing.
 void ApprovalPoller::answered(Outcome<bindings::FfiAuth> outcome) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (stopped()) return;
   if (outcome.ok()) {
     if (setup_.approved) setup_.approved(outcome.value());

@@ -2,6 +2,7 @@
 // (account, session): they are used only while that conversation is still the open one.
 #include <QPointer>
 
+#include "common/main_thread.h"
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
@@ -16,9 +17,10 @@ std::optional<std::pair<QString, int64_t>> openConversation(const SessionModelPr
 
 }  // namespace
 
-// Main thread. Clears the shown context, then customerHistory and, when that account's profile
+// Clears the shown context, then customerHistory and, when that account's profile
 // grants kbView, kbArticles, one after the other. Without a client the context is emptied only.
 void SessionModel::loadContext(int64_t sessionId) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key =
       d->selectedAccountKey.isEmpty() ? resolvedKey().value_or(QString()) : d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
@@ -29,34 +31,36 @@ void SessionModel::loadContext(int64_t sessionId) {
   if (key.isEmpty() || !client) return;
 
   const auto conversation = openConversation(*d);
-  const quint64 generation = d->generation(key);
-  const auto current = [this, request, conversation, key, generation] {
-    return request == d->ctxRequest && d->generation(key) == generation &&
-           openConversation(*d) == conversation;
+  const auto current = [this, request, conversation] {
+    return request == d->ctxRequest && openConversation(*d) == conversation;
   };
-  d->bg([client, sessionId] { return client->customerHistory(sessionId); },
-        [this, client, sessionId, key, current](Outcome<bindings::FfiCustomerHistory> history) {
-          if (!current()) return;
-          // A failed history leaves the list empty; the articles are still asked for.
-          if (history) {
-            d->setList(d->ctxHistory, history.value().sessions, d->ctxHistoryModel,
-                       &SessionModel::ctxHistoryChanged);
-          }
-          const auto me = d->meByAccount.constFind(key);
-          if (me == d->meByAccount.constEnd() || !me->permissions.kbView) return;
-          d->bg([client, sessionId] { return client->kbArticles(sessionId); },
-                [this, key, current](Outcome<QList<bindings::FfiKbArticle>> articles) {
-                  if (!current() || !articles) return;
-                  QList<AccountArticle> rows;
-                  for (const auto& article : articles.value()) rows.append({key, article});
-                  d->setList(d->ctxKb, rows, d->ctxKbModel, &SessionModel::ctxKbChanged);
-                });
-        });
+  d->bgFor(
+      key, [client, sessionId] { return client->customerHistory(sessionId); },
+      [this, client, sessionId, key, current](Outcome<bindings::FfiCustomerHistory> history) {
+        if (!current()) return;
+        // A failed history leaves the list empty; the articles are still asked for.
+        if (history) {
+          d->setList(d->ctxHistory, history.value().sessions, d->ctxHistoryModel,
+                     &SessionModel::ctxHistoryChanged);
+        }
+        const auto me = d->meByAccount.constFind(key);
+        if (me == d->meByAccount.constEnd() || !me->permissions.kbView) return;
+        d->bgFor(
+            key, [client, sessionId] { return client->kbArticles(sessionId); },
+            [this, key, current](Outcome<QList<bindings::FfiKbArticle>> articles) {
+              if (!current() || !articles) return;
+              QList<AccountArticle> rows;
+              for (const auto& article : articles.value()) rows.append({key, article});
+              d->setList(d->ctxKb, rows, d->ctxKbModel, &SessionModel::ctxKbChanged);
+            });
+      });
 }
 
 namespace {
 
-// Counts one assistant request in or out; aiBusy while any runs.
+// Counts one assistant request in or out; aiBusy while any runs. The assistant's answers check
+// the account's generation themselves rather than through bgFor: the count goes down however a
+// request ends.
 void countAssistant(SessionModelPrivate& d, int step) {
   d.aiRequests += step;
   d.set(d.aiBusy, d.aiRequests > 0, &SessionModel::aiBusyChanged);
@@ -64,10 +68,11 @@ void countAssistant(SessionModelPrivate& d, int step) {
 
 }  // namespace
 
-// Main thread. aiSuggest of the open conversation on its account; `into` with a present
+// aiSuggest of the open conversation on its account; `into` with a present
 // suggestion (an empty one included), never for another conversation or a dead context.
 void SessionModel::aiSuggest(QObject* context,
                              std::function<void(const QString& suggestion)> into) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto conversation = openConversation(*d);
   if (!conversation) return;
   const QString key = conversation->first;
@@ -89,9 +94,10 @@ void SessionModel::aiSuggest(QObject* context,
         });
 }
 
-// Main thread. aiSummarize of the open conversation on its account; the summary (absent when
+// aiSummarize of the open conversation on its account; the summary (absent when
 // the reply has none) is published only while that conversation is still open.
 void SessionModel::aiSummarize() {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto conversation = openConversation(*d);
   if (!conversation) return;
   const QString key = conversation->first;

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "common/main_thread.h"
 #include "model/poll_rules.h"
 #include "model/session_model_p.h"
 #include "model/upload_file.h"
@@ -47,8 +48,8 @@ void SessionModelPrivate::appendNewMessages(const QList<bindings::FfiMessage>& r
   setList(messages, std::move(merged), messagesModel, &SessionModel::messagesChanged);
 }
 
-// Main thread.
 void SessionModel::open(const QString& accountKey, const bindings::FfiSession& session) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key = accountKey.isEmpty() ? accountKeyFor(session) : accountKey;
   // Without the account's own client nothing changes: another server would be asked for an id
   // that means a different session there.
@@ -60,9 +61,9 @@ void SessionModel::open(const QString& accountKey, const bindings::FfiSession& s
   fetchConversation(key, session.id, false);
 }
 
-// Main thread.
 void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionId,
                                      bool adoptRecord) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const ClientPtr client = d->clientOf(accountKey);
   if (!client) return;
   d->bgFor(
@@ -96,8 +97,8 @@ void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionI
       });
 }
 
-// Main thread.
 void SessionModel::send(const QString& text, bool asNote) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString body = text.trimmed();
   const QString key = d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
@@ -117,8 +118,9 @@ void SessionModel::send(const QString& text, bool asNote) {
       });
 }
 
-// Main thread; the file is checked and read on the call pool, never here.
+// The file is checked and read on the call pool, never here.
 void SessionModel::uploadAttachment(const QString& path, const QString& fileName) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key = d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
   if (!client || !d->selected) return;
@@ -138,9 +140,10 @@ void SessionModel::uploadAttachment(const QString& path, const QString& fileName
       });
 }
 
-// Main thread; `done` runs on the main thread (at once when nothing starts).
+// `done` runs on the main thread (at once when nothing starts).
 void SessionModel::fetchAttachment(const bindings::FfiMessage& message, QObject* context,
                                    std::function<void(std::optional<QUrl> file)> done) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto reply = whileAlive(context, std::move(done));
   const QString key = d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
@@ -181,9 +184,10 @@ void SessionModel::transfer(int64_t sessionId, int64_t agentId) {
   });
 }
 
-// Main thread; `done` runs on the main thread (at once without a client).
+// `done` runs on the main thread (at once without a client).
 void SessionModel::listAgents(QObject* context,
                               std::function<void(QList<bindings::FfiAgentUser> agents)> done) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto reply = whileAlive(context, std::move(done));
   const ClientPtr client = d->clientOf(d->selectedAccountKey);
   if (!client) return reply(QList<bindings::FfiAgentUser>());
@@ -193,9 +197,10 @@ void SessionModel::listAgents(QObject* context,
         });
 }
 
-// Main thread. Success reloads the list and fetches the open conversation anew, taking over its
+// Success reloads the list and fetches the open conversation anew, taking over its
 // new record so status and actions follow.
 void SessionModel::mutate(std::function<void(bindings::FfiClientProtocol&)> action) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key = d->selectedAccountKey;
   const ClientPtr client = d->clientOf(key);
   if (!client) return;

@@ -1,5 +1,6 @@
 // The knowledge base: list of the scope, search, article sheet and votes. Articles are
 // (account key, id): every row, sheet and vote names its account.
+#include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/keys.h"
 #include "model/session_model_p.h"
@@ -23,8 +24,9 @@ QList<AccountArticle> rowsOf(const QString& accountKey,
 
 }  // namespace
 
-// Main thread. Some account of the display scope has a profile granting kbView.
+// Some account of the display scope has a profile granting kbView.
 bool SessionModel::kbAvailable() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   for (const auto& account : d->accounts) {
     if (d->displayKey && account.key != *d->displayKey) continue;
     const auto it = d->meByAccount.constFind(account.key);
@@ -33,15 +35,17 @@ bool SessionModel::kbAvailable() const {
   return false;
 }
 
-// Main thread. Whether this run voted on that account's article.
+// Whether this run voted on that account's article.
 bool SessionModel::kbVoted(const QString& accountKey, int64_t articleId) const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return d->kbVotedIds.contains(articleKey(accountKey, articleId));
 }
 
-// Main thread. The first page of every scoped account with kbView and a client, one account
+// The first page of every scoped account with kbView and a client, one account
 // after the other. Publishes only when no later load or search started and the scope is the
 // same; kbLoading stays true until the latest request ended.
 void SessionModel::loadKb() {
+  VARNEL_ASSERT_MAIN_THREAD();
   const quint64 request = ++d->kbRequest;
   d->set(d->kbLoading, true, &SessionModel::kbLoadingChanged);
 
@@ -94,9 +98,10 @@ void SessionModel::loadKb() {
   });
 }
 
-// Main thread. Trimmed; empty reloads the list; else kbSearch on the resolved account, whose
+// Trimmed; empty reloads the list; else kbSearch on the resolved account, whose
 // rows then carry that account.
 void SessionModel::searchKb(const QString& query) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return loadKb();
   const std::optional<QString> key = resolvedKey();
@@ -124,9 +129,10 @@ void SessionModel::searchKb(const QString& query) {
       });
 }
 
-// Main thread. The sheet opens at once on the article's account; the view count, then the full
+// The sheet opens at once on the article's account; the view count, then the full
 // article, on that account's client.
 void SessionModel::openKb(const QString& accountKey, const bindings::FfiKbArticle& article) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const ClientPtr client = d->clientOf(accountKey);
   if (accountKey.isEmpty() || !client) return;
   if (d->articleAccountKey != accountKey || d->kbSelected != article) {
@@ -151,8 +157,9 @@ void SessionModel::openKb(const QString& accountKey, const bindings::FfiKbArticl
       });
 }
 
-// Main thread. Recorded at once (a failed vote stays recorded); on the sheet's account.
+// Recorded at once (a failed vote stays recorded); on the sheet's account.
 void SessionModel::voteKb(int64_t articleId, bool helpful) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString accountKey = d->articleAccountKey;
   const ClientPtr client = d->clientOf(accountKey);
   if (accountKey.isEmpty() || !client) return;
@@ -167,8 +174,9 @@ void SessionModel::voteKb(int64_t articleId, bool helpful) {
       });
 }
 
-// Main thread. The sheet closed: no article, no article account.
+// The sheet closed: no article, no article account.
 void SessionModel::closeArticle() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!d->kbSelected && d->articleAccountKey.isEmpty()) return;
   d->articleAccountKey.clear();
   d->kbSelected.reset();

@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <algorithm>
 
+#include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/session_model_p.h"
 #include "platform/keychain.h"
@@ -13,23 +14,30 @@ namespace {
 
 constexpr Millis kSplashTime{5000};
 
-// Calls the wrapped function at most once.
-class Once {
- public:
-  explicit Once(std::function<void()> fn) : fn_(std::make_shared<std::function<void()>>(fn)) {}
-  void operator()() const {
-    if (*fn_) std::exchange(*fn_, {})();
-  }
-
- private:
-  std::shared_ptr<std::function<void()>> fn_;
-};
-
 }  // namespace
 
-// Main thread.
+// One run of the signed-in sequence, handed from step to step.
+struct AuthRun {
+  SessionModel::ClientPtr client;
+  QString baseUrl;
+  QString token;
+  // The account a restore is for, and its generation when the restore began.
+  std::optional<QString> restoredKey;
+  quint64 restoreGeneration = 0;
+  // The signed-in account, and its generation once its client was stored.
+  QString key;
+  quint64 generation = 0;
+  std::function<void()> finished;
+
+  // Runs `finished` once, however the sequence ended.
+  void finish() {
+    if (finished) std::exchange(finished, {})();
+  }
+};
+
 SessionModel::SessionModel(ModelEnvironment env, QObject* parent)
     : QObject(parent), d(std::make_unique<SessionModelPrivate>(this, std::move(env))) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->launchedAt = d->env.clock->now();
   d->anmeldeTexte = d->env.core->loginTexts(QStringLiteral("de"));
   if (platform::NetworkMonitor* network = d->env.network) {
@@ -43,13 +51,14 @@ SessionModel::SessionModel(ModelEnvironment env, QObject* parent)
   if (d->env.push != nullptr) d->env.push->attach(this);
 }
 
-// Main thread.
 SessionModel::~SessionModel() {
+  VARNEL_ASSERT_MAIN_THREAD();
   shutdown();
 }
 
-// Main thread. The sockets stop on the call pool; their mailboxes close before the gate goes.
+// The sockets stop on the call pool; their mailboxes close before the gate goes.
 void SessionModel::shutdown() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   d->shutDown = true;
   stopAllLinks();
@@ -59,8 +68,8 @@ void SessionModel::shutdown() {
   if (d->freigabeTask) d->freigabeTask->store(true);
 }
 
-// Main thread.
 void SessionModel::clearError() {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->errorMessage, std::optional<QString>(), &SessionModel::errorMessageChanged);
 }
 
@@ -68,9 +77,10 @@ void SessionModel::showError(const QString& message) {
   d->set(d->errorMessage, std::optional<QString>(message), &SessionModel::errorMessageChanged);
 }
 
-// Main thread. Local work only (store, credential reads, client construction); the restore goes
+// Local work only (store, credential reads, client construction); the restore goes
 // on in a task.
 void SessionModel::bootstrap() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   migrateSingleAccountIfNeeded();
   persistAccounts();
@@ -108,89 +118,106 @@ void SessionModel::bootstrap() {
   d->post([this, client, baseUrl, token, key] { afterAuth(client, baseUrl, token, key); });
 }
 
-// Main thread; each step continues on the main thread after the previous one finished.
+// Each step continues on the main thread after the previous one finished.
 void SessionModel::afterAuth(ClientPtr client, const QString& baseUrl, const QString& token,
                              const std::optional<QString>& restoredKey,
                              std::function<void()> finished) {
-  const Once done(std::move(finished));
-  const quint64 restoreGeneration = restoredKey ? d->generation(*restoredKey) : 0;
-
-  // 1. Profile.
+  VARNEL_ASSERT_MAIN_THREAD();
+  auto run = std::make_shared<AuthRun>();
+  run->client = client;
+  run->baseUrl = baseUrl;
+  run->token = token;
+  run->restoredKey = restoredKey;
+  run->restoreGeneration = restoredKey ? d->generation(*restoredKey) : 0;
+  run->finished = std::move(finished);
   d->bg([client] { return client->me(); },
-        [=, this](Outcome<bindings::FfiMe> profile) {
-          // A restored account that was cleared (or signed in anew) meanwhile is not brought back.
-          if (restoredKey && d->generation(*restoredKey) != restoreGeneration) return done();
-          if (!profile) {
-            handle(profile.error(), restoredKey);
-            d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
-            return done();
-          }
-          const bindings::FfiMe me = profile.value();
-
-          // 2. Account store.
-          bindings::FfiAccountsProtocol& store = accountStore();
-          const bindings::FfiAgentUser& user = me.user;
-          store.upsertWithEmail(
-              baseUrl, user.id,
-              user.displayName && !user.displayName->isEmpty() ? *user.displayName : user.name,
-              user.email);
-          persistAccounts();
-
-          // 3. The onboarding form is done.
-          d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
-          d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
-                 &SessionModel::reauthAccountChanged);
-
-          // 4. Client and profile of the account.
-          const std::optional<bindings::FfiAccount> active = store.active();
-          const QString key = active ? active->key : baseUrl;
-          d->activeKey = key;
-          d->clients.insert(key, client);
-          d->raiseGeneration(key);
-          d->meByAccount.insert(key, me);
-          d->changed(&SessionModel::meByAccountChanged);
-          const quint64 generation = d->generation(key);
-          const auto current = [this, key, generation] { return d->generation(key) == generation; };
-
-          // 5. Token.
-          d->env.keychain->set(token, platform::tokenItemName(key));
-          refreshTokenKeys();
-
-          // 6. Main screen.
-          enterMain(current, [=, this](bool entered) {
-            if (!entered) return done();
-            // 7. Theme; the later steps wait for it.
-            d->bg([client] { return client->theme(); },
-                  [=, this](Outcome<bindings::FfiTheme> theme) {
-                    if (!current()) return done();
-                    d->set(d->themeAccentHex,
-                           theme ? theme.value().primary : std::optional<QString>(),
-                           &SessionModel::themeAccentHexChanged);
-                    // 8. Session list, without the loading indicator.
-                    reloadSessions(false);
-                    // 9. A notification's session waiting for this account's sign-in; no
-                    // other account's sign-in takes it.
-                    if (d->pendingPushSession && d->pendingPushSession->first == key) {
-                      const auto pending = *std::exchange(d->pendingPushSession, std::nullopt);
-                      openById(pending.second, pending.first);
-                    }
-                    // 10. Statistics.
-                    if (assignInScope()) refreshStats();
-                    // 11. Live links.
-                    startLinks();
-                    // 12. Presence, then 13. push registration.
-                    loadStatus([this, done] {
-                      if (d->env.push != nullptr) d->env.push->onAuthDidSucceed();
-                      done();
-                    });
-                  });
-          });
-        });
+        [this, run](Outcome<bindings::FfiMe> profile) { authProfileLoaded(run, profile); });
 }
 
-// Main thread. Times come from the injected monotonic clock and timer source.
+void SessionModel::authProfileLoaded(const std::shared_ptr<AuthRun>& run,
+                                     const Outcome<bindings::FfiMe>& profile) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  // A restored account that was cleared (or signed in anew) meanwhile is not brought back.
+  if (run->restoredKey && d->generation(*run->restoredKey) != run->restoreGeneration) {
+    return run->finish();
+  }
+  if (!profile) {
+    handle(profile.error(), run->restoredKey);
+    d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
+    return run->finish();
+  }
+  adoptSignedInAccount(*run, profile.value());
+  enterMain([this, run] { return d->generation(run->key) == run->generation; },
+            [this, run](bool entered) { authMainEntered(run, entered); });
+}
+
+// Stores the account, ends the onboarding form, keeps the client, profile and token.
+void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  bindings::FfiAccountsProtocol& store = accountStore();
+  const bindings::FfiAgentUser& user = me.user;
+  store.upsertWithEmail(
+      run.baseUrl, user.id,
+      user.displayName && !user.displayName->isEmpty() ? *user.displayName : user.name, user.email);
+  persistAccounts();
+
+  d->set(d->addingAccount, false, &SessionModel::addingAccountChanged);
+  d->set(d->reauthAccount, std::optional<bindings::FfiAccount>(),
+         &SessionModel::reauthAccountChanged);
+
+  const std::optional<bindings::FfiAccount> active = store.active();
+  run.key = active ? active->key : run.baseUrl;
+  d->activeKey = run.key;
+  d->clients.insert(run.key, run.client);
+  d->raiseGeneration(run.key);
+  run.generation = d->generation(run.key);
+  d->meByAccount.insert(run.key, me);
+  d->changed(&SessionModel::meByAccountChanged);
+
+  d->env.keychain->set(run.token, platform::tokenItemName(run.key));
+  refreshTokenKeys();
+}
+
+// The theme comes first; the later steps wait for it.
+void SessionModel::authMainEntered(const std::shared_ptr<AuthRun>& run, bool entered) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (!entered) return run->finish();
+  const ClientPtr client = run->client;
+  d->bg([client] { return client->theme(); },
+        [this, run](Outcome<bindings::FfiTheme> theme) { authThemeLoaded(run, theme); });
+}
+
+void SessionModel::authThemeLoaded(const std::shared_ptr<AuthRun>& run,
+                                   const Outcome<bindings::FfiTheme>& theme) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (d->generation(run->key) != run->generation) return run->finish();
+  d->set(d->themeAccentHex, theme ? theme.value().primary : std::optional<QString>(),
+         &SessionModel::themeAccentHexChanged);
+  startSignedInWork(run);
+}
+
+// The session list (without the loading indicator), a notification's session
+// waiting for this account, statistics, live links, then presence and push registration.
+void SessionModel::startSignedInWork(const std::shared_ptr<AuthRun>& run) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  reloadSessions(false);
+  // No other account's sign-in takes the waiting session.
+  if (d->pendingPushSession && d->pendingPushSession->first == run->key) {
+    const auto pending = *std::exchange(d->pendingPushSession, std::nullopt);
+    openById(pending.second, pending.first);
+  }
+  if (assignInScope()) refreshStats();
+  startLinks();
+  loadStatus([this, run] {
+    if (d->env.push != nullptr) d->env.push->onAuthDidSucceed();
+    run->finish();
+  });
+}
+
+// Times come from the injected monotonic clock and timer source.
 void SessionModel::enterMain(std::function<bool()> stillWanted,
                              std::function<void(bool entered)> then) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto enter = [this, stillWanted, then] {
     if (!stillWanted()) return then(false);
     d->set(d->phase, Phase::main, &SessionModel::phaseChanged);
@@ -204,16 +231,16 @@ void SessionModel::enterMain(std::function<bool()> stillWanted,
   d->env.timers->schedule(remaining, d->gate.get(), enter);
 }
 
-// Main thread.
 void SessionModel::handle(const CallError& error, const std::optional<QString>& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->errorMessage, std::optional<QString>(shownErrorText(error)),
          &SessionModel::errorMessageChanged);
   signOutIfRefused(error, accountKey);
 }
 
-// Main thread.
 void SessionModel::signOutIfRefused(const CallError& error,
                                     const std::optional<QString>& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   // Only the account whose own token was refused loses its sign-in.
   if (isUnauthorized(error) && accountKey && !accountKey->isEmpty()) clearLocal(*accountKey);
 }

@@ -1,4 +1,5 @@
 // Live links and polling: one socket or the shared polling loop per account.
+#include "common/main_thread.h"
 #include "model/keys.h"
 #include "model/poll_rules.h"
 #include "model/session_model_p.h"
@@ -11,8 +12,9 @@ namespace {
 const QString kCustomer = QStringLiteral("customer");
 
 // Ends the account's current link start, closes its mailbox (late events are dropped), and
-// stops its socket on the account's lane. Main thread; returns at once.
+// stops its socket on the account's lane. Returns at once.
 void dropSocket(SessionModelPrivate& d, const QString& key) {
+  VARNEL_ASSERT_MAIN_THREAD();
   ++d.linkGenerations[key];
   if (const auto mailbox = d.linkMailboxes.take(key)) mailbox->close();
   if (auto socket = d.links.take(key)) {
@@ -25,8 +27,8 @@ void dropSocket(SessionModelPrivate& d, const QString& key) {
 
 }  // namespace
 
-// Main thread.
 void SessionModel::startLinks() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   const QList<bindings::FfiAccount> stored = accountStore().list();
   QSet<QString> keys;
@@ -43,15 +45,17 @@ void SessionModel::startLinks() {
   }
 }
 
-// Main thread. The socket stops on the account's lane; this returns at once.
+// The socket stops on the account's lane; this returns at once.
 void SessionModel::stopLink(const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   dropSocket(*d, accountKey);
   d->linksDown.remove(accountKey);
   if (d->linkStates.remove(accountKey) > 0) d->changed(&SessionModel::linkStatesChanged);
 }
 
-// Main thread. Each socket is stopped once, on the pool, which outlives the model.
+// Each socket is stopped once, on the pool, which outlives the model.
 void SessionModel::stopAllLinks() {
+  VARNEL_ASSERT_MAIN_THREAD();
   QSet<QString> keys;
   for (const QString& key : d->links.keys()) keys.insert(key);
   for (const QString& key : d->linkMailboxes.keys()) keys.insert(key);
@@ -59,8 +63,20 @@ void SessionModel::stopAllLinks() {
   d->linkBridges.clear();
 }
 
-// Main thread; the profile and push configuration are fetched on the pool.
+// One start of an account's live link, handed from step to step.
+struct LinkStart {
+  QString key;
+  // The account's link generation when this start began.
+  quint64 link = 0;
+  QString label;
+  QString host;
+  QString relayToken;
+  SessionModel::ClientPtr client;
+};
+
+// The profile and push configuration are fetched on the pool.
 void SessionModel::startLink(const bindings::FfiAccount& account) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key = account.key;
   // At most one socket per account: the old one stops before anything else happens.
   dropSocket(*d, key);
@@ -79,98 +95,131 @@ void SessionModel::startLink(const bindings::FfiAccount& account) {
   d->linkStates.insert(key, LinkState::connecting);
   d->changed(&SessionModel::linkStatesChanged);
 
-  const quint64 link = d->linkGenerations.value(key);
-  const QString label = account.label;
-  const QString host = serverHost(account.baseUrl);
-  const QString relayToken = *token;
-  // Whether this start is still the account's latest and the account still signed in.
-  const auto current = [this, key, link] { return d->linkGenerations.value(key) == link; };
-
-  const auto fetchPushConfig = [=, this] {
-    d->bgFor(
-        key, [client] { return client->pushConfig(); },
-        [=, this](Outcome<bindings::FfiPushConfig> config) {
-          if (!current()) return;
-          if (!config) {
-            d->linkStates.insert(key, LinkState::unreachable);
-            d->changed(&SessionModel::linkStatesChanged);
-            startPolling();
-            return;
-          }
-          const std::optional<QString>& relay = config.value().relayUrl;
-          if (!config.value().enabled || !relay || relay->isEmpty()) {
-            d->linkStates.insert(key, LinkState::polling);
-            d->changed(&SessionModel::linkStatesChanged);
-            startPolling();
-            return;
-          }
-
-          // The closures only post to the main thread and return: the main thread may be
-          // waiting for this socket's thread.
-          const std::shared_ptr<LinkMailbox> mailbox = LinkMailbox::open(d->gate.get());
-          auto bridge = std::make_shared<bindings::WsBridge>();
-          bridge->onConnectedChange = [this, mailbox, key](bool connected) {
-            mailbox->post([this, key, connected] {
-              d->linkStates.insert(key, connected ? LinkState::up : LinkState::down);
-              d->changed(&SessionModel::linkStatesChanged);
-              if (connected) {
-                catchUpLink(key);
-              } else {
-                noteLinkDown(key);
-              }
-            });
-          };
-          bridge->onSessionChange = [this, mailbox](int64_t) {
-            mailbox->post([this] {
-              loadSessions(false, false, {});
-              loadStats(false);
-            });
-          };
-          bridge->onMessageReceived = [this, mailbox, key, label, host](
-                                          int64_t sessionId, const bindings::FfiMessage& message) {
-            mailbox->post([this, key, label, host, sessionId, message] {
-              if (d->isOpen(key, sessionId)) {
-                d->appendNewMessages({message});
-              } else if (message.senderType == kCustomer && d->env.push != nullptr) {
-                const QString entry = seenEntry(message.createdAt, message.body);
-                NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
-                if (notified.isNews(entry)) {  // a list may have shown (and notified) it
-                  notified.note(entry);
-                  d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
-                }
-              }
-              if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
-            });
-          };
-
-          const auto socket = d->env.core->makeWebSocket(*relay, relayToken);
-          std::shared_ptr<SocketLane>& lane = d->socketLanes[key];
-          if (!lane) lane = SocketLane::make(*d->env.pool);
-          // A socket already stored under the key (a current start finds none) stops first.
-          if (const auto stale = d->linkMailboxes.take(key)) stale->close();
-          if (auto stale = d->links.take(key)) lane->stop(std::move(stale));
-          lane->start(socket, bridge);
-          d->linkMailboxes.insert(key, mailbox);
-          d->linkBridges.insert(key, bridge);
-          d->links.insert(key, socket);
-        });
-  };
-
-  if (d->meByAccount.contains(key)) return fetchPushConfig();
+  const LinkStart start{key,           d->linkGenerations.value(key),
+                        account.label, serverHost(account.baseUrl),
+                        *token,        client};
+  if (d->meByAccount.contains(key)) return fetchPushConfig(start);
   d->bgFor(
       key, [client] { return client->me(); },
-      [=, this](Outcome<bindings::FfiMe> me) {
-        if (!current()) return;
-        if (me) {
-          d->meByAccount.insert(key, me.value());
-          d->changed(&SessionModel::meByAccountChanged);
-        }
-        fetchPushConfig();
-      });
+      [this, start](Outcome<bindings::FfiMe> me) { linkProfileLoaded(start, me); });
 }
 
-// Main thread. The loop holds the model weakly: its timer dies with the model's gate.
+// Whether the start is still the account's latest and the account still signed in.
+bool SessionModel::isCurrentLink(const LinkStart& start) const {
+  VARNEL_ASSERT_MAIN_THREAD();
+  return d->linkGenerations.value(start.key) == start.link;
+}
+
+void SessionModel::linkProfileLoaded(const LinkStart& start, const Outcome<bindings::FfiMe>& me) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (!isCurrentLink(start)) return;
+  if (me) {
+    d->meByAccount.insert(start.key, me.value());
+    d->changed(&SessionModel::meByAccountChanged);
+  }
+  fetchPushConfig(start);
+}
+
+void SessionModel::fetchPushConfig(const LinkStart& start) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  const ClientPtr client = start.client;
+  d->bgFor(
+      start.key, [client] { return client->pushConfig(); },
+      [this, start](Outcome<bindings::FfiPushConfig> config) { pushConfigLoaded(start, config); });
+}
+
+// Without a relay the account is polled.
+void SessionModel::pushConfigLoaded(const LinkStart& start,
+                                    const Outcome<bindings::FfiPushConfig>& config) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (!isCurrentLink(start)) return;
+  if (!config) {
+    d->linkStates.insert(start.key, LinkState::unreachable);
+    d->changed(&SessionModel::linkStatesChanged);
+    startPolling();
+    return;
+  }
+  const std::optional<QString>& relay = config.value().relayUrl;
+  if (!config.value().enabled || !relay || relay->isEmpty()) {
+    d->linkStates.insert(start.key, LinkState::polling);
+    d->changed(&SessionModel::linkStatesChanged);
+    startPolling();
+    return;
+  }
+  openSocket(start, *relay);
+}
+
+// The bridge's closures only post to the main thread and return: the main thread
+// may be waiting for this socket's thread.
+void SessionModel::openSocket(const LinkStart& start, const QString& relayUrl) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  const QString key = start.key;
+  const std::shared_ptr<LinkMailbox> mailbox = LinkMailbox::open(d->gate.get());
+  auto bridge = std::make_shared<bindings::WsBridge>();
+  bridge->onConnectedChange = [this, mailbox, key](bool connected) {
+    mailbox->post([this, key, connected] { linkConnectedChanged(key, connected); });
+  };
+  bridge->onSessionChange = [this, mailbox](int64_t) {
+    mailbox->post([this] { linkSessionChanged(); });
+  };
+  bridge->onMessageReceived = [this, mailbox, key, label = start.label, host = start.host](
+                                  int64_t sessionId, const bindings::FfiMessage& message) {
+    mailbox->post([this, key, label, host, sessionId, message] {
+      linkMessageReceived(key, label, host, sessionId, message);
+    });
+  };
+
+  const auto socket = d->env.core->makeWebSocket(relayUrl, start.relayToken);
+  std::shared_ptr<SocketLane>& lane = d->socketLanes[key];
+  if (!lane) lane = SocketLane::make(*d->env.pool);
+  // A socket already stored under the key (a current start finds none) stops first.
+  if (const auto stale = d->linkMailboxes.take(key)) stale->close();
+  if (auto stale = d->links.take(key)) lane->stop(std::move(stale));
+  lane->start(socket, bridge);
+  d->linkMailboxes.insert(key, mailbox);
+  d->linkBridges.insert(key, bridge);
+  d->links.insert(key, socket);
+}
+
+void SessionModel::linkConnectedChanged(const QString& accountKey, bool connected) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  d->linkStates.insert(accountKey, connected ? LinkState::up : LinkState::down);
+  d->changed(&SessionModel::linkStatesChanged);
+  if (connected) {
+    catchUpLink(accountKey);
+  } else {
+    noteLinkDown(accountKey);
+  }
+}
+
+void SessionModel::linkSessionChanged() {
+  VARNEL_ASSERT_MAIN_THREAD();
+  loadSessions(false, false, {});
+  loadStats(false);
+}
+
+// A customer message of a conversation that is not open is notified once, however
+// it is learnt first.
+void SessionModel::linkMessageReceived(const QString& key, const QString& label,
+                                       const QString& host, int64_t sessionId,
+                                       const bindings::FfiMessage& message) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (d->isOpen(key, sessionId)) {
+    d->appendNewMessages({message});
+  } else if (message.senderType == kCustomer && d->env.push != nullptr) {
+    const QString entry = seenEntry(message.createdAt, message.body);
+    NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
+    if (notified.isNews(entry)) {  // a list may have shown (and notified) it
+      notified.note(entry);
+      d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
+    }
+  }
+  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
+}
+
+// The loop holds the model weakly: its timer dies with the model's gate.
 void SessionModel::startPolling() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->pollLoop || d->gate == nullptr) return;
   // Scheduling the next tick after each one keeps ticks from overlapping.
   auto tick = std::make_shared<std::function<void()>>();
@@ -184,8 +233,8 @@ void SessionModel::startPolling() {
   d->pollLoop = d->env.timers->schedule(kPollTick, d->gate.get(), [tick] { (*tick)(); });
 }
 
-// Main thread.
 void SessionModel::pollDueAccounts() {
+  VARNEL_ASSERT_MAIN_THREAD();
   QList<PollCandidate> candidates;
   for (const auto& account : connectedAccounts()) {
     PollCandidate candidate;
@@ -214,9 +263,9 @@ void SessionModel::pollDueAccounts() {
   if (plan.listDue) pollList();
 }
 
-// Main thread.
 void SessionModel::noteFetchedMessages(const QString& accountKey, int64_t sessionId,
                                        const QList<bindings::FfiMessage>& fetched) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key = sessionKey(accountKey, sessionId);
   if (d->fetchedFor != key) {
     d->fetchedFor = key;
@@ -225,9 +274,10 @@ void SessionModel::noteFetchedMessages(const QString& accountKey, int64_t sessio
   d->fetchedUpTo = highestMessageId(fetched, d->fetchedUpTo);
 }
 
-// Main thread; the fetch runs on the pool.
+// The fetch runs on the pool.
 void SessionModel::pollOpenConversation(const QString& accountKey,
                                         std::function<void(bool ok)> fetched) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const ClientPtr client = d->clientOf(accountKey);
   if (!d->selected || d->selectedAccountKey != accountKey || !client) return;
   const int64_t sessionId = d->selected->id;
@@ -253,17 +303,19 @@ void SessionModel::pollOpenConversation(const QString& accountKey,
       });
 }
 
-// Main thread; the list reload runs as its own task and notifies what changed when it publishes.
+// The list reload runs as its own task and notifies what changed when it publishes.
 void SessionModel::pollList() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->gate == nullptr) return;
   loadSessions(false, false, {});
 }
 
-// Main thread, each time a list is published, whichever load brought it: a session whose last
+// Each time a list is published, whichever load brought it: a session whose last
 // message changed since the previous list notifies, unless that message was notified already
 // (live). The list learns what a live link missed (an outage, a link gone silent) as well as
 // what polling brings.
 void SessionModel::noticeListChanges() {
+  VARNEL_ASSERT_MAIN_THREAD();
   OpenConversation open;
   if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
   // Accounts of the scope without a row: their list failed (or is empty); their times stay.
@@ -292,8 +344,8 @@ void SessionModel::noticeListChanges() {
   }
 }
 
-// Main thread.
 void SessionModel::raiseBackoff(const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto factor = d->pollBackoff.constFind(accountKey);
   d->pollBackoff.insert(
       accountKey, raisedBackoff(factor == d->pollBackoff.cend() ? std::nullopt

@@ -2,6 +2,7 @@
 // account) and a management dialog (the account it captured) each read their own lists.
 #include <QPointer>
 
+#include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/session_model_p.h"
 
@@ -34,8 +35,8 @@ void publishDepartments(SessionModelPrivate& d, const QString& key, QList<FfiDep
 
 }  // namespace
 
-// Main thread.
 void SessionModelPrivate::dropAccountLists(const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (cannedLists.contains(accountKey)) {
     publishCanned(*this, accountKey, {});
     cannedLists.remove(accountKey);
@@ -181,11 +182,12 @@ void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& u
       nullptr, context, std::move(done));
 }
 
-// Main thread; `change` runs on the call pool with the chosen account's client.
+// `change` runs on the call pool with the chosen account's client.
 void SessionModel::manage(const AccountChoice& accountKey,
                           std::function<void(FfiClientProtocol&)> change,
                           void (SessionModel::*reload)(const AccountChoice&), QObject* context,
                           ManageDone done) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QString key = chosenAccount(*this, accountKey);
   // Whether the caller still hears the outcome.
   const auto heard = [guard = QPointer<QObject>(context), hasContext = context != nullptr,

@@ -1,4 +1,5 @@
 // Presence: per-account codes, the scope's condensed presence, loading and setting.
+#include "common/main_thread.h"
 #include "model/presence_rules.h"
 #include "model/session_model_p.h"
 
@@ -14,24 +15,28 @@ QList<QString> keysOf(const QList<bindings::FfiAccount>& accounts) {
 
 }  // namespace
 
-// Main thread. The account's code, "offline" without an entry.
+// The account's code, "offline" without an entry.
 QString SessionModel::status(const QString& accountKey) const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return d->statusByAccount.value(accountKey, QStringLiteral("offline"));
 }
 
-// Main thread. The least available code of scopedConnectedAccounts.
+// The least available code of scopedConnectedAccounts.
 QString SessionModel::agentStatus() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return leastAvailableStatus(keysOf(scopedConnectedAccounts()), d->statusByAccount);
 }
 
-// Main thread. The one code shared by the whole scope, or none.
+// The one code shared by the whole scope, or none.
 std::optional<QString> SessionModel::uniformStatus() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return sharedStatus(keysOf(scopedConnectedAccounts()), d->statusByAccount);
 }
 
-// Main thread. statusGet per scoped account with a client, one after the other; a failure
+// statusGet per scoped account with a client, one after the other; a failure
 // keeps the entry. `finished` runs after the last account answered (not once the model is gone).
 void SessionModel::loadStatus(std::function<void()> finished) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QList<QString> keys = keysOf(scopedAccounts());
   const auto step = [this, keys, finished](const auto& self, qsizetype index) -> void {
     if (index >= keys.size()) {
@@ -60,9 +65,10 @@ void SessionModel::loadStatus(std::function<void()> finished) {
   step(step, 0);
 }
 
-// Main thread. Writes the code at once for every target with a client, then statusSet one after
+// Writes the code at once for every target with a client, then statusSet one after
 // the other; a failing target gets its earlier entry back and the last failure is shown.
 void SessionModel::setStatus(const QString& code, const std::optional<QString>& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   struct Target {
     QString key;
     std::optional<QString> before;

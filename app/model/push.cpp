@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/keys.h"
 #include "model/session_model_p.h"
@@ -42,8 +43,9 @@ struct RegistrationRun {
 };
 
 // Tries the registration with `run.accounts[index]` and then the next account, one after the
-// other. Main thread.
+// other.
 void registerFrom(SessionModelPrivate& d, std::shared_ptr<RegistrationRun> run, qsizetype index) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (index >= run->accounts.size() || d.gate == nullptr) return run->completion->finish();
   const bindings::FfiAccount account = run->accounts.at(index);
   const auto next = [&d, run, index] { registerFrom(d, run, index + 1); };
@@ -79,9 +81,10 @@ void registerFrom(SessionModelPrivate& d, std::shared_ptr<RegistrationRun> run, 
 
 }  // namespace
 
-// Main thread; the future finishes on the main thread after the last account was tried, or once
+// The future finishes on the main thread after the last account was tried, or once
 // the model is gone.
 QFuture<void> SessionModel::pushRegisterAll(const QString& deviceToken, const QString& platform) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto run = std::make_shared<RegistrationRun>();
   run->deviceToken = deviceToken;
   run->platform = platform;
@@ -93,10 +96,11 @@ QFuture<void> SessionModel::pushRegisterAll(const QString& deviceToken, const QS
   return future;
 }
 
-// Main thread; the future finishes on the main thread once the call was tried, or once the
+// The future finishes on the main thread once the call was tried, or once the
 // model is gone. Failures are ignored.
 QFuture<void> SessionModel::pushUnregister(const QString& deviceToken,
                                            const platform::PushAccount& account) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto completion = std::make_shared<Completion>();
   QFuture<void> future = completion->future();
   if (account.baseUrl.isEmpty() || account.token.isEmpty()) {
@@ -109,9 +113,10 @@ QFuture<void> SessionModel::pushUnregister(const QString& deviceToken,
   return future;
 }
 
-// Main thread. A stored account with a client opens the session at once; one without waits for
+// A stored account with a client opens the session at once; one without waits for
 // its own sign-in.
 void SessionModel::openFromPush(int64_t sessionId, const std::optional<QString>& serverHost) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   // The later click wins over a session still waiting for a sign-in.
   d->pendingPushSession.reset();
@@ -138,8 +143,9 @@ void SessionModel::openFromPush(int64_t sessionId, const std::optional<QString>&
   d->pendingPushSession = PendingPushSession(key, sessionId);
 }
 
-// Main thread; the answer comes back on the main thread.
+// The answer comes back on the main thread.
 void SessionModel::refreshNotificationPermission() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->env.push == nullptr || d->gate == nullptr) return;
   QPointer<QObject> gate(d->gate.get());
   d->env.push->queryNotificationPermission([this, gate](bool allowed) {

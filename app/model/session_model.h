@@ -30,6 +30,8 @@
 namespace varnel::app::model {
 
 class SessionModelPrivate;
+struct AuthRun;
+struct LinkStart;
 struct ListLoad;
 struct ListRun;
 struct StatsLoad;
@@ -365,6 +367,15 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // ended, however it ended.
   void afterAuth(ClientPtr client, const QString& baseUrl, const QString& token,
                  const std::optional<QString>& restoredKey, std::function<void()> finished = {});
+  // Its steps, each handing over to the next: the profile's answer, the account adopted, the
+  // main screen shown, the theme's answer, then the signed-in account's work.
+  void authProfileLoaded(const std::shared_ptr<AuthRun>& run,
+                         const Outcome<bindings::FfiMe>& profile);
+  void adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me);
+  void authMainEntered(const std::shared_ptr<AuthRun>& run, bool entered);
+  void authThemeLoaded(const std::shared_ptr<AuthRun>& run,
+                       const Outcome<bindings::FfiTheme>& theme);
+  void startSignedInWork(const std::shared_ptr<AuthRun>& run);
   // Waits out the splash time since construction, then shows the main screen and calls `then`;
   // when `stillWanted` no longer holds at that moment, only `then(false)` runs.
   void enterMain(std::function<bool()> stillWanted, std::function<void(bool entered)> then);
@@ -423,8 +434,21 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
               void (SessionModel::*reload)(const AccountChoice&) = nullptr,
               QObject* context = nullptr, ManageDone done = {});
 
-  // Links.
+  // Links. A start hands over step by step: the profile when it is not known yet, the push
+  // configuration, then the socket or polling. A step of a start that is no longer the
+  // account's latest does nothing.
   void startLink(const bindings::FfiAccount& account);
+  bool isCurrentLink(const LinkStart& start) const;
+  void linkProfileLoaded(const LinkStart& start, const Outcome<bindings::FfiMe>& me);
+  void fetchPushConfig(const LinkStart& start);
+  void pushConfigLoaded(const LinkStart& start, const Outcome<bindings::FfiPushConfig>& config);
+  void openSocket(const LinkStart& start, const QString& relayUrl);
+  // A live link's events, delivered through its mailbox.
+  void linkConnectedChanged(const QString& accountKey, bool connected);
+  void linkSessionChanged();
+  // `label` and `host` name the account in a notification.
+  void linkMessageReceived(const QString& accountKey, const QString& label, const QString& host,
+                           int64_t sessionId, const bindings::FfiMessage& message);
   void pollDueAccounts();
   // `fetched` (when given) learns whether the poll succeeded; nothing when no poll started.
   void pollOpenConversation(const QString& accountKey, std::function<void(bool ok)> fetched = {});

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/session_merge.h"
 #include "model/session_model_p.h"
@@ -63,8 +64,8 @@ std::optional<bindings::FfiAccount> storedAccount(const SessionModelPrivate& d,
 
 }  // namespace
 
-// Main thread.
 void SessionModel::selectTab(const QString& tab) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (tab == d->listType) return;
   d->set(d->listType, tab, &SessionModel::listTypeChanged);
   d->setList(d->sessions, {}, d->sessionsModel, &SessionModel::sessionsChanged);
@@ -72,28 +73,32 @@ void SessionModel::selectTab(const QString& tab) {
   reloadSessions(true);
 }
 
-// Main thread; returns at once. The agent's own reload (a tab or scope change, a sign-in, after
+// Returns at once. The agent's own reload (a tab or scope change, a sign-in, after
 // a session action): it never waits out the spacing of background reloads.
 void SessionModel::reloadSessions(bool signaling) {
+  VARNEL_ASSERT_MAIN_THREAD();
   loadSessions(signaling, true, {});
 }
 
-// Main thread; `finished` runs on the main thread, only while `context` lives.
+// `finished` runs on the main thread, only while `context` lives.
 void SessionModel::reloadSessionsAsync(bool signaling, QObject* context,
                                        std::function<void()> finished) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const QPointer<QObject> guard(context);
   reloadSessionsAsync(signaling, [guard, finished = std::move(finished)] {
     if (guard && finished) finished();
   });
 }
 
-// Main thread. An awaited reload is the agent's own (pull to refresh, opening by id).
+// An awaited reload is the agent's own (pull to refresh, opening by id).
 void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> finished) {
+  VARNEL_ASSERT_MAIN_THREAD();
   loadSessions(signaling, true, std::move(finished));
 }
 
-// Main thread. Each account's answer continues the load on the main thread.
+// Each account's answer continues the load on the main thread.
 void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto load = std::make_shared<ListLoad>();
   load->listType = d->listType;
   load->displayKey = d->displayKey;
@@ -111,10 +116,11 @@ void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void(
   publishListLoads(ended);
 }
 
-// Main thread. Asks the load's next account with a client, through its gate, and returns that
+// Asks the load's next account with a client, through its gate, and returns that
 // account when its call became due; a load that asked every account goes to `ended`.
 std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad>& load,
                                                   QList<std::shared_ptr<ListLoad>>& ended) {
+  VARNEL_ASSERT_MAIN_THREAD();
   // A load of another list type or scope publishes nothing: it asks no further account (the
   // change started a load of its own).
   if (d->listType != load->listType || d->displayKey != load->displayKey) {
@@ -132,9 +138,10 @@ std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad
   return std::nullopt;
 }
 
-// Main thread. Requests made together share the calls they made due: those start only now, or
+// Requests made together share the calls they made due: those start only now, or
 // once their spacing has passed.
 void SessionModel::launchListCalls(const QStringList& due) {
+  VARNEL_ASSERT_MAIN_THREAD();
   for (const QString& key : due) {
     const Millis wait = d->listGate.delay(key, d->env.clock->now());
     if (wait <= Millis(0) || d->gate == nullptr) {
@@ -145,9 +152,10 @@ void SessionModel::launchListCalls(const QStringList& due) {
   }
 }
 
-// Main thread. The call takes the list type current when it starts; nothing when the account's
+// The call takes the list type current when it starts; nothing when the account's
 // call is not due (an urgent load launched it before its spacing passed).
 void SessionModel::startListCall(const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!d->listGate.due(accountKey)) return;
   d->listGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<ListRun>();
@@ -176,9 +184,10 @@ void SessionModel::startListCall(const QString& accountKey) {
         });
 }
 
-// Main thread. Every load that waited for the call takes its answer and goes on.
+// Every load that waited for the call takes its answer and goes on.
 void SessionModel::endListCall(const QString& accountKey,
                                const std::shared_ptr<const ListRun>& run) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto call = d->listGate.finish(accountKey);
   QStringList due;
   if (call.nextDue) due.append(accountKey);
@@ -191,10 +200,11 @@ void SessionModel::endListCall(const QString& accountKey,
   publishListLoads(ended);
 }
 
-// Main thread. Of loads that end together, only the newest can publish: the others hold the
+// Of loads that end together, only the newest can publish: the others hold the
 // same answers or older ones. A load publishes when the list type and the scope are those of its
 // start, without the rows of accounts cleared or signed in anew meanwhile.
 void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (ended.isEmpty()) return;
   std::shared_ptr<ListLoad> newest;
   for (const auto& load : ended) {
@@ -235,13 +245,14 @@ void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ende
   }
 }
 
-// Main thread; the sums come in a later main-thread task.
+// The sums come in a later main-thread task.
 void SessionModel::refreshStats() {
+  VARNEL_ASSERT_MAIN_THREAD();
   loadStats(true);
 }
 
-// Main thread.
 void SessionModel::loadStats(bool urgent) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!assignInScope()) return;
   auto load = std::make_shared<StatsLoad>();
   load->urgent = urgent;
@@ -255,9 +266,10 @@ void SessionModel::loadStats(bool urgent) {
   });
 }
 
-// Main thread; as walkListLoad.
+// As walkListLoad.
 std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
                                                    QList<std::shared_ptr<StatsLoad>>& ended) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->displayKey != load->displayKey) load->next = load->accounts.size();
   while (load->next < load->accounts.size()) {
     const QString key = load->accounts.at(load->next++).key;
@@ -270,8 +282,9 @@ std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLo
   return std::nullopt;
 }
 
-// Main thread; as launchListCalls.
+// As launchListCalls.
 void SessionModel::launchStatsCalls(const QStringList& due) {
+  VARNEL_ASSERT_MAIN_THREAD();
   for (const QString& key : due) {
     const Millis wait = d->statsGate.delay(key, d->env.clock->now());
     if (wait <= Millis(0) || d->gate == nullptr) {
@@ -282,8 +295,8 @@ void SessionModel::launchStatsCalls(const QStringList& due) {
   }
 }
 
-// Main thread.
 void SessionModel::startStatsCall(const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!d->statsGate.due(accountKey)) return;
   d->statsGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<StatsRun>();
@@ -303,9 +316,9 @@ void SessionModel::startStatsCall(const QString& accountKey) {
         });
 }
 
-// Main thread.
 void SessionModel::endStatsCall(const QString& accountKey,
                                 const std::shared_ptr<const StatsRun>& run) {
+  VARNEL_ASSERT_MAIN_THREAD();
   auto call = d->statsGate.finish(accountKey);
   QStringList due;
   if (call.nextDue) due.append(accountKey);
@@ -318,9 +331,10 @@ void SessionModel::endStatsCall(const QString& accountKey,
   publishStatsLoads(ended);
 }
 
-// Main thread. The newest of the loads that end together publishes, unless the scope changed:
+// The newest of the loads that end together publishes, unless the scope changed:
 // sums gathered for another scope are not shown for this one.
 void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended) {
+  VARNEL_ASSERT_MAIN_THREAD();
   std::shared_ptr<StatsLoad> newest;
   for (const auto& load : ended) {
     if (d->displayKey == load->displayKey && load->sequence > d->statsLoadPublished &&
@@ -340,8 +354,9 @@ void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& en
   d->set(d->stats, sum.result(), &SessionModel::statsChanged);
 }
 
-// Main thread; the lookup runs in a later main-thread task.
+// The lookup runs in a later main-thread task.
 void SessionModel::openById(int64_t sessionId, const QString& accountKey) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const auto find = [this, sessionId, accountKey]() -> std::optional<SessionRow> {
     for (const auto& row : d->sessions) {
       if (row.session.id != sessionId) continue;

@@ -2,6 +2,7 @@
 #include <QSysInfo>
 
 #include "bindings/errors.h"
+#include "common/main_thread.h"
 #include "model/approval_poller.h"
 #include "model/error_text.h"
 #include "model/session_model_p.h"
@@ -16,8 +17,9 @@ using bindings::FfiTwoFactorState;
 
 const QString kWrongQrType = QStringLiteral("Falscher QR-Typ (erwartet vrnpair-support://\u2026)");
 
-// The name this device signs in under, read anew for every call. Main thread.
+// The name this device signs in under, read anew for every call.
 QString deviceNameOf(const ModelEnvironment& env) {
+  VARNEL_ASSERT_MAIN_THREAD();
   QString name = env.deviceName ? env.deviceName() : QString();
   if (name.isEmpty()) name = QSysInfo::machineHostName();
   return name;
@@ -25,10 +27,11 @@ QString deviceNameOf(const ModelEnvironment& env) {
 
 }  // namespace
 
-// Main thread. While a sign-in or pairing runs, a second submission (Return pressed again)
+// While a sign-in or pairing runs, a second submission (Return pressed again)
 // starts nothing: it would run two sign-ins and store two tokens.
 void SessionModel::loginPassword(const QString& serverURL, const QString& username,
                                  const QString& password, const std::optional<QString>& code) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown || d->busy) return;
   const QString server = d->env.core->normalizeBaseUrl(serverURL);
   if (d->zugang && (d->zugang->server != server || d->zugang->username != username ||
@@ -62,8 +65,9 @@ void SessionModel::loginPassword(const QString& serverURL, const QString& userna
       });
 }
 
-// Main thread. The attempt's credentials and id stay, so a code sent next joins the same attempt.
+// The attempt's credentials and id stay, so a code sent next joins the same attempt.
 void SessionModel::codeStattHandy() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->freigabeTask) d->freigabeTask->store(true);
   d->set(d->freigabe, std::optional<bindings::FfiApproval>(), &SessionModel::freigabeChanged);
   d->set(d->freigabeAbgelaufen, false, &SessionModel::freigabeAbgelaufenChanged);
@@ -71,8 +75,9 @@ void SessionModel::codeStattHandy() {
   d->set(d->codeFeld, true, &SessionModel::codeFeldChanged);
 }
 
-// Main thread. Leaves busy, errorMessage and codeAbsagen alone.
+// Leaves busy, errorMessage and codeAbsagen alone.
 void SessionModel::anmeldungZuruecksetzen() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->freigabeTask) d->freigabeTask->store(true);
   d->freigabeTask.reset();
   d->set(d->freigabe, std::optional<bindings::FfiApproval>(), &SessionModel::freigabeChanged);
@@ -84,9 +89,10 @@ void SessionModel::anmeldungZuruecksetzen() {
   d->zugang.reset();
 }
 
-// Main thread. A text that is no pairing link gets its message even while a request runs; a
+// A text that is no pairing link gets its message even while a request runs; a
 // link starts no second request then.
 void SessionModel::redeemQR(const QString& text) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
   const std::optional<bindings::FfiPairingUri> link = d->env.core->parsePairingUri(text);
   if (!link) {
@@ -120,39 +126,43 @@ void SessionModel::redeemQR(const QString& text) {
       });
 }
 
-// Main thread.
 void SessionModel::setCodeFeld(bool shown) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->set(d->codeFeld, shown, &SessionModel::codeFeldChanged);
 }
 
-// Main thread. Without stored credentials, or while a request runs, nothing happens.
+// Without stored credentials, or while a request runs, nothing happens.
 void SessionModel::freigabeErneuern() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!d->zugang || d->busy) return;
   if (d->freigabeTask) d->freigabeTask->store(true);
   const Zugang zugang = *d->zugang;
   loginPassword(zugang.server, zugang.username, zugang.password, std::nullopt);
 }
 
-// Main thread. Hides the code field, then renews as freigabeErneuern; nothing while busy.
+// Hides the code field, then renews as freigabeErneuern; nothing while busy.
 void SessionModel::zurueckZumHandy() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->busy) return;
   d->set(d->codeFeld, false, &SessionModel::codeFeldChanged);
   freigabeErneuern();
 }
 
-// Main thread.
 QSettings& SessionModel::settings() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return *d->env.settings;
 }
 
-// Main thread. Local core call.
+// Local core call.
 std::optional<bindings::FfiQrMatrix> SessionModel::loginQr(const QString& text) const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return d->env.core->loginQr(text);
 }
 
-// Main thread. Two-step states by the reaction table; other errors go to handle() without an
+// Two-step states by the reaction table; other errors go to handle() without an
 // account key, so a refused new sign-in never signs out an account already signed in.
 void SessionModel::anmeldungFehlgeschlagen(const CallError& error) {
+  VARNEL_ASSERT_MAIN_THREAD();
   const FfiApiError* api = apiError(error);
   if (api == nullptr || api->kind() != FfiApiError::Kind::TwoFactor || !api->state()) {
     handle(error);
@@ -218,9 +228,10 @@ void SessionModel::anmeldungFehlgeschlagen(const CallError& error) {
   }
 }
 
-// Main thread. Cancels a running poller, then starts one for `approval` on the environment's
+// Cancels a running poller, then starts one for `approval` on the environment's
 // clock, timers and pool. Its answers count only while it is still the current poller.
 void SessionModel::freigabeAbfragen(const bindings::FfiApproval& approval) {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (d->freigabeTask) d->freigabeTask->store(true);
   if (!d->zugang || !d->anmeldeVersuch || d->gate == nullptr) return;
 
@@ -261,8 +272,9 @@ void SessionModel::freigabeAbfragen(const bindings::FfiApproval& approval) {
   ApprovalPoller::start(std::move(setup));
 }
 
-// Main thread. The poller is the caller and ends by itself.
+// The poller is the caller and ends by itself.
 void SessionModel::freigabeErteilt(ClientPtr client, const QString& baseUrl, const QString& token) {
+  VARNEL_ASSERT_MAIN_THREAD();
   d->freigabeTask.reset();
   anmeldungZuruecksetzen();
   d->set(d->busy, true, &SessionModel::busyChanged);

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "common/main_thread.h"
 #include "platform/desktop_entry.h"
 #include "platform/system_log.h"
 
@@ -48,6 +49,7 @@ QString LoginItem::entryPath() const {
 }
 
 LoginItem::State LoginItem::state() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   QFile file(entryPath());
   if (!file.open(QIODevice::ReadOnly)) return State::absent;
   // An autostart entry is a few hundred bytes; anything far larger is not ours.
@@ -74,14 +76,17 @@ bool LoginItem::isBlockedByUser() const {
 }
 
 bool LoginItem::startsMinimized() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return settings_.value(QLatin1String(kStartMinimizedKey), false).toBool();
 }
 
 void LoginItem::setStartsMinimized(bool on) {
+  VARNEL_ASSERT_MAIN_THREAD();
   settings_.setValue(QLatin1String(kStartMinimizedKey), on);
 }
 
 bool LoginItem::shouldStartMinimized() const {
+  VARNEL_ASSERT_MAIN_THREAD();
   return startsMinimized() && isEnabled() && launchedAtLogin_;
 }
 
@@ -98,6 +103,7 @@ QString LoginItem::entryText() const {
 }
 
 bool LoginItem::set(bool on) {
+  VARNEL_ASSERT_MAIN_THREAD();
   QString error;
   if (on) {
     if (isEnabled()) return true;

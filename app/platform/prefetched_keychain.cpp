@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/main_thread.h"
+
 namespace varnel::app::platform {
 
 struct PrefetchedKeychain::State {
@@ -47,6 +49,7 @@ PrefetchedKeychain::~PrefetchedKeychain() {
 }
 
 void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
+  VARNEL_ASSERT_MAIN_THREAD();
   {
     const std::lock_guard lock(state_->mutex);
     if (state_->started) return;

@@ -33,7 +33,7 @@ class PrefetchedKeychain final : public QObject, public Keychain {
 
   using Names = std::function<QStringList()>;
   // Starts the worker: for each stage in turn it calls the function (which may read files or wait
-  // for the core) and reads each item it names that was not read yet. At most once. Main thread.
+  // for the core) and reads each item it names that was not read yet. At most once.
   void prefetch(std::vector<Names> stages);
   // Waits up to `timeout` for the worker; whether it is done (true when none was started).
   bool waitPrefetched(std::chrono::milliseconds timeout);

@@ -3,6 +3,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include "common/main_thread.h"
+
 namespace varnel::app::program {
 
 namespace {
@@ -34,6 +36,7 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::claim() {
+  VARNEL_ASSERT_MAIN_THREAD();
   if (!bus_.isConnected() || !bus_.interface()) return true;
   const auto reply = bus_.interface()->registerService(
       QLatin1String(kServiceName), QDBusConnectionInterface::DontQueueService,
@@ -47,6 +50,7 @@ bool SingleInstance::claim() {
 }
 
 bool SingleInstance::activateFirst(int timeoutMs) {
+  VARNEL_ASSERT_MAIN_THREAD();
   QDBusMessage call = QDBusMessage::createMethodCall(
       QLatin1String(kServiceName), QLatin1String(kObjectPath),
       QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));

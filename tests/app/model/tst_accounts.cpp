@@ -227,9 +227,8 @@ class AccountsTest : public QObject {
     SessionModel model(env.env());
     signInTwo(env, model);
     QCOMPARE(model.scopeLabel(), QStringLiteral("alle Konten"));
-    auto& d = SessionModelProbe::d(model);
-    d.selected = FfiSession{};
-    d.selectedAccountKey = kKeyB;
+    model.open(kKeyB, FfiSession{});
+    QCOMPARE(model.selectedAccountKey(), kKeyB);
 
     QSignalSpy scope(&model, &SessionModel::displayKeyChanged);
     model.setDisplay(std::nullopt);
@@ -290,21 +289,31 @@ class AccountsTest : public QObject {
     SessionModel model(env.env());
     signInTwo(env, model);
     model.setDisplay(kKeyA);
-    auto& d = SessionModelProbe::d(model);
-    // B's conversation is open, so B is the resolved account; its article sheet is open too.
-    d.selected = FfiSession{};
-    d.selectedAccountKey = kKeyB;
+    env.settle();
+    // B's conversation is open, so B is the resolved account; its article sheet, canned
+    // responses and summary are there too.
     varnel::app::bindings::FfiKbArticle article{};
     article.id = 11;
     varnel::app::bindings::FfiKbArticle other = article;
     other.id = 12;
+    env.core.client(kB)->answer("kbGet", other);
+    env.core.client(kB)->answer("listCanned", QList<varnel::app::bindings::FfiCannedResponse>{
+                                                  {21, "g", "Gruss", "Hallo", {}}});
+    env.core.client(kB)->answer("aiSummarize", varnel::app::bindings::FfiAiResult{
+                                                   {}, QStringLiteral("Zusammenfassung"), {}});
+    model.open(kKeyB, FfiSession{});
+    model.openKb(kKeyB, other);
+    model.loadCanned(kKeyB);
+    model.aiSummarize();
+    env.settle();
+    QCOMPARE(model.cannedList(kKeyB).size(), 1);
+    QVERIFY(model.aiSummary());
+    QCOMPARE(model.articleAccountKey(), kKeyB);
+    // A list with rows of both accounts (as the scope of all accounts had it) has no way in
+    // under the scope of A.
+    auto& d = SessionModelProbe::d(model);
     d.kbArticles = {{kKeyA, article}, {kKeyB, other}};
     d.kbArticleAccount = {{kKeyA + "#11", kKeyA}, {kKeyB + "#12", kKeyB}};
-    d.kbSelected = other;
-    d.articleAccountKey = kKeyB;
-    d.cannedLists[kKeyB] = {
-        varnel::app::bindings::FfiCannedResponse{21, "g", "Gruss", "Hallo", {}}};
-    d.aiSummary = QStringLiteral("Zusammenfassung");
     QCOMPARE(model.resolvedKey(), std::optional(kKeyB));
     SessionModelProbe::clearLocal(model, kKeyB);
     QCOMPARE(model.kbArticles().size(), 1);

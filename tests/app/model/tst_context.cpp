@@ -54,12 +54,15 @@ class ContextTest : public QObject {
     s.client(kAccountB)->answer("customerHistory",
                                 FfiCustomerHistory{504, {earlier(106), earlier(104)}});
     s.client(kAccountB)->answer("kbArticles", QList<FfiKbArticle>{related(11)});
-    s.d().aiSummary = "alt";
+    s.client(kAccountB)->answer("aiSummarize", summary("alt"));
+    s.model->aiSummarize();
+    s.env.settle();
+    QCOMPARE(s.model->aiSummary(), std::optional<QString>("alt"));
     s.model->loadContext(105);
     QVERIFY(!s.model->aiSummary());
     s.env.settle();
     QCOMPARE(s.client(kAccountB)->calls(),
-             (QStringList{"customerHistory(105)", "kbArticles(105)"}));
+             (QStringList{"aiSummarize(105)", "customerHistory(105)", "kbArticles(105)"}));
     QCOMPARE(s.client(kAccountA)->calls(), QStringList{});
     QCOMPARE(s.model->ctxHistory().size(), 2);
     QCOMPARE(s.model->ctxHistory()[0].id, int64_t(106));

@@ -25,7 +25,8 @@ class PresenceTest : public QObject {
     SessionModel& model = *s.model;
     QCOMPARE(model.status(kAccountA), QStringLiteral("offline"));
     QCOMPARE(model.status("https://nowhere.example#9"), QStringLiteral("offline"));
-    s.d().statusByAccount.insert(kAccountB, "away");
+    model.setStatus("away", kAccountB);
+    s.env.settle();
     s.client(kAccountA)->answer("statusGet", QStringLiteral("online"));
     s.client(kAccountB)->fail("statusGet", refused("Nein"));
     QSignalSpy agent(&model, &SessionModel::agentStatusChanged);
@@ -58,7 +59,11 @@ class PresenceTest : public QObject {
     QFETCH(std::optional<QString>, before);
     SignedInAccounts s;
     SessionModel& model = *s.model;
-    if (before) s.d().statusByAccount.insert(kAccountB, *before);
+    if (before) {
+      model.setStatus(*before, kAccountB);
+      s.env.settle();
+    }
+    const QStringList earlierB = s.client(kAccountB)->calls();
     s.client(kAccountB)->fail("statusSet", refused("Status nicht erlaubt"));
     s.client(kAccountA)->hold("statusSet");
     model.setStatus("online");
@@ -68,11 +73,11 @@ class PresenceTest : public QObject {
     QCOMPARE(model.uniformStatus(), std::optional<QString>("online"));
     QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusSet") == 1; }));
     // One after the other: B is asked only once A answered.
-    QCOMPARE(s.client(kAccountB)->callCount("statusSet"), 0);
+    QCOMPARE(s.client(kAccountB)->calls(), earlierB);
     s.client(kAccountA)->release("statusSet");
     s.env.settle();
     QCOMPARE(s.client(kAccountA)->calls(), QStringList{"statusSet(online)"});
-    QCOMPARE(s.client(kAccountB)->calls(), QStringList{"statusSet(online)"});
+    QCOMPARE(s.client(kAccountB)->calls(), earlierB + QStringList{"statusSet(online)"});
     QCOMPARE(model.statusByAccount().value(kAccountA), QStringLiteral("online"));
     QCOMPARE(model.statusByAccount().contains(kAccountB), before.has_value());
     if (before) QCOMPARE(model.status(kAccountB), *before);
@@ -90,7 +95,8 @@ class PresenceTest : public QObject {
     QFETCH(bool, readFirst);
     SignedInAccounts s;
     SessionModel& model = *s.model;
-    s.d().statusByAccount.insert(kAccountA, "online");
+    model.setStatus("online", kAccountA);
+    s.env.settle();
     s.client(kAccountA)->answer("statusGet", QStringLiteral("online"));
     const char* held = readFirst ? "statusGet" : "statusSet";
     s.client(kAccountA)->hold(held);
@@ -100,7 +106,7 @@ class PresenceTest : public QObject {
       model.setStatus("away", kAccountA);
     } else {
       model.setStatus("away", kAccountA);
-      QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusSet") == 1; }));
+      QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusSet") == 2; }));
       SessionModelProbe::loadStatus(model);
       QVERIFY(s.env.waitFor([&] { return s.client(kAccountA)->callCount("statusGet") == 1; }));
       QTest::qWait(20);

@@ -264,8 +264,7 @@ class SessionsTest : public QObject {
     rig.client(bea)->hold("sessionList");
     rig.model->reloadSessions(false);
     QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
-    rig.d().clients.remove(anna.key());
-    rig.d().raiseGeneration(anna.key());
+    rig.model->logout(anna.key());
     rig.client(bea)->release("sessionList");
     rig.env.settle();
     QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
