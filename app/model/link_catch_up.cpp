@@ -36,7 +36,7 @@ void SessionModel::catchUpConversation(const QString& accountKey, quint64 round)
 // Main thread.
 void SessionModel::catchUpList(const QString& accountKey, quint64 round) {
   loadSessions(false, false, [this, accountKey, round] {
-    for (const SessionRow& row : d->sessions) {
+    for (const SessionRow& row : std::as_const(d->sessions)) {
       if (row.accountKey == accountKey) return;
     }
     // The list failed (or the account left the scope).
