@@ -70,7 +70,7 @@ void BM_Upload(benchmark::State& state) {
   const auto client = varnel::net::ApiClient::with_token(s.server.base_url(), s.token);
   reset_peak_memory();
   for (auto _ : state) {
-    auto message = varnel::upload::upload_file(client, 104, s.upload, "big.zip");
+    auto message = varnel::net::upload::upload_file(client, 104, s.upload, "big.zip");
     if (!message) {
       state.SkipWithError("upload failed");
       break;
@@ -225,8 +225,8 @@ void BM_SaveAttachment(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove_all(dir);
     state.ResumeTiming();
-    auto path = varnel::attachment::save_attachment(client, s.file_path, std::string("big.bin"),
-                                                    std::nullopt, dir.string());
+    auto path = varnel::cache::save_attachment(client, s.file_path, std::string("big.bin"),
+                                               std::nullopt, dir.string());
     if (!path) {
       state.SkipWithError("save failed");
       break;

@@ -22,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using varnel::ws::WsEvent;
+using varnel::net::ws::WsEvent;
 
 constexpr int kEvents = 10000;
 
@@ -33,7 +33,7 @@ std::int64_t monotonic_ns() {
 }
 
 // Notes when each queued event arrives; the session id names the event.
-class StampListener : public varnel::ws::WsListener {
+class StampListener : public varnel::net::ws::WsListener {
  public:
   explicit StampListener(std::size_t capacity) { arrivals_.reserve(capacity); }
 
@@ -92,8 +92,8 @@ void BM_WsEventLatency(benchmark::State& state) {
 
     auto listener = std::make_shared<StampListener>(kEvents);
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::thread socket(varnel::ws::run_socket_thread, server.relay_url(),
-                       server.issue_token("clara"), listener, stop, varnel::ws::WsTiming{});
+    std::thread socket(varnel::net::ws::run_socket_thread, server.relay_url(),
+                       server.issue_token("clara"), listener, stop, varnel::net::ws::WsTiming{});
     if (!server.wait_for_subscribers(2)) {
       stop->store(true);
       socket.join();

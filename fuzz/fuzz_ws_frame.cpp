@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto event = varnel::ws::parse_frame(text);
+  const auto event = varnel::net::ws::parse_frame(text);
   if (!event) return 0;
-  using Event = varnel::ws::WsEvent;
+  using Event = varnel::net::ws::WsEvent;
   std::visit(
       [](const auto& e) {
         using T = std::decay_t<decltype(e)>;

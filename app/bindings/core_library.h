@@ -47,8 +47,12 @@ class CoreLibrary {
   CoreLibrary(const CoreLibrary&) = delete;
   CoreLibrary& operator=(const CoreLibrary&) = delete;
 
-  // The core this program is linked with.
+  // The core this program runs with, loaded on first use (concurrent first callers wait for
+  // it); a core library that cannot be loaded ends the process with a line naming the reason.
   static CoreLibrary& linked();
+  // Loads that core and runs its load check on a thread of its own, so that the program's start
+  // goes on meanwhile and its first core call finds the core ready. Any thread.
+  static void loadInBackground();
 
   const CoreEntries& entries() const { return entries_; }
   const OperationEntries& ops() const { return entries_.ops; }

@@ -1,41 +1,61 @@
-// The core this program is linked with: its exported entries and the checksums this build
-// expects, in the order the load check compares them.
+// The core this program runs with: the shared library loaded at run time (it is not a start-up
+// dependency of the program, so the dynamic linker does not load it and its own dependencies
+// before main), its exported entries looked up by name, and the checksums this build expects, in
+// the order the load check compares them.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "bindings/core_library.h"
+#include "bindings/fatal.h"
 #include "varnel/core.h"
 #include "varnel/interface_checksum.h"
 
-// Operation and checksum entries are weak references: a core library that lacks one resolves
-// it to null, and the load check then refuses the core with its own message instead of the
-// dynamic linker stopping the program.
-#define VARNEL_APP_PRAGMA_(text) _Pragma(#text)
-#define VARNEL_APP_WEAK_(symbol) VARNEL_APP_PRAGMA_(weak symbol)
-#define VARNEL_APP_WEAK_CTOR_(object_lc, Object, name, args, result, error) \
-  VARNEL_APP_WEAK_(VARNEL_SYM_CONSTRUCTOR(object_lc, name))                 \
-  VARNEL_APP_WEAK_(VARNEL_SYM_CHECKSUM_CONSTRUCTOR(object_lc, name))
-#define VARNEL_APP_WEAK_METHOD_(object_lc, Object, name, args, result, error) \
-  VARNEL_APP_WEAK_(VARNEL_SYM_METHOD(object_lc, name))                        \
-  VARNEL_APP_WEAK_(VARNEL_SYM_CHECKSUM_METHOD(object_lc, name))
-#define VARNEL_APP_WEAK_FUNCTION_(name, args, result, error) \
-  VARNEL_APP_WEAK_(VARNEL_SYM_FUNCTION(name))                \
-  VARNEL_APP_WEAK_(VARNEL_SYM_CHECKSUM_FUNCTION(name))
-#define VARNEL_APP_WEAK_LISTENER_(object_lc, Object, name, args, result, error) \
-  VARNEL_APP_WEAK_(VARNEL_SYM_CHECKSUM_METHOD(object_lc, name))
+#define VARNEL_APP_NAME2_(symbol) #symbol
+#define VARNEL_APP_NAME_(symbol) VARNEL_APP_NAME2_(symbol)
 #define VARNEL_APP_IGNORE_ARG_(name, type)
-VARNEL_INTERFACE(VARNEL_APP_WEAK_CTOR_, VARNEL_APP_WEAK_METHOD_, VARNEL_APP_WEAK_FUNCTION_,
-                 VARNEL_APP_WEAK_LISTENER_, VARNEL_APP_IGNORE_ARG_)
-#define VARNEL_APP_WEAK_OBJECT_(object_lc, Object) \
-  VARNEL_APP_WEAK_(VARNEL_SYM_CLONE(object_lc))    \
-  VARNEL_APP_WEAK_(VARNEL_SYM_FREE(object_lc))
-VARNEL_INTERFACE_OBJECTS(VARNEL_APP_WEAK_OBJECT_)
 
 namespace varnel::app::bindings {
 namespace {
+
+// The core library once loaded; its handle is never closed (socket threads may outlive main).
+void* coreHandle() {
+  static void* handle = [] {
+    void* loaded = dlopen(VARNEL_CORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (loaded == nullptr) {
+      const char* reason = dlerror();
+      std::string text = "The core library " VARNEL_CORE_LIBRARY " cannot be loaded: ";
+      text += reason != nullptr ? reason : "unknown reason";
+      text += ". Reinstall the program.";
+      fatalError(text);
+    }
+    return loaded;
+  }();
+  return handle;
+}
+
+// The entry `name` of the core as a pointer of the declared type; null when the core lacks it,
+// which the load check then refuses with its own message.
+template <typename Fn>
+Fn* entry(const char* name) {
+  void* symbol = dlsym(coreHandle(), name);
+  Fn* fn = nullptr;
+  static_assert(sizeof fn == sizeof symbol);
+  std::memcpy(&fn, &symbol, sizeof fn);
+  return fn;
+}
+
+template <typename Fn>
+void resolve(Fn*& slot, const char* name) {
+  slot = entry<Fn>(name);
+}
 
 // Wrapper-side name of an operation: snake case to camel case, "new" as "init".
 std::string camelName(std::string_view name) {
@@ -73,15 +93,19 @@ std::vector<ChecksumCheck> orderedChecks() {
   const auto methodGroup = [](std::string_view object) {
     return object == "FfiAccounts" ? 1 : object == "FfiClient" ? 2 : 3;
   };
+  using Checksum = uint16_t();
+#define VARNEL_APP_CHECKSUM_(symbol) entry<Checksum>(VARNEL_APP_NAME_(symbol))
 #define VARNEL_APP_CHECK_CTOR_(object_lc, Object, name, args, result, error) \
-  add(4, #Object, #name, #Object "." #name, VARNEL_SYM_CHECKSUM_CONSTRUCTOR(object_lc, name));
+  add(4, #Object, #name, #Object "." #name,                                  \
+      VARNEL_APP_CHECKSUM_(VARNEL_SYM_CHECKSUM_CONSTRUCTOR(object_lc, name)));
 #define VARNEL_APP_CHECK_METHOD_(object_lc, Object, name, args, result, error) \
   add(methodGroup(#Object), #Object, #name, #Object "." #name,                 \
-      VARNEL_SYM_CHECKSUM_METHOD(object_lc, name));
+      VARNEL_APP_CHECKSUM_(VARNEL_SYM_CHECKSUM_METHOD(object_lc, name)));
 #define VARNEL_APP_CHECK_FUNCTION_(name, args, result, error) \
-  add(0, "", #name, #name, VARNEL_SYM_CHECKSUM_FUNCTION(name));
+  add(0, "", #name, #name, VARNEL_APP_CHECKSUM_(VARNEL_SYM_CHECKSUM_FUNCTION(name)));
 #define VARNEL_APP_CHECK_LISTENER_(object_lc, Object, name, args, result, error) \
-  add(5, #Object, #name, #Object "." #name, VARNEL_SYM_CHECKSUM_METHOD(object_lc, name));
+  add(5, #Object, #name, #Object "." #name,                                      \
+      VARNEL_APP_CHECKSUM_(VARNEL_SYM_CHECKSUM_METHOD(object_lc, name)));
   VARNEL_INTERFACE(VARNEL_APP_CHECK_CTOR_, VARNEL_APP_CHECK_METHOD_, VARNEL_APP_CHECK_FUNCTION_,
                    VARNEL_APP_CHECK_LISTENER_, VARNEL_APP_IGNORE_ARG_)
   std::stable_sort(all.begin(), all.end(), [](const OrderedCheck& a, const OrderedCheck& b) {
@@ -96,18 +120,19 @@ std::vector<ChecksumCheck> orderedChecks() {
 
 OperationEntries linkedOperations() {
   OperationEntries ops{};
+#define VARNEL_APP_RESOLVE_(slot, symbol) resolve(slot, VARNEL_APP_NAME_(symbol));
 #define VARNEL_APP_OP_CTOR_(object_lc, Object, name, args, result, error) \
-  ops.ctor_##object_lc##_##name = VARNEL_SYM_CONSTRUCTOR(object_lc, name);
+  VARNEL_APP_RESOLVE_(ops.ctor_##object_lc##_##name, VARNEL_SYM_CONSTRUCTOR(object_lc, name))
 #define VARNEL_APP_OP_METHOD_(object_lc, Object, name, args, result, error) \
-  ops.object_lc##_##name = VARNEL_SYM_METHOD(object_lc, name);
+  VARNEL_APP_RESOLVE_(ops.object_lc##_##name, VARNEL_SYM_METHOD(object_lc, name))
 #define VARNEL_APP_OP_FUNCTION_(name, args, result, error) \
-  ops.fn_##name = VARNEL_SYM_FUNCTION(name);
+  VARNEL_APP_RESOLVE_(ops.fn_##name, VARNEL_SYM_FUNCTION(name))
 #define VARNEL_APP_OP_LISTENER_(object_lc, Object, name, args, result, error)
   VARNEL_INTERFACE(VARNEL_APP_OP_CTOR_, VARNEL_APP_OP_METHOD_, VARNEL_APP_OP_FUNCTION_,
                    VARNEL_APP_OP_LISTENER_, VARNEL_APP_IGNORE_ARG_)
-#define VARNEL_APP_OP_OBJECT_(object_lc, Object)       \
-  ops.clone_##object_lc = VARNEL_SYM_CLONE(object_lc); \
-  ops.free_##object_lc = VARNEL_SYM_FREE(object_lc);
+#define VARNEL_APP_OP_OBJECT_(object_lc, Object)                          \
+  VARNEL_APP_RESOLVE_(ops.clone_##object_lc, VARNEL_SYM_CLONE(object_lc)) \
+  VARNEL_APP_RESOLVE_(ops.free_##object_lc, VARNEL_SYM_FREE(object_lc))
   VARNEL_INTERFACE_OBJECTS(VARNEL_APP_OP_OBJECT_)
   return ops;
 }
@@ -122,15 +147,25 @@ const std::vector<ChecksumCheck>& linkedChecksumOrder() {
 CoreLibrary& CoreLibrary::linked() {
   static CoreLibrary* library = [] {
     CoreEntries entries{};
-    entries.bufferFromBytes = varnel_core_buffer_from_bytes;
-    entries.bufferFree = varnel_core_buffer_free;
-    entries.contractVersion = varnel_core_contract_version;
-    entries.initListenerVtable = varnel_core_init_listener_vtable;
+    resolve(entries.bufferFromBytes, "varnel_core_buffer_from_bytes");
+    resolve(entries.bufferFree, "varnel_core_buffer_free");
+    resolve(entries.contractVersion, "varnel_core_contract_version");
+    resolve(entries.initListenerVtable, "varnel_core_init_listener_vtable");
     entries.checksums = linkedChecksumOrder();
     entries.ops = linkedOperations();
     return new CoreLibrary(entries);  // never destroyed: socket threads may outlive main
   }();
   return *library;
+}
+
+void CoreLibrary::loadInBackground() {
+  std::thread([] {
+    try {
+      CoreLibrary::linked().initializationResult();
+    } catch (...) {
+      // The first call on another thread tries again and reports it.
+    }
+  }).detach();
 }
 
 }  // namespace varnel::app::bindings

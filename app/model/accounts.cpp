@@ -55,6 +55,11 @@ static void writeStoreText(SessionModelPrivate& d, bindings::FfiAccountsProtocol
   }
   if (count == 0 && d.storeTextUnreadable) return;
   if (count > 0) d.storeTextUnreadable = false;
+  // Every start writes the store back; the same text is not written again, nor an empty store
+  // where none was (each write syncs the file to disk, milliseconds before the first window can
+  // show).
+  if (count == 0 && !d.env.settings->contains(kAccountsKey)) return;
+  if (d.env.settings->value(kAccountsKey).toString() == text) return;
   d.env.settings->setValue(kAccountsKey, text);
   d.env.settings->sync();
 }

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -16,8 +19,40 @@ QString settingsPath() {
       .filePath(QStringLiteral("de.varnel.support/support.conf"));
 }
 
-ProgramEnvironment::ProgramEnvironment(const QString& settingsFile)
-    : settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
+namespace {
+
+QString storeText(const QString& settingsFile) {
+  const QSettings settings(settingsFile, QSettings::IniFormat);
+  return settings.value(QStringLiteral("support.accounts")).toString();
+}
+
+}  // namespace
+
+QStringList activeTokenName(const QString& settingsFile) {
+  const QJsonValue active = QJsonDocument::fromJson(storeText(settingsFile).toUtf8())
+                                .object()
+                                .value(QLatin1String("active"));
+  if (!active.isString() || active.toString().isEmpty()) return {};
+  return {platform::tokenItemName(active.toString())};
+}
+
+QStringList tokenNamesToPrefetch(const QString& settingsFile) {
+  const QString text = storeText(settingsFile);
+  if (text.isEmpty()) return {};
+  model::BoundCoreServices core;
+  const auto store = core.accountsFromJson(text);
+  QStringList names;
+  if (const auto active = store->active()) names.append(platform::tokenItemName(active->key));
+  for (const auto& account : store->list()) {
+    const QString name = platform::tokenItemName(account.key);
+    if (!names.contains(name)) names.append(name);
+  }
+  return names;
+}
+
+ProgramEnvironment::ProgramEnvironment(const QString& settingsFile, platform::Keychain* keychain)
+    : keychain_(keychain != nullptr ? keychain : &ownKeychain_),
+      settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
       push_(registrar_, notifier_),
       pool_(model::makeCallPool()),
       writePool_(model::makeCallPool()) {}
@@ -39,7 +74,7 @@ ProgramEnvironment::~ProgramEnvironment() {
 model::ModelEnvironment ProgramEnvironment::env() {
   model::ModelEnvironment e;
   e.core = &core_;
-  e.keychain = &keychain_;
+  e.keychain = keychain_;
   e.settings = &settings_;
   e.network = &network_;
   e.push = &push_;

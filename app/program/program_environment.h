@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <chrono>
 #include <memory>
@@ -22,12 +23,22 @@ namespace varnel::app::program {
 // Where the program keeps its settings: $XDG_CONFIG_HOME/de.varnel.support/support.conf.
 QString settingsPath();
 
+// The credential items a start reads, for the thread that reads them ahead, none when the file
+// holds no accounts or cannot be read. The active account's token: its key is stored as it is,
+// so this needs only the settings file in `settingsFile`.
+QStringList activeTokenName(const QString& settingsFile);
+// The token of every account stored there, the active one first; this reads the store through
+// the core.
+QStringList tokenNamesToPrefetch(const QString& settingsFile);
+
 // Owns every object the model environment points to. Main thread; made after the
 // QApplication and destroyed before it.
 class ProgramEnvironment {
  public:
-  // `settingsFile` empty: settingsPath().
-  explicit ProgramEnvironment(const QString& settingsFile = {});
+  // `settingsFile` empty: settingsPath(). `keychain`: the credential store, null for the
+  // desktop's Secret Service read directly; it must outlive the environment.
+  explicit ProgramEnvironment(const QString& settingsFile = {},
+                              platform::Keychain* keychain = nullptr);
   ~ProgramEnvironment();
   ProgramEnvironment(const ProgramEnvironment&) = delete;
   ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
@@ -42,7 +53,8 @@ class ProgramEnvironment {
 
  private:
   model::BoundCoreServices core_;
-  platform::SecretServiceKeychain keychain_;
+  platform::SecretServiceKeychain ownKeychain_;
+  platform::Keychain* keychain_;
   QSettings settings_;
   platform::NetworkMonitor network_;
   platform::PlatformPushRegistrar registrar_;

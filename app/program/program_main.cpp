@@ -3,14 +3,21 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QStyleFactory>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
+#include "bindings/core_library.h"
 #include "platform/login_item.h"
+#include "platform/prefetched_keychain.h"
+#include "platform/secret_service_keychain.h"
 #include "program/program_environment.h"
 #include "program/quit_signals.h"
 #include "program/single_instance.h"
@@ -42,7 +49,30 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   // nothing.
   mallopt(M_ARENA_MAX, 2);
 #endif
+  // While the application and its first window are set up, two threads of their own read the
+  // stored accounts' tokens from the credential store (the active account's first: its name
+  // needs no core) and load the core library. The core starts loading once the window system's
+  // plugin is in: the dynamic loader loads one library at a time, so the two would only wait for
+  // each other.
+  platform::PrefetchedKeychain credentials(std::make_shared<platform::SecretServiceKeychain>());
+  const QString settingsFile = settingsPath();
+  credentials.prefetch({[settingsFile] { return activeTokenName(settingsFile); },
+                        [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
   QApplication app(argc, argv);
+  bindings::CoreLibrary::loadInBackground();
+  // The font database (every installed font, read through fontconfig) is read on a thread of its
+  // own meanwhile: the first text the window lays out would otherwise wait for it. Joined before
+  // the application goes.
+  const std::jthread fonts([] {
+    try {
+      QFontDatabase::families();
+    } catch (...) {
+      // The window reads it itself then.
+    }
+  });
+  // The session bus connects (a few round trips to the bus) while the style and the icon are set.
+  std::future<QDBusConnection> bus =
+      std::async(std::launch::async, [] { return QDBusConnection::sessionBus(); });
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setApplicationName(QStringLiteral("VARNEL Support"));
   QApplication::setDesktopFileName(QStringLiteral("de.varnel.support"));
@@ -50,11 +80,12 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
 
   // A second start brings the first copy to the front and ends: two copies would overwrite each
   // other's account store.
-  SingleInstance instance;
+  SingleInstance instance(bus.get());
   if (!instance.claim()) return instance.activateFirst() ? 0 : 1;
 
-  ProgramEnvironment environment;
+  ProgramEnvironment environment(settingsFile, &credentials);
   views::ShellOptions options;
+  options.credentials = &credentials;
   options.program = QCoreApplication::applicationFilePath();
   options.launchedAtLogin = QCoreApplication::arguments().contains(
       QLatin1String(platform::LoginItem::kAutostartArgument));

@@ -1,15 +1,21 @@
-// Start-up benchmark: time from launch to the first exposed window for a bare Qt window, the
-// program with an empty profile (main window) and with one stored account (splash), and from
-// launch to the main view once a stored account is restored against the fake server; median of
-// N launches each, interleaved. Then the memory (PSS) of the program showing the demo's sessions
-// beside the bare window's. Run inside a desktop session (scripts/with-test-session for a
-// private bus and keyring, or under Xvfb with QT_QPA_PLATFORM=xcb).
+// Start-up benchmark: the time from launching a process to its first painted window, for a bare
+// Qt window with the program's menu bar and style, the program with a fresh profile (its main
+// window) and the program with one stored account (its splash), launched in turn, the order
+// rotated every round, N rounds; reported as median and spread (quartiles) with the ratio of
+// medians to the bare window, and the part before main(). With --restore, also the time to the
+// main screen of an account restored against the fake server (the splash holds it 5 s).
 //
-//   bench_startup [launches=20]
+// Measure it as it is meant: a Release build, a private session under Xvfb, cores pinned:
+//   scripts/with-test-session xvfb-run -a -s "-screen 0 1280x1024x24"
+//       env QT_QPA_PLATFORM=xcb taskset -c 4-7 build/rel/bench/startup/bench_startup 30
+// (one command line).
+//
+//   bench_startup [rounds=30] [--restore]
+// VARNEL_BENCH_OTHER_APP_PROBE names another build's program probe to launch in the same rounds.
+#include <sched.h>
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +25,10 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/keychain.h"
@@ -26,6 +36,12 @@
 #include "testing/fake_server.h"
 
 namespace {
+
+double monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 struct Profile {
   QTemporaryDir dir;
@@ -47,57 +63,93 @@ struct Profile {
   }
 };
 
-// Starts `program`, waits for a stdout line starting with `marker`; returns the milliseconds
-// (negative on time-out). The process is left running.
-double launchUntil(QProcess& process, const QString& program, const QProcessEnvironment& env,
-                   const QByteArray& marker, int timeoutMs = 30000) {
+// The moments a probe reported, in ms after its launch.
+struct Launch {
+  double main = -1;
+  double marked = -1;
+  double cpu = -1;  // main-thread CPU time up to the mark, when the probe reports it
+};
+
+// Starts `program`, reads its lines until one starts with `marker` (and, when `kind` is given,
+// names that kind of window third); the process is left running.
+std::optional<Launch> launch(QProcess& process, const QString& program,
+                             const QProcessEnvironment& env, const QByteArray& marker,
+                             const QByteArray& kind = {}, int timeoutMs = 30000) {
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardErrorFile(QProcess::nullDevice());
-  QElapsedTimer timer;
-  timer.start();
+  const double launched = monotonicMs();
   process.start(program, {});
   QByteArray seen;
-  while (timer.elapsed() < timeoutMs) {
+  Launch result;
+  while (monotonicMs() - launched < timeoutMs) {
     if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning) break;
     seen += process.readAllStandardOutput();
-    if (seen.contains(marker)) return double(timer.nsecsElapsed()) / 1e6;
+    QList<QByteArray> lines = seen.split('\n');
+    lines.removeLast();  // not yet ended
+    for (const QByteArray& line : std::as_const(lines)) {
+      const QList<QByteArray> words = line.split(' ');
+      if (words.size() < 2) continue;
+      bool ok = false;
+      const double at = words[1].toDouble(&ok) - launched;
+      if (!ok) continue;
+      if (words[0] == "main") result.main = at;
+      if (words[0] == marker && result.marked < 0 &&
+          (kind.isEmpty() || (words.size() > 3 && words[3] == kind))) {
+        result.marked = at;
+        if (words.size() > 2) result.cpu = words[2].toDouble();
+      }
+    }
+    if (result.marked >= 0) return result;
   }
-  return -1;
+  return std::nullopt;
 }
 
+// Ends the probe and lets the X server, the bus and the keyring finish with it, so that the
+// next launch does not pay for the teardown of this one.
 void stop(QProcess& process) {
   process.terminate();
   if (!process.waitForFinished(5000)) {
     process.kill();
     process.waitForFinished(5000);
   }
+  QThread::msleep(250);
 }
 
-double median(std::vector<double> values) {
+double quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  if (n == 0) return 0;
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const double at = q * double(values.size() - 1);
+  const auto low = size_t(at);
+  const size_t high = std::min(low + 1, values.size() - 1);
+  return values[low] + (values[high] - values[low]) * (at - double(low));
 }
 
-// Proportional set size in KiB, from /proc/<pid>/smaps_rollup.
-long pssKiB(qint64 pid) {
-  QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-  if (!file.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.startsWith("Pss:")) return line.mid(4).trimmed().split(' ').first().toLong();
-  }
-  return -1;
-}
+struct Series {
+  const char* name;
+  std::function<std::optional<Launch>()> run;
+  std::vector<double> painted;
+  std::vector<double> beforeMain;
+  std::vector<double> cpu;
+};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const int launches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  int rounds = 30;
+  bool restore = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--restore") == 0) {
+      restore = true;
+    } else {
+      rounds = std::max(1, std::atoi(argv[i]));
+    }
+  }
   const QString appProbe = QStringLiteral(VARNEL_APP_PROBE);
   const QString bareProbe = QStringLiteral(VARNEL_BARE_PROBE);
+  // Another build's program probe, launched in the same rounds (before and after a change).
+  const QString otherProbe = qEnvironmentVariable("VARNEL_BENCH_OTHER_APP_PROBE");
 
   // One account whose server does not answer: the splash shows, the restore fails later.
   const QString unreachable = QStringLiteral("http://127.0.0.1:9");
@@ -108,85 +160,87 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  // One account whose server answers: the splash, the restore, then the main view.
-  varnel::testing::FakeServer server({.extra_args = {"--demo"}});
-  const auto token = server.control_post("/__control/token", {{"login", "demo"}});
-  const QString demoUrl = QString::fromStdString(server.base_url());
-  const int64_t demoAgent = token.at("agent_id").get<int64_t>();
-  keychain.set(QString::fromStdString(token.at("token").get<std::string>()),
-               varnel::app::platform::tokenItemName(demoUrl + QStringLiteral("#") +
-                                                    QString::number(demoAgent)));
+  std::vector<Series> series;
+  // A fresh profile shows the main window first; with a stored account the splash is the window
+  // that matters (the main window stays back until the restore ends).
+  const auto painted = [&](const QString& probe, bool stored) {
+    return [&, probe, stored] {
+      Profile profile;
+      if (stored) profile.store(unreachable, 1);
+      QProcess process;
+      auto result = launch(process, probe, profile.environment(), "painted",
+                           stored ? QByteArray("splash") : QByteArray("window"));
+      stop(process);
+      return result;
+    };
+  };
+  series.push_back({"bare QMainWindow, menu bar, Fusion", painted(bareProbe, false)});
+  series.push_back({"program, fresh profile (window)", painted(appProbe, false)});
+  series.push_back({"program, one stored account (splash)", painted(appProbe, true)});
+  if (!otherProbe.isEmpty()) {
+    series.push_back({"other build, fresh profile (window)", painted(otherProbe, false)});
+    series.push_back({"other build, one stored account", painted(otherProbe, true)});
+  }
 
-  std::vector<double> bare, empty, stored, restored;
-  for (int i = 0; i < launches; ++i) {
-    {
-      Profile profile;
-      QProcess process;
-      bare.push_back(launchUntil(process, bareProbe, profile.environment(), "exposed"));
-      stop(process);
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < series.size(); ++i) {
+      Series& s = series[(i + size_t(round)) % series.size()];
+      const auto result = s.run();
+      if (!result) {
+        std::fprintf(stderr, "%s: no window was painted\n", s.name);
+        return 1;
+      }
+      s.painted.push_back(result->marked);
+      s.beforeMain.push_back(result->main);
+      s.cpu.push_back(result->cpu);
     }
-    {
-      Profile profile;
-      QProcess process;
-      empty.push_back(launchUntil(process, appProbe, profile.environment(), "exposed"));
-      stop(process);
-    }
-    {
-      Profile profile;
-      profile.store(unreachable, 1);
-      QProcess process;
-      stored.push_back(launchUntil(process, appProbe, profile.environment(), "exposed"));
-      stop(process);
-    }
-    {
+  }
+
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int pinned = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+  std::printf(
+      "platform %s, %d CPUs allowed, %d rounds, ms from launch (median [q1 .. q3])\n",
+      qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData(),
+      pinned, rounds);
+  std::printf("  %-38s %24s %8s %20s %21s\n", "", "first paint", "ratio", "before main()",
+              "main-thread CPU");
+  const double bare = quantile(series[0].painted, 0.5);
+  for (const Series& s : series) {
+    const double median = quantile(s.painted, 0.5);
+    std::printf(
+        "  %-38s %7.1f [%6.1f .. %6.1f] %7.2fx %6.1f [%4.1f .. %4.1f] %6.1f [%4.1f .. %4.1f]\n",
+        s.name, median, quantile(s.painted, 0.25), quantile(s.painted, 0.75), median / bare,
+        quantile(s.beforeMain, 0.5), quantile(s.beforeMain, 0.25), quantile(s.beforeMain, 0.75),
+        quantile(s.cpu, 0.5), quantile(s.cpu, 0.25), quantile(s.cpu, 0.75));
+  }
+
+  if (restore) {
+    // One account whose server answers: the splash, the restore, then the main view.
+    varnel::testing::FakeServer server({.extra_args = {"--demo"}});
+    const auto token = server.control_post("/__control/token", {{"login", "demo"}});
+    const QString demoUrl = QString::fromStdString(server.base_url());
+    const int64_t demoAgent = token.at("agent_id").get<int64_t>();
+    keychain.set(QString::fromStdString(token.at("token").get<std::string>()),
+                 varnel::app::platform::tokenItemName(demoUrl + QStringLiteral("#") +
+                                                      QString::number(demoAgent)));
+    std::vector<double> restored;
+    for (int i = 0; i < std::min(rounds, 5); ++i) {
       Profile profile;
       profile.store(demoUrl, demoAgent);
       QProcessEnvironment env = profile.environment();
       env.insert(QStringLiteral("VARNEL_PROBE_MAIN"), QStringLiteral("1"));
       QProcess process;
-      restored.push_back(launchUntil(process, appProbe, env, "main"));
+      const auto result = launch(process, appProbe, env, "main-screen");
       stop(process);
+      if (!result) {
+        std::fprintf(stderr, "the program never reached its main screen\n");
+        return 1;
+      }
+      restored.push_back(result->marked);
     }
+    std::printf("  %-38s %7.1f  (the splash holds it 5 s)\n", "program, restored (main screen)",
+                quantile(restored, 0.5));
   }
-  for (const auto* series : {&bare, &empty, &stored, &restored}) {
-    if (std::any_of(series->begin(), series->end(), [](double v) { return v < 0; })) {
-      std::fprintf(stderr, "a probe never showed a window\n");
-      return 1;
-    }
-  }
-  const double bareMs = median(bare);
-  std::printf(
-      "platform: %s, %d launches each, median ms from launch to first exposed window\n",
-      qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData(),
-      launches);
-  std::printf("  bare QApplication + QMainWindow   %8.1f\n", bareMs);
-  std::printf("  program, empty profile (window)   %8.1f  (%.2fx)\n", median(empty),
-              median(empty) / bareMs);
-  std::printf("  program, one account (splash)     %8.1f  (%.2fx)\n", median(stored),
-              median(stored) / bareMs);
-  std::printf("  program, one account (main view)  %8.1f  (%.2fx; the splash holds it 5 s)\n",
-              median(restored), median(restored) / bareMs);
-
-  // Memory with the demo's sessions on screen.
-  Profile profile;
-  profile.store(demoUrl, demoAgent);
-  QProcessEnvironment env = profile.environment();
-  env.insert(QStringLiteral("VARNEL_PROBE_MAIN"), QStringLiteral("1"));
-  QProcess program;
-  if (launchUntil(program, appProbe, env, "main") < 0) {
-    std::fprintf(stderr, "the program never reached its main screen\n");
-    return 1;
-  }
-  QThread::sleep(3);  // the session list and presence load
-  const long appPss = pssKiB(program.processId());
-  stop(program);
-  Profile bareProfile;
-  QProcess bareProcess;
-  launchUntil(bareProcess, bareProbe, bareProfile.environment(), "exposed");
-  QThread::sleep(1);
-  const long barePss = pssKiB(bareProcess.processId());
-  stop(bareProcess);
-  std::printf("PSS: program signed in to the demo, main screen %ld KiB; bare window %ld KiB\n",
-              appPss, barePss);
   return 0;
 }

@@ -91,19 +91,58 @@ QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal d
 }
 
 QIcon appIcon() {
-  // Rendered here rather than left to Qt's SVG icon plugin, which may be missing.
-  QSvgRenderer renderer(QStringLiteral(":/app/de.varnel.support.svg"));
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, size, size));
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
+  // Rendered here rather than left to Qt's SVG icon plugin, which may be missing; once, since
+  // the window icon, the main window and the splash all ask for it during start-up. Every size
+  // is handed to the window system with each window (a 256-pixel one alone is 256 KiB); docks
+  // and menus that want larger ones take the installed scalable icon.
+  static const QIcon icon = [] {
+    QSvgRenderer renderer(QStringLiteral(":/app/de.varnel.support.svg"));
+    QIcon rendered;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+      QPixmap pixmap(size, size);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      renderer.render(&painter, QRectF(0, 0, size, size));
+      painter.end();
+      rendered.addPixmap(pixmap);
+    }
+    return rendered;
+  }();
   return icon;
+}
+
+SymbolLabel::SymbolLabel(QString name, int size, QPalette::ColorRole role, QWidget* parent)
+    : SymbolLabel(
+          std::move(name), size, [role](const QPalette& palette) { return palette.color(role); },
+          parent) {}
+
+SymbolLabel::SymbolLabel(QString name, int size, ColorOf colorOf, QWidget* parent)
+    : QLabel(parent), name_(std::move(name)), size_(size), colorOf_(std::move(colorOf)) {
+  render();
+}
+
+QColor SymbolLabel::symbolColor() const {
+  return colorOf_(palette());
+}
+
+void SymbolLabel::render() {
+  const QColor color = symbolColor();
+  const qreal ratio = devicePixelRatioF();
+  if (!pixmap().isNull() && color == drawnColor_ && ratio == drawnRatio_) return;
+  drawnColor_ = color;
+  drawnRatio_ = ratio;
+  setPixmap(symbolPixmap(name_, size_, color, ratio));
+}
+
+void SymbolLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) render();
+}
+
+void SymbolLabel::showEvent(QShowEvent* event) {
+  QLabel::showEvent(event);
+  render();  // the screen, and with it the pixel ratio, is known from here on
 }
 
 }  // namespace varnel::app::views

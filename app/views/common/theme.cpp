@@ -1,6 +1,8 @@
 #include "views/common/theme.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <cmath>
 
 namespace varnel::app::views {
@@ -38,6 +40,12 @@ QPalette tintedPalette(QPalette base, const QColor& tint) {
 
 void applyTint(const QColor& tint) {
   QApplication::setPalette(tintedPalette(QApplication::palette(), tint));
+  // Qt hands a new application palette to the widgets that exist only once its event loop runs:
+  // windows made before that would keep the style's highlight. Each window passes it on to its
+  // children, and every widget that draws in the tint redraws.
+  QEvent change(QEvent::ApplicationPaletteChange);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    QCoreApplication::sendEvent(window, &change);
 }
 
 }  // namespace varnel::app::views

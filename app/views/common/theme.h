@@ -11,7 +11,8 @@ QColor contrastingText(const QColor& background);
 // `base` with Highlight and Link set to `tint` (all colour groups, the disabled group dimmed)
 // and HighlightedText by contrast.
 QPalette tintedPalette(QPalette base, const QColor& tint);
-// Applies the tint to the application palette. Main thread.
+// Applies the tint to the application palette and to every widget that exists, also before the
+// event loop runs. Main thread.
 void applyTint(const QColor& tint);
 
 }  // namespace varnel::app::views

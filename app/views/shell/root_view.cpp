@@ -1,5 +1,6 @@
 #include "views/shell/root_view.h"
 
+#include <QEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -16,10 +17,41 @@ RootView::RootView(model::SessionModel& model, ConversationDrafts& drafts, QWidg
   layout->addWidget(stack_);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   connect(&model_, &model::SessionModel::phaseChanged, this, &RootView::showPhase);
+}
+
+void RootView::prepare() {
+  seen_ = true;
+  if (watched_) watched_->removeEventFilter(this);
+  watched_ = nullptr;
   showPhase();
 }
 
+void RootView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (seen_) return;
+  // A minimised window keeps its size until it is brought up: a page made now could grow it,
+  // and a window manager takes a geometry change of an iconic window as a request to map it.
+  if (window()->isMinimized()) return watchWindow();
+  prepare();
+}
+
+void RootView::watchWindow() {
+  if (watched_ == window()) return;
+  if (watched_) watched_->removeEventFilter(this);
+  watched_ = window();
+  watched_->installEventFilter(this);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_ && event->type() == QEvent::WindowStateChange && !seen_ &&
+      !watched_->isMinimized() && isVisible()) {
+    prepare();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void RootView::showPhase() {
+  if (!seen_) return;
   using Phase = model::SessionModel::Phase;
   const Phase phase = model_.phase();
   if (page_ && shown_ == int(phase)) return;

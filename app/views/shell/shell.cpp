@@ -1,15 +1,25 @@
 #include "views/shell/shell.h"
 
 #include "model/session_model.h"
+#include "platform/prefetched_keychain.h"
 #include "platform/push_manager.h"
 #include "views/common/colors.h"
 #include "views/common/theme.h"
 #include "views/conversation/conversation_drafts.h"
 #include "views/shell/main_window.h"
+#include "views/shell/root_view.h"
 #include "views/shell/settings_window.h"
 #include "views/shell/splash_window.h"
 
 namespace varnel::app::views {
+
+namespace {
+
+// How long the start waits for the credential store before it shows the splash: a store that
+// answers normally takes a few milliseconds.
+constexpr std::chrono::milliseconds kCredentialsGrace{150};
+
+}  // namespace
 
 Shell::Shell(model::ModelEnvironment env, ShellOptions options, QObject* parent)
     : QObject(parent),
@@ -19,8 +29,10 @@ Shell::Shell(model::ModelEnvironment env, ShellOptions options, QObject* parent)
                  options_.launchedAtLogin),
       model_(std::make_unique<model::SessionModel>(env_)),
       drafts_(std::make_unique<ConversationDrafts>(*model_)),
-      splash_(std::make_unique<SplashWindow>()),
-      window_(std::make_unique<MainWindow>(*model_, *drafts_)) {
+      splash_(std::make_unique<SplashWindow>()) {
+  // The tint first: what the window draws in it is then right from its first paint.
+  applyTheme();
+  window_ = std::make_unique<MainWindow>(*model_, *drafts_);
   connect(model_.get(), &model::SessionModel::phaseChanged, this, &Shell::phaseChanged);
   connect(model_.get(), &model::SessionModel::themeAccentHexChanged, this, &Shell::applyTheme);
   connect(window_.get(), &MainWindow::settingsRequested, this, &Shell::showSettings);
@@ -36,7 +48,6 @@ Shell::Shell(model::ModelEnvironment env, ShellOptions options, QObject* parent)
                          model->openFromPush(sessionId, host);
                        });
   }
-  applyTheme();
 }
 
 Shell::~Shell() {
@@ -47,15 +58,39 @@ Shell::~Shell() {
 void Shell::start() {
   if (started_) return;
   started_ = true;
-  const bool minimized = loginItem_.shouldStartMinimized();
-  if (minimized) {
-    window_->showMinimized();
-  } else {
-    window_->show();
-    splash_->show();
+  minimized_ = loginItem_.shouldStartMinimized();
+  platform::PrefetchedKeychain* credentials = options_.credentials;
+  if (credentials == nullptr || credentials->waitPrefetched(kCredentialsGrace)) {
+    bootstrap();
+    return;
   }
+  // The store is slow (a locked keyring asks for its password): the splash shows meanwhile.
+  if (!minimized_) splash_->show();
+  connect(credentials, &platform::PrefetchedKeychain::prefetched, this, &Shell::bootstrap,
+          Qt::SingleShotConnection);
+}
+
+// The phase is known before any window shows: no splash flashes up for a start without a
+// stored account, and the window is kept back behind the splash of a restore.
+void Shell::bootstrap() {
+  if (shutDown_) return;
   model_->bootstrap();
-  if (model_->phase() != model::SessionModel::Phase::loading) splash_->dismiss();
+  if (options_.credentials != nullptr) options_.credentials->endPrefetch();
+  if (minimized_) {
+    // Sized before it maps: a window manager maps a window that changes its size while it is
+    // being shown as a normal one. Its page is made when it is first brought up.
+    window_->adjustSize();
+    window_->showMinimized();
+    return;
+  }
+  if (model_->phase() == model::SessionModel::Phase::loading) {
+    splash_->show();
+    splash_->holdBack(window_.get());
+    return;
+  }
+  splash_->dismiss();
+  window_->rootView()->prepare();
+  window_->show();
 }
 
 void Shell::raise() {
@@ -77,12 +112,16 @@ void Shell::showSettings() {
 }
 
 void Shell::shutdown() {
+  shutDown_ = true;
   disconnect(tapHook_);
   model_->shutdown();
 }
 
 void Shell::phaseChanged() {
-  if (model_->phase() != model::SessionModel::Phase::loading) splash_->dismiss();
+  if (model_->phase() == model::SessionModel::Phase::loading) return;
+  // A window kept back by the splash gets its page before it shows, so it shows complete.
+  if (!minimized_ && !window_->isVisible()) window_->rootView()->prepare();
+  splash_->dismiss();
 }
 
 void Shell::applyTheme() {

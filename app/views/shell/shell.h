@@ -14,6 +14,9 @@
 namespace varnel::app::model {
 class SessionModel;
 }
+namespace varnel::app::platform {
+class PrefetchedKeychain;
+}
 
 namespace varnel::app::views {
 
@@ -28,6 +31,9 @@ struct ShellOptions {
   QString program;
   // Started with "--autostart": the one start that may be minimised.
   bool launchedAtLogin = false;
+  // The model's credential store when it reads the stored tokens ahead: the start waits for it
+  // before the model's bootstrap, behind the splash when it is slow. Null: no waiting.
+  platform::PrefetchedKeychain* credentials = nullptr;
 };
 
 // Everything here runs on the main thread. The environment's objects must outlive the shell.
@@ -38,9 +44,10 @@ class Shell final : public QObject {
   Shell(model::ModelEnvironment env, ShellOptions options = {}, QObject* parent = nullptr);
   ~Shell() override;
 
-  // Shows the main window and runs the start steps once: the splash (on a minimised start the
-  // window is minimised and no splash shows),
-  // the model's bootstrap, the splash gone at once unless an account is being restored.
+  // Runs the start steps once: the model's bootstrap, then the splash with the main window kept
+  // back while an account is being restored, else the main window (minimised, without any
+  // splash, on a minimised start). A credential store still reading ahead is waited for first;
+  // when it is slow, the splash covers the wait.
   void start();
   // Brings the program to the front: the splash while it shows, else the main window
   // (un-minimised).
@@ -66,6 +73,7 @@ class Shell final : public QObject {
   void quitRequested();
 
  private:
+  void bootstrap();
   void phaseChanged();
   void applyTheme();
 
@@ -80,6 +88,8 @@ class Shell final : public QObject {
   QPointer<SettingsWindow> settings_;
   QMetaObject::Connection tapHook_;
   bool started_ = false;
+  bool minimized_ = false;
+  bool shutDown_ = false;
 };
 
 }  // namespace varnel::app::views

@@ -10,6 +10,11 @@
 
 namespace varnel::app::views {
 
+QPoint centeredOrigin(const QRect& area, const QSize& size) {
+  return area.topLeft() +
+         QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+}
+
 SplashWindow::~SplashWindow() {
   delete panel_.data();
 }
@@ -18,8 +23,7 @@ void SplashWindow::show() {
   if (panel_) return;
   panel_ = new SplashView(QStringLiteral("Verbinden …"));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    panel_->move(area.center() - QPoint(SplashView::kWidth / 2, SplashView::kHeight / 2));
+    panel_->move(centeredOrigin(screen->availableGeometry(), panel_->size()));
   }
   panel_->show();
   QTimer::singleShot(0, this, &SplashWindow::hideOthers);
@@ -33,6 +37,14 @@ void SplashWindow::hideOthers() {
     window->hide();
     hidden_.append(window);
   }
+}
+
+void SplashWindow::holdBack(QWidget* window) {
+  if (!panel_) {
+    window->show();
+    return;
+  }
+  if (!hidden_.contains(window)) hidden_.append(window);
 }
 
 void SplashWindow::dismiss() {

@@ -118,9 +118,7 @@ AccountChooserView::AccountChooserView(model::SessionModel& model, QWidget* pare
   layout->setSpacing(18);
   layout->addStretch();
 
-  auto* icon = new QLabel(content);
-  icon->setPixmap(symbolPixmap(QStringLiteral("headset"), 44, palette().color(QPalette::Highlight),
-                               devicePixelRatioF()));
+  auto* icon = new SymbolLabel(QStringLiteral("headset"), 44, QPalette::Highlight, content);
   icon->setAlignment(Qt::AlignHCenter);
   layout->addWidget(icon);
   QLabel* title = headerLabel(QStringLiteral("VARNEL Support"), content);

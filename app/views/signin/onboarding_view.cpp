@@ -50,9 +50,6 @@ OnboardingView::OnboardingView(model::SessionModel& model, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   pages_ = new QStackedWidget(this);
   layout->addWidget(pages_);
-  chooser_ = new AccountChooserView(model_, pages_);
-  pages_->addWidget(chooser_);
-  pages_->addWidget(buildForm());
 
   using M = model::SessionModel;
   for (auto signal :
@@ -74,9 +71,7 @@ QWidget* OnboardingView::buildForm() {
   stack->setSpacing(18);
   stack->addStretch();
 
-  auto* icon = new QLabel(content);
-  icon->setPixmap(symbolPixmap(QStringLiteral("headset"), 48, palette().color(QPalette::Highlight),
-                               devicePixelRatioF()));
+  auto* icon = new SymbolLabel(QStringLiteral("headset"), 48, QPalette::Highlight, content);
   icon->setAlignment(Qt::AlignHCenter);
   stack->addWidget(icon);
   QLabel* title = plainLabel(QStringLiteral("VARNEL Support"), content);
@@ -174,9 +169,8 @@ QWidget* OnboardingView::buildPasswordForm(QWidget* parent) {
   auto* header = new QHBoxLayout(reauthHeader_);
   header->setContentsMargins(0, 0, 0, 4);
   header->setSpacing(6);
-  auto* person = new QLabel(reauthHeader_);
-  person->setPixmap(symbolPixmap(QStringLiteral("person.crop.circle"), 28,
-                                 colors::secondary(palette()), devicePixelRatioF()));
+  auto* person =
+      new SymbolLabel(QStringLiteral("person.crop.circle"), 28, &colors::secondary, reauthHeader_);
   header->addWidget(person);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(1);
@@ -246,7 +240,14 @@ QString OnboardingView::subtitle() const {
 void OnboardingView::refresh() {
   const bool chooser =
       !model_.accounts().isEmpty() && !model_.addingAccount() && !model_.reauthAccount();
-  pages_->setCurrentIndex(chooser ? 0 : 1);
+  // Each of the two is made when it is first shown.
+  if (chooser && !chooser_) {
+    chooser_ = new AccountChooserView(model_, pages_);
+    pages_->addWidget(chooser_);
+  }
+  if (!chooser && !formArea_) pages_->addWidget(buildForm());
+  pages_->setCurrentWidget(chooser ? static_cast<QWidget*>(chooser_) : formArea_);
+  if (!formArea_) return;
 
   refreshTarget();
   refreshApproval();
@@ -352,7 +353,7 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
       approval_->cancelButton()->click();
       return;
     }
-    if (cancel_->isVisible()) {
+    if (cancel_ && cancel_->isVisible()) {
       cancel_->click();
       return;
     }

@@ -42,7 +42,8 @@ class OnboardingView final : public QWidget {
   int mode() const { return mode_; }
   QString subtitle() const;
 
-  // For tests.
+  // For tests. The chooser and the form (with every control in it) are made when first shown;
+  // before that they are null.
   AccountChooserView* chooser() const { return chooser_; }
   QScrollArea* formArea() const { return formArea_; }
   SegmentedControl* modePicker() const { return picker_; }

@@ -85,23 +85,23 @@ VARNEL_EXPORT void varnel_core_test_set_socket_timing(uint32_t ping_interval_ms,
 #endif
 
 /* Clone adds a reference and returns the same pointer; free drops one. */
-#define VARNEL_DECLARE_OBJECT_(object_lc, Object)                                       \
-  VARNEL_EXPORT Varnel##Object* VARNEL_SYM_CLONE(object_lc)(Varnel##Object * object,    \
-                                                            CallStatus * call_status);  \
+#define VARNEL_DECLARE_OBJECT_(object_lc, Object)                                      \
+  VARNEL_EXPORT Varnel##Object* VARNEL_SYM_CLONE(object_lc)(Varnel##Object * object,   \
+                                                            CallStatus * call_status); \
   VARNEL_EXPORT void VARNEL_SYM_FREE(object_lc)(Varnel##Object * object, CallStatus * call_status);
 VARNEL_INTERFACE_OBJECTS(VARNEL_DECLARE_OBJECT_)
 #undef VARNEL_DECLARE_OBJECT_
 
 /* Operation entries and their checksums. A method consumes the object reference it is given. */
-#define VARNEL_DECLARE_CONSTRUCTOR_(object_lc, Object, name, args, result, error)            \
-  VARNEL_EXPORT VARNEL_CTYPE_##result VARNEL_SYM_CONSTRUCTOR(object_lc, name)(               \
-      args CallStatus * call_status);                                                       \
+#define VARNEL_DECLARE_CONSTRUCTOR_(object_lc, Object, name, args, result, error)                  \
+  VARNEL_EXPORT VARNEL_CTYPE_##result VARNEL_SYM_CONSTRUCTOR(object_lc,                            \
+                                                             name)(args CallStatus * call_status); \
   VARNEL_EXPORT uint16_t VARNEL_SYM_CHECKSUM_CONSTRUCTOR(object_lc, name)(void);
-#define VARNEL_DECLARE_METHOD_(object_lc, Object, name, args, result, error)                 \
-  VARNEL_EXPORT VARNEL_CTYPE_##result VARNEL_SYM_METHOD(object_lc, name)(                    \
-      Varnel##Object * object, args CallStatus * call_status);                              \
+#define VARNEL_DECLARE_METHOD_(object_lc, Object, name, args, result, error) \
+  VARNEL_EXPORT VARNEL_CTYPE_##result VARNEL_SYM_METHOD(object_lc, name)(    \
+      Varnel##Object * object, args CallStatus * call_status);               \
   VARNEL_EXPORT uint16_t VARNEL_SYM_CHECKSUM_METHOD(object_lc, name)(void);
-#define VARNEL_DECLARE_FUNCTION_(name, args, result, error)                                  \
+#define VARNEL_DECLARE_FUNCTION_(name, args, result, error)                                     \
   VARNEL_EXPORT VARNEL_CTYPE_##result VARNEL_SYM_FUNCTION(name)(args CallStatus * call_status); \
   VARNEL_EXPORT uint16_t VARNEL_SYM_CHECKSUM_FUNCTION(name)(void);
 #define VARNEL_DECLARE_LISTENER_(object_lc, Object, name, args, result, error) \

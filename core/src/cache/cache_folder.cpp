@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace varnel::attachment {
+namespace varnel::cache {
 namespace {
 
 constexpr std::string_view kTempPrefix = ".teil-";
@@ -341,4 +341,4 @@ std::string StreamedStore::commit() {
   return target_;
 }
 
-}  // namespace varnel::attachment
+}  // namespace varnel::cache

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-namespace varnel::attachment {
+namespace varnel::cache {
 
 // Folders untouched for longer than this are removed by prune.
 inline constexpr std::chrono::seconds kMaxFolderAge{604800};
@@ -63,4 +63,4 @@ class StreamedStore {
   std::error_code error_;
 };
 
-}  // namespace varnel::attachment
+}  // namespace varnel::cache

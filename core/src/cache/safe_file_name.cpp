@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace varnel::attachment {
+namespace varnel::cache {
 namespace {
 
 constexpr std::size_t kLongestName = 200;
@@ -140,4 +140,4 @@ std::string safe_file_name(std::string_view name) {
   return shortened;
 }
 
-}  // namespace varnel::attachment
+}  // namespace varnel::cache

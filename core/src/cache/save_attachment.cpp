@@ -4,7 +4,7 @@
 #include "cache/safe_file_name.h"
 #include "net/api_client.h"
 
-namespace varnel::attachment {
+namespace varnel::cache {
 namespace {
 
 bool is_blank(std::string_view text) {
@@ -52,4 +52,4 @@ json::Result<std::string, SaveError> save_attachment(const net::ApiClient& api,
   return path;
 }
 
-}  // namespace varnel::attachment
+}  // namespace varnel::cache

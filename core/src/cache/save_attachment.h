@@ -14,7 +14,7 @@ namespace varnel::net {
 class ApiClient;
 }
 
-namespace varnel::attachment {
+namespace varnel::cache {
 
 struct SaveError {
   // The download failed; nothing on disk was touched.
@@ -39,4 +39,4 @@ json::Result<std::string, SaveError> save_attachment(const net::ApiClient& api,
                                                      std::optional<std::int64_t> expected_size,
                                                      const std::string& dir);
 
-}  // namespace varnel::attachment
+}  // namespace varnel::cache

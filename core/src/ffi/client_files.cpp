@@ -18,23 +18,23 @@ FfiApiError server_error(std::string detail) {
   return error;
 }
 
-FfiApiError convert(attachment::SaveError error) {
-  if (auto* api = std::get_if<attachment::SaveError::Api>(&error.value)) {
+FfiApiError convert(cache::SaveError error) {
+  if (auto* api = std::get_if<cache::SaveError::Api>(&error.value)) {
     return FfiApiError::from(std::move(api->error));
   }
   return server_error("Datei konnte nicht abgelegt werden: " +
-                      std::get<attachment::SaveError::Store>(error.value).message);
+                      std::get<cache::SaveError::Store>(error.value).message);
 }
 
-FfiApiError convert(upload::UploadError error) {
-  if (auto* too_large = std::get_if<upload::UploadError::TooLarge>(&error.value)) {
+FfiApiError convert(net::upload::UploadError error) {
+  if (auto* too_large = std::get_if<net::upload::UploadError::TooLarge>(&error.value)) {
     return server_error("Datei zu groß (" + std::to_string(too_large->size) + " Bytes, max " +
-                        std::to_string(upload::kLargestUpload) + ")");
+                        std::to_string(net::upload::kLargestUpload) + ")");
   }
-  if (auto* refused = std::get_if<upload::UploadError::ExtensionNotAllowed>(&error.value)) {
+  if (auto* refused = std::get_if<net::upload::UploadError::ExtensionNotAllowed>(&error.value)) {
     return server_error("Dateityp nicht erlaubt: ." + refused->extension);
   }
-  return FfiApiError::from(std::move(std::get<upload::UploadError::Api>(error.value).error));
+  return FfiApiError::from(std::move(std::get<net::upload::UploadError::Api>(error.value).error));
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ Outcome<std::string> FfiClient::save_attachment(std::string_view file_url,
                                                 const std::optional<std::string>& file_name,
                                                 std::optional<std::int64_t> expected_size,
                                                 const std::string& dir) {
-  auto saved = attachment::save_attachment(snapshot(), file_url, file_name, expected_size, dir);
+  auto saved = cache::save_attachment(snapshot(), file_url, file_name, expected_size, dir);
   if (!saved) return convert(std::move(saved).error());
   return net::utf8_lossy(*saved);
 }
@@ -51,7 +51,7 @@ Outcome<std::string> FfiClient::save_attachment(std::string_view file_url,
 Outcome<FfiMessage> FfiClient::upload_attachment(std::int64_t session_id,
                                                  std::span<const std::uint8_t> file_data,
                                                  std::string_view filename) {
-  auto uploaded = upload::upload_file(snapshot(), session_id, file_data, filename);
+  auto uploaded = net::upload::upload_file(snapshot(), session_id, file_data, filename);
   if (!uploaded) return convert(std::move(uploaded).error());
   return FfiMessage::from(std::move(uploaded).value());
 }

@@ -70,9 +70,9 @@ FfiMessage FfiMessage::from(models::Message message) {
     models::Attachment& first = message.attachments.front();
     out.attachment_url = std::move(first.file_url);
     if (first.original_name) {
-      out.attachment_name = attachment::safe_file_name(*first.original_name);
+      out.attachment_name = cache::safe_file_name(*first.original_name);
     } else if (first.filename) {
-      out.attachment_name = attachment::safe_file_name(*first.filename);
+      out.attachment_name = cache::safe_file_name(*first.filename);
     }
     out.attachment_size = first.filesize;
     out.attachment_mime = std::move(first.mimetype);

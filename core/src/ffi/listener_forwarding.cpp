@@ -113,21 +113,21 @@ void FfiWsListenerHandler::on_message(std::int64_t session_id, FfiMessage messag
   });
 }
 
-void ForeignListener::on_event(ws::WsEvent event) {
+void ForeignListener::on_event(net::ws::WsEvent event) {
   std::visit(
       [this](auto&& e) {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, ws::WsEvent::Connected>) {
+        if constexpr (std::is_same_v<E, net::ws::WsEvent::Connected>) {
           listener_->on_connected();
-        } else if constexpr (std::is_same_v<E, ws::WsEvent::Disconnected>) {
+        } else if constexpr (std::is_same_v<E, net::ws::WsEvent::Disconnected>) {
           listener_->on_disconnected();
-        } else if constexpr (std::is_same_v<E, ws::WsEvent::Queued>) {
+        } else if constexpr (std::is_same_v<E, net::ws::WsEvent::Queued>) {
           listener_->on_session_queued(e.session_id);
-        } else if constexpr (std::is_same_v<E, ws::WsEvent::Assigned>) {
+        } else if constexpr (std::is_same_v<E, net::ws::WsEvent::Assigned>) {
           listener_->on_session_assigned(e.session_id, e.agent_id);
-        } else if constexpr (std::is_same_v<E, ws::WsEvent::Transferred>) {
+        } else if constexpr (std::is_same_v<E, net::ws::WsEvent::Transferred>) {
           listener_->on_session_transferred(e.session_id, e.from_agent_id, e.to_agent_id);
-        } else if constexpr (std::is_same_v<E, ws::WsEvent::Closed>) {
+        } else if constexpr (std::is_same_v<E, net::ws::WsEvent::Closed>) {
           listener_->on_session_closed(e.session_id);
         } else {
           listener_->on_message(e.session_id, FfiMessage::from(std::move(e.message)));

@@ -52,12 +52,12 @@ class FfiWsListenerHandler final : public FfiWsListener {
 };
 
 // Adapts a listener to the socket thread: one listener operation per event.
-class ForeignListener final : public ws::WsListener {
+class ForeignListener final : public net::ws::WsListener {
  public:
   explicit ForeignListener(std::unique_ptr<FfiWsListener> listener) noexcept
       : listener_(std::move(listener)) {}
 
-  void on_event(ws::WsEvent event) override;
+  void on_event(net::ws::WsEvent event) override;
 
  private:
   std::unique_ptr<FfiWsListener> listener_;

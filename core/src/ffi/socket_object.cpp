@@ -12,13 +12,13 @@ thread_local std::uint64_t t_socket_id = 0;
 
 }  // namespace
 
-FfiWebSocket::FfiWebSocket(std::string relay_url, std::string token, ws::WsTiming timing)
+FfiWebSocket::FfiWebSocket(std::string relay_url, std::string token, net::ws::WsTiming timing)
     : relay_url_(std::move(relay_url)),
       token_(std::move(token)),
       timing_(std::move(timing)),
       id_(g_next_socket_id.fetch_add(1, std::memory_order_relaxed)),
       stop_flag_(std::make_shared<std::atomic<bool>>(false)),
-      resolver_(std::make_shared<ws::NameResolver>(timing_.lookup)) {}
+      resolver_(std::make_shared<net::ws::NameResolver>(timing_.lookup)) {}
 
 FfiWebSocket::~FfiWebSocket() {
   stop_flag_->store(true, std::memory_order_release);
@@ -48,8 +48,9 @@ void FfiWebSocket::start(std::unique_ptr<FfiWsListener> listener) {
                    stop = std::shared_ptr<const std::atomic<bool>>(stop_flag_), shared,
                    resolver = resolver_]() mutable {
     t_socket_id = id;
-    ws::run_socket_thread_with_resolver(std::move(relay_url), std::move(token), std::move(shared),
-                                        std::move(stop), std::move(timing), std::move(resolver));
+    net::ws::run_socket_thread_with_resolver(std::move(relay_url), std::move(token),
+                                             std::move(shared), std::move(stop), std::move(timing),
+                                             std::move(resolver));
   });
 }
 

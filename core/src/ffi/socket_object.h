@@ -20,7 +20,7 @@ namespace varnel::ffi {
 // only sets the flag, start releases its listener.
 class FfiWebSocket {
  public:
-  FfiWebSocket(std::string relay_url, std::string token, ws::WsTiming timing = {});
+  FfiWebSocket(std::string relay_url, std::string token, net::ws::WsTiming timing = {});
   FfiWebSocket(const FfiWebSocket&) = delete;
   FfiWebSocket& operator=(const FfiWebSocket&) = delete;
   // Stops a socket that was never stopped, so no thread outlives the object's owner; waits for
@@ -39,11 +39,11 @@ class FfiWebSocket {
 
   const std::string relay_url_;
   const std::string token_;
-  const ws::WsTiming timing_;
+  const net::ws::WsTiming timing_;
   const std::uint64_t id_;
   std::shared_ptr<std::atomic<bool>> stop_flag_;
   // One name look-up at a time for all threads of this object.
-  std::shared_ptr<ws::NameResolver> resolver_;
+  std::shared_ptr<net::ws::NameResolver> resolver_;
   std::mutex slot_mutex_;
   std::optional<std::thread> thread_;
 };

@@ -29,7 +29,7 @@ void set_socket_test_timing(std::uint32_t ping_interval_ms, std::uint32_t reconn
   g_open_timeout_ms.store(open_timeout_ms, std::memory_order_relaxed);
 }
 
-ws::WsTiming with_socket_test_timing(ws::WsTiming timing) {
+net::ws::WsTiming with_socket_test_timing(net::ws::WsTiming timing) {
   override_field(g_ping_interval_ms, timing.ping_interval);
   override_field(g_reconnect_wait_cap_ms, timing.reconnect_wait_cap);
   override_field(g_open_timeout_ms, timing.transport.open);

@@ -13,7 +13,7 @@ void set_socket_test_timing(std::uint32_t ping_interval_ms, std::uint32_t reconn
                             std::uint32_t open_timeout_ms);
 
 // The overrides applied to timing. Any thread.
-ws::WsTiming with_socket_test_timing(ws::WsTiming timing);
+net::ws::WsTiming with_socket_test_timing(net::ws::WsTiming timing);
 
 }  // namespace varnel::ffi
 #endif

@@ -8,7 +8,7 @@
 #include "util/digest.h"
 #include "util/os_random.h"
 
-namespace varnel::upload {
+namespace varnel::net::upload {
 namespace {
 
 using net::ApiClient;
@@ -144,7 +144,7 @@ json::Result<models::Message, UploadError> upload_file(const ApiClient& api,
   return std::move(finalized->message);
 }
 
-}  // namespace varnel::upload
+}  // namespace varnel::net::upload
 
 namespace varnel::net {
 

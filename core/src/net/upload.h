@@ -19,7 +19,7 @@ namespace varnel::net {
 class ApiClient;
 }
 
-namespace varnel::upload {
+namespace varnel::net::upload {
 
 inline constexpr std::uint64_t kLargestUpload = 27'262'976;  // 26 MiB
 inline constexpr std::int64_t kDefaultChunkSize = 524'288;   // 512 KiB
@@ -74,4 +74,4 @@ struct ChunkPlan {
 ChunkPlan plan_chunks(std::uint64_t size, std::int64_t chunk_size,
                       std::optional<std::int64_t> total_chunks);
 
-}  // namespace varnel::upload
+}  // namespace varnel::net::upload

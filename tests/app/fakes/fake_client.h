@@ -45,9 +45,9 @@ class FakeClient final : public app::bindings::FfiClientProtocol {
   app::bindings::FfiAiResult aiSummarize(int64_t sessionId) override;
   void assignToMe(int64_t sessionId) override;
   app::bindings::FfiAuth authLogin(const QString& username, const QString& password,
-                               const QString& deviceName, const QString& platform,
-                               const std::optional<QString>& totpCode,
-                               const std::optional<QString>& approvalClient) override;
+                                   const QString& deviceName, const QString& platform,
+                                   const std::optional<QString>& totpCode,
+                                   const std::optional<QString>& approvalClient) override;
   void authRevoke(int64_t tokenId) override;
   QList<app::bindings::FfiAgentTokenInfo> authTokens() override;
   QString baseUrl() override;
@@ -61,7 +61,7 @@ class FakeClient final : public app::bindings::FfiClientProtocol {
   app::bindings::FfiKbArticle kbGet(int64_t id) override;
   void kbIncrementViews(int64_t id) override;
   app::bindings::FfiKbList kbList(int64_t page, int64_t perPage, int64_t categoryId,
-                              const QString& status, const QString& search) override;
+                                  const QString& status, const QString& search) override;
   QList<app::bindings::FfiKbArticle> kbSearch(const QString& q, int64_t limit) override;
   void kbVote(int64_t id, bool helpful) override;
   QList<app::bindings::FfiAgentUser> listAgents() override;
@@ -87,7 +87,7 @@ class FakeClient final : public app::bindings::FfiClientProtocol {
                          int64_t sortOrder, bool autoAssign) override;
   void saveDepartmentMembers(int64_t id, const QList<int64_t>& userIds) override;
   app::bindings::FfiMessage sendAgentMessage(int64_t sessionId, const QString& body,
-                                         const QString& messageType) override;
+                                             const QString& messageType) override;
   app::bindings::FfiSessionList sessionList(const QString& listType, int64_t departmentId) override;
   void setToken(const std::optional<QString>& token) override;
   app::bindings::FfiStats statsAll() override;
@@ -97,7 +97,7 @@ class FakeClient final : public app::bindings::FfiClientProtocol {
   std::optional<QString> token() override;
   void transfer(int64_t sessionId, int64_t agentId) override;
   app::bindings::FfiMessage uploadAttachment(int64_t sessionId, const QByteArray& fileData,
-                                         const QString& filename) override;
+                                             const QString& filename) override;
 
  private:
   // Logs the call, waits while it is held, then runs its handler (which may throw).

@@ -25,11 +25,12 @@ class FakeCoreServices final : public app::model::CoreServices {
   std::shared_ptr<FakeClient> client(const QString& baseUrl);
 
   std::shared_ptr<app::bindings::FfiClientProtocol> makeClient(const QString& baseUrl) override;
-  std::shared_ptr<app::bindings::FfiClientProtocol> makeClientWithToken(const QString& baseUrl,
-                                                                    const QString& token) override;
-  std::shared_ptr<app::bindings::FfiAccountsProtocol> accountsFromJson(const QString& json) override;
+  std::shared_ptr<app::bindings::FfiClientProtocol> makeClientWithToken(
+      const QString& baseUrl, const QString& token) override;
+  std::shared_ptr<app::bindings::FfiAccountsProtocol> accountsFromJson(
+      const QString& json) override;
   std::shared_ptr<app::bindings::FfiWebSocketProtocol> makeWebSocket(const QString& relayUrl,
-                                                                 const QString& token) override;
+                                                                     const QString& token) override;
   app::bindings::FfiLoginTexts loginTexts(const QString& lang) override;
   std::optional<app::bindings::FfiQrMatrix> loginQr(const QString& text) override;
   QString normalizeBaseUrl(const QString& url) override;
@@ -37,8 +38,9 @@ class FakeCoreServices final : public app::model::CoreServices {
   uint64_t loginPollIntervalMs() override;
   std::optional<app::bindings::FfiPairingUri> parsePairingUri(const QString& uri) override;
   app::bindings::FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
-                                          const QString& serverPublicKey, const QString& deviceName,
-                                          const QString& platform) override;
+                                              const QString& serverPublicKey,
+                                              const QString& deviceName,
+                                              const QString& platform) override;
 
   // Every client made, in order (main thread).
   QList<MadeClient> madeClients;

@@ -1,4 +1,6 @@
 // Account store, migration, stored-text safety, resolved account, display scope and sign-out.
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +53,47 @@ class AccountsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // The store is written back at every start; a text that did not change leaves the file alone,
+  // one that did is written.
+  void theStoreIsWrittenOnlyWhenItsTextChanges() {
+    {
+      ModelTestEnvironment fresh;
+      SessionModel model(fresh.env());
+      model.bootstrap();
+      QVERIFY(model.accounts().isEmpty());
+      QVERIFY(!fresh.settings.contains("support.accounts"));
+      QVERIFY(!QFileInfo::exists(fresh.settings.fileName()));
+    }
+    ModelTestEnvironment env;
+    env.settings.setValue(
+        "support.accounts",
+        storeText({storedAccount(kA, 1, "a.example"), storedAccount(kB, 2, "b.example")}, kKeyA));
+    {
+      SessionModel first(env.env());
+      first.bootstrap();  // the store's own rendering of the text
+    }
+    env.settings.sync();
+    const QString file = env.settings.fileName();
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    const auto setOld = [&] {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    setOld();
+    SessionModel model(env.env());
+    model.bootstrap();
+    QCOMPARE(QFileInfo(file).lastModified().toUTC(), old);
+
+    env.keychain.set("tok-b", tokenItemName(kKeyB));  // the active account has none: B is taken
+    model.bootstrap();
+    QVERIFY(QFileInfo(file).lastModified().toUTC() != old);
+    QSettings written(file, QSettings::IniFormat);
+    QVERIFY(written.value("support.accounts")
+                .toString()
+                .contains(QStringLiteral("\"active\":\"") + kKeyB));
+  }
+
   void anUnreadableStoredTextIsNeverLost() {
     ModelTestEnvironment env;
     // The second member's user id is text: the core reads the whole list as empty.

@@ -63,7 +63,8 @@ class NetworkMonitorTest : public QObject {
   void oneReportAfterStart() {
     NetworkMonitor monitor;
     QList<bool> reports;
-    QObject::connect(&monitor, &NetworkMonitor::changed, [&](bool online) { reports.append(online); });
+    QObject::connect(&monitor, &NetworkMonitor::changed,
+                     [&](bool online) { reports.append(online); });
     monitor.start();
     QVERIFY(reports.isEmpty());  // not from inside start()
     drain();
@@ -81,7 +82,8 @@ class NetworkMonitorTest : public QObject {
     if (!qtBackendIsGlib()) QSKIP("Qt's reachability backend here is not GIO's");
     NetworkMonitor monitor;
     QList<bool> reports;
-    QObject::connect(&monitor, &NetworkMonitor::changed, [&](bool online) { reports.append(online); });
+    QObject::connect(&monitor, &NetworkMonitor::changed,
+                     [&](bool online) { reports.append(online); });
     monitor.start();
     drain();
     announceGioChange();
@@ -101,7 +103,8 @@ class NetworkMonitorTest : public QObject {
     monitor.start();
     drain();  // the first report finds no callback
     QList<bool> reports;
-    QObject::connect(&monitor, &NetworkMonitor::changed, [&](bool online) { reports.append(online); });
+    QObject::connect(&monitor, &NetworkMonitor::changed,
+                     [&](bool online) { reports.append(online); });
     QVERIFY(reports.isEmpty());
     announceGioChange();
     QCOMPARE(reports.size(), 1);
@@ -110,7 +113,8 @@ class NetworkMonitorTest : public QObject {
   void stopDropsAQueuedReport() {
     NetworkMonitor monitor;
     QList<bool> reports;
-    QObject::connect(&monitor, &NetworkMonitor::changed, [&](bool online) { reports.append(online); });
+    QObject::connect(&monitor, &NetworkMonitor::changed,
+                     [&](bool online) { reports.append(online); });
     monitor.start();
     monitor.stop();
     drain();
@@ -121,7 +125,8 @@ class NetworkMonitorTest : public QObject {
     QList<bool> reports;
     {
       NetworkMonitor monitor;
-      QObject::connect(&monitor, &NetworkMonitor::changed, [&](bool online) { reports.append(online); });
+      QObject::connect(&monitor, &NetworkMonitor::changed,
+                       [&](bool online) { reports.append(online); });
       monitor.start();
     }
     if (qtBackendIsGlib())

@@ -14,7 +14,7 @@
 #include "special_files.h"
 
 namespace fs = std::filesystem;
-using namespace varnel::attachment;
+using namespace varnel::cache;
 using namespace std::chrono_literals;
 
 namespace {

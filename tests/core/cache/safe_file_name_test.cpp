@@ -6,7 +6,7 @@
 
 namespace {
 
-using varnel::attachment::safe_file_name;
+using varnel::cache::safe_file_name;
 
 struct NameCase {
   std::string input;

@@ -64,7 +64,6 @@ class ClientFilesTest : public varnel::testing::FakeServerSuite {
   fs::path folder_;
 };
 
-
 std::string detail_of(const Outcome& outcome) {
   auto reader = reader_of(outcome.error);
   reader.read_i32();

@@ -68,9 +68,7 @@ class ClientObjectTest : public varnel::testing::FakeServerSuite {
           to_buffer(optional_text(std::nullopt)), s);
     });
   }
-
 };
-
 
 std::int64_t reference_count(const ClientRef& client) {
   return varnel::ffi::reference_count<FfiClient>(client.get());

@@ -90,13 +90,13 @@ TEST(MessageConversion, OnlyTheFirstAttachmentWithASafeName) {
   EXPECT_EQ(out.sender_type, "customer");
   EXPECT_EQ(out.message_type, "file");
   EXPECT_EQ(out.attachment_url, "https://x/files/1");
-  EXPECT_EQ(out.attachment_name, attachment::safe_file_name("../../etc/passwd"));
+  EXPECT_EQ(out.attachment_name, cache::safe_file_name("../../etc/passwd"));
   EXPECT_EQ(out.attachment_name, "passwd");
   EXPECT_EQ(out.attachment_size, 100);
   EXPECT_EQ(out.attachment_mime, "image/png");
 
   m.attachments = {attachment(4, std::string(""), std::string("b.png"))};
-  EXPECT_EQ(FfiMessage::from(m).attachment_name, attachment::safe_file_name(""));
+  EXPECT_EQ(FfiMessage::from(m).attachment_name, cache::safe_file_name(""));
   m.attachments = {attachment(5, std::nullopt, std::string("dir/b.png"))};
   EXPECT_EQ(FfiMessage::from(m).attachment_name, "b.png");
   m.attachments = {attachment(6, std::nullopt, std::nullopt)};

@@ -103,7 +103,7 @@ TEST(SocketFaults, StartAndStopRacingOnManyThreads) {
   for (const Case& c : {Case{"two threads", 2, 200}, Case{"eight threads", 8, 60}}) {
     SCOPED_TRACE(c.name);
     auto counts = std::make_shared<Counts>();
-    ws::WsTiming timing;
+    net::ws::WsTiming timing;
     timing.wait_slice = 2ms;
     FfiWebSocket socket("http://127.0.0.1:" + std::to_string(closed_port()) + "/relay", "tok",
                         timing);
@@ -243,7 +243,7 @@ struct HangingLookup {
   int started = 0;
   int running = 0;
 
-  ws::NameLookup function() {
+  net::ws::NameLookup function() {
     return [this](const std::string&, const std::string&) {
       std::unique_lock lock(mutex);
       ++started;
@@ -271,7 +271,7 @@ TEST(SocketFaults, HangingLookupsAreBoundedToOnePerSocket) {
   for (const int sockets : {1, 3}) {
     SCOPED_TRACE(std::to_string(sockets) + " sockets");
     HangingLookup lookup;
-    ws::WsTiming timing;
+    net::ws::WsTiming timing;
     timing.lookup = lookup.function();
     timing.transport.stop_poll = 2ms;
     auto counts = std::make_shared<Counts>();

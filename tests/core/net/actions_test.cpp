@@ -44,7 +44,6 @@ class Actions : public varnel::testing::FakeServerSuite {
   test::RecordedPacing probe_;
 };
 
-
 TEST_F(Actions, EachActionSendsItsExactRequestAndReadsItsReply) {
   const std::string token = server_->issue_token("anna");
   const auto second = server_->control_post("/__control/token", {{"login", "anna"}});

@@ -32,7 +32,6 @@ class Engine : public varnel::testing::FakeServerSuite {
   test::RecordedPacing probe_{1003};  // jitter 1003 mod 250 = 3 ms
 };
 
-
 TEST_F(Engine, ServerFailuresAreTriedFourTimesWithGrowingWaits) {
   fault({{"action", "me"}, {"kind", "status"}, {"status", 503}, {"times", 4}, {"body", "busy"}});
   auto result = me(client(token_));

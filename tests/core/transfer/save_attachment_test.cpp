@@ -40,33 +40,33 @@ class SaveAttachment : public ::testing::Test {
 
 TEST_F(SaveAttachment, StoresUnderTheKeyFolderWithTheSafeName) {
   const auto api = client();
-  const auto path = attachment::save_attachment(api, "/files/7/rechnung.pdf",
-                                                std::string("../Rech:nung.pdf"), 3, dir_.string());
+  const auto path = cache::save_attachment(api, "/files/7/rechnung.pdf",
+                                           std::string("../Rech:nung.pdf"), 3, dir_.string());
   ASSERT_TRUE(path);
-  const auto key = attachment::folder_key(api.base_url(), "/files/7/rechnung.pdf");
+  const auto key = cache::folder_key(api.base_url(), "/files/7/rechnung.pdf");
   EXPECT_EQ(*path, (dir_ / key / "Rech_nung.pdf").string());
   std::ifstream in(*path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "PDF");
 
   // Without a usable name the last part of the URL names the file.
-  const auto from_url = attachment::save_attachment(api, "/files/7/rechnung.pdf", std::string("  "),
-                                                    -1, dir_.string());
+  const auto from_url =
+      cache::save_attachment(api, "/files/7/rechnung.pdf", std::string("  "), -1, dir_.string());
   ASSERT_TRUE(from_url);
   EXPECT_EQ(fs::path(*from_url).filename(), "rechnung.pdf");
 }
 
 TEST_F(SaveAttachment, DownloadFailureTouchesNothingAndStoreFailureSaysWhere) {
-  const auto missing = attachment::save_attachment(client(), "/files/none.pdf", std::nullopt,
-                                                   std::nullopt, dir_.string());
+  const auto missing = cache::save_attachment(client(), "/files/none.pdf", std::nullopt,
+                                              std::nullopt, dir_.string());
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(std::holds_alternative<attachment::SaveError::Api>(missing.error().value));
+  EXPECT_TRUE(std::holds_alternative<cache::SaveError::Api>(missing.error().value));
   EXPECT_FALSE(fs::exists(dir_));
 
   std::ofstream(dir_.string()) << "a file where the folder should be";
-  const auto blocked = attachment::save_attachment(client(), "/files/7/rechnung.pdf", std::nullopt,
-                                                   std::nullopt, dir_.string());
+  const auto blocked = cache::save_attachment(client(), "/files/7/rechnung.pdf", std::nullopt,
+                                              std::nullopt, dir_.string());
   ASSERT_FALSE(blocked);
-  const auto* store = std::get_if<attachment::SaveError::Store>(&blocked.error().value);
+  const auto* store = std::get_if<cache::SaveError::Store>(&blocked.error().value);
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(store->message.starts_with(dir_.string() + ": ")) << store->message;
   fs::remove(dir_);
@@ -77,15 +77,15 @@ TEST_F(SaveAttachment, DownloadFailureTouchesNothingAndStoreFailureSaysWhere) {
 // with it a pool thread, until someone writes into it). The bound only detects such a hang.
 TEST_F(SaveAttachment, ReplacesAFifoASocketOrAFolderAtTheTarget) {
   const auto api = client();
-  const fs::path folder = dir_ / attachment::folder_key(api.base_url(), "/files/7/rechnung.pdf");
+  const fs::path folder = dir_ / cache::folder_key(api.base_url(), "/files/7/rechnung.pdf");
   const fs::path target = folder / "rechnung.pdf";
   for (const auto& special : varnel::test::special_files()) {
     SCOPED_TRACE(special.name);
     fs::create_directories(folder);
     special.plant(target);
     auto saved = std::async(std::launch::async, [&] {
-      return attachment::save_attachment(api, "/files/7/rechnung.pdf", std::nullopt, std::nullopt,
-                                         dir_.string());
+      return cache::save_attachment(api, "/files/7/rechnung.pdf", std::nullopt, std::nullopt,
+                                    dir_.string());
     });
     if (saved.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
       varnel::test::release_fifo_reader(target);
@@ -126,8 +126,7 @@ TEST_F(SaveAttachment, CutShortAttemptsNeitherCorruptNorLeaveTemporaries) {
                           .get<std::string>();
   const auto api = client();
   server_.script_fault("download", {{"kind", "truncated"}, {"times", 2}});
-  const auto path =
-      attachment::save_attachment(api, served, std::nullopt, std::nullopt, dir_.string());
+  const auto path = cache::save_attachment(api, served, std::nullopt, std::nullopt, dir_.string());
   ASSERT_TRUE(path);
   std::ifstream in(*path, std::ios::binary);
   const std::string stored(std::istreambuf_iterator<char>(in), {});
@@ -136,9 +135,9 @@ TEST_F(SaveAttachment, CutShortAttemptsNeitherCorruptNorLeaveTemporaries) {
 
   server_.script_fault("download", {{"kind", "truncated"}, {"times", 4}});
   const auto failed =
-      attachment::save_attachment(api, served, std::nullopt, std::nullopt, dir_.string());
+      cache::save_attachment(api, served, std::nullopt, std::nullopt, dir_.string());
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(std::holds_alternative<attachment::SaveError::Api>(failed.error().value));
+  EXPECT_TRUE(std::holds_alternative<cache::SaveError::Api>(failed.error().value));
   std::ifstream again(*path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), stored);
   std::vector<std::string> names;

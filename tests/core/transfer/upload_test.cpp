@@ -13,7 +13,7 @@
 namespace {
 
 namespace net = varnel::net;
-using namespace varnel::upload;
+using namespace varnel::net::upload;
 using varnel::testing::FakeServer;
 
 TEST(UploadRules, ExtensionsAndMimeTypes) {

@@ -24,7 +24,7 @@
 #include "net/ws/websocket_service.h"
 #include "ws_test_support.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 namespace asio = boost::asio;
@@ -228,4 +228,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

@@ -14,7 +14,7 @@
 #include "testing/fake_server.h"
 #include "ws_test_support.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 using namespace std::chrono_literals;
@@ -385,4 +385,4 @@ TEST(ReconnectWait, ACapShortensTheLongerWaits) {
 }
 
 }  // namespace
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

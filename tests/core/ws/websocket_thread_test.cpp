@@ -10,7 +10,7 @@
 #include "testing/fake_server.h"
 #include "ws_test_support.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,4 +72,4 @@ TEST(WebSocketThread, StartAndStopWhileEventsArrive) {
 }
 
 }  // namespace
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

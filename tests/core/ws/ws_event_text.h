@@ -6,7 +6,7 @@
 
 #include "net/ws/ws_event.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 
 inline std::string describe_id(const std::optional<std::int64_t>& id) {
   return id ? std::to_string(*id) : "-";
@@ -37,4 +37,4 @@ inline std::string describe(const WsEvent& event) {
   return std::visit(Describe{}, event.value);
 }
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

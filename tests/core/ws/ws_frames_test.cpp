@@ -7,7 +7,7 @@
 
 #include "ws_event_text.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 TEST(WsScheme, MapsOnlyExactLowerCaseHttpPrefixes) {
@@ -94,4 +94,4 @@ TEST(ParseFrame, ReadsEveryAcceptedShapeAndIgnoresTheRest) {
 }
 
 }  // namespace
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

@@ -21,7 +21,7 @@
 #include "net/ws/websocket_service.h"
 #include "ws_event_text.h"
 
-namespace varnel::ws::test {
+namespace varnel::net::ws::test {
 
 using namespace std::chrono_literals;
 
@@ -152,4 +152,4 @@ class SilentServer {
   std::vector<int> accepted_;
 };
 
-}  // namespace varnel::ws::test
+}  // namespace varnel::net::ws::test

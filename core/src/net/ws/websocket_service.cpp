@@ -9,7 +9,7 @@
 
 #include "net/ws/ws_frames.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -162,4 +162,4 @@ void run_socket_thread_with_resolver(std::string relay_url, std::string token,
   listener.reset();
 }
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

@@ -11,7 +11,7 @@
 #include "net/ws/ws_event.h"
 #include "net/ws/ws_transport.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 
 // Pauses the calling thread for the given time; tests pass one that returns at once.
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
@@ -73,4 +73,4 @@ void run_socket_thread_with_resolver(std::string relay_url, std::string token,
                                      std::shared_ptr<const std::atomic<bool>> stop, WsTiming timing,
                                      std::shared_ptr<NameResolver> resolver);
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

@@ -8,7 +8,7 @@
 
 #include "models/message.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 
 // One socket event. The cases sit in value; every session id is at least 1.
 struct WsEvent {
@@ -55,4 +55,4 @@ class WsListener {
   virtual void on_event(WsEvent event) = 0;
 };
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

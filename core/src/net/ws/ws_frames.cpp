@@ -6,7 +6,7 @@
 #include "json/value.h"
 #include "models/message.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 constexpr const char* kTopics[] = {"support:queued", "support:assigned", "support:transferred",
@@ -93,4 +93,4 @@ std::optional<WsEvent> parse_frame(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

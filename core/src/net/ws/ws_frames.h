@@ -7,7 +7,7 @@
 
 #include "net/ws/ws_event.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 
 // The relay URL with a leading "https://" turned into "wss://" and "http://" into "ws://"
 // (exact, case-sensitive prefixes); any other text is returned unchanged.
@@ -19,4 +19,4 @@ std::string build_subscribe();
 // The event one text frame carries, or none for anything the socket does not act on.
 std::optional<WsEvent> parse_frame(std::string_view text);
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

@@ -32,7 +32,7 @@
 
 #include "net/root_certs.h"
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 namespace {
 
 namespace asio = boost::asio;
@@ -493,4 +493,4 @@ std::uint64_t WsTransport::heard() const {
   return impl_->link ? impl_->link->heard : 0;
 }
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

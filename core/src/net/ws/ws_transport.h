@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace varnel::ws {
+namespace varnel::net::ws {
 
 // Bounds of the blocking operations of a connection.
 struct TransportTimeouts {
@@ -124,4 +124,4 @@ class WsTransport {
 // True when value may go into an HTTP header field: no byte below 0x20 other than tab, no 0x7F.
 bool is_valid_header_value(std::string_view value);
 
-}  // namespace varnel::ws
+}  // namespace varnel::net::ws

@@ -1,9 +1,13 @@
 // The program over its real environment: a second start on the same bus raises the first and
-// ends; a stored account restores through the splash against the fake support server.
+// ends; a stored account restores through the splash against the fake support server; a start
+// at login with the minimised option stays iconic under a real window manager.
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +15,7 @@
 #include "model/model_probe.h"
 #include "model/session_model.h"
 #include "platform/keychain.h"
+#include "platform/login_item.h"
 #include "platform/secret_service_keychain.h"
 #include "program/program_environment.h"
 #include "program/single_instance.h"
@@ -26,6 +31,105 @@ using namespace varnel::app;
 using namespace varnel::testing;
 using views::Shell;
 using SessionPhase = model::SessionModel::Phase;
+
+namespace {
+
+// Runs `program` to its end; its standard output.
+QString output(const QString& program, const QStringList& arguments, const QString& display) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display);
+  process.setProcessEnvironment(env);
+  process.start(program, arguments);
+  if (!process.waitForFinished(10000)) return {};
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A private X server (Xvfb, 1280×1024) with a small window manager (openbox), and what xprop
+// reads from it.
+class WindowManagerSession {
+ public:
+  WindowManagerSession() = default;
+  WindowManagerSession(const WindowManagerSession&) = delete;
+  WindowManagerSession& operator=(const WindowManagerSession&) = delete;
+  ~WindowManagerSession() {
+    for (QProcess* process : {&manager_, &server_}) {
+      process->terminate();
+      if (!process->waitForFinished(5000)) process->kill();
+      process->waitForFinished(5000);
+    }
+  }
+
+  // The tools that are missing, or empty when everything is there.
+  static QStringList missingTools() {
+    QStringList missing;
+    for (const char* tool : {"Xvfb", "openbox", "xprop"}) {
+      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) missing << tool;
+    }
+    return missing;
+  }
+
+  // Empty when the server runs and the manager has taken over, else what went wrong.
+  QString start() {
+    // Xvfb names its display on the descriptor given: here its standard output.
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")});
+    QByteArray number;
+    while (!number.endsWith('\n')) {
+      if (!server_.waitForReadyRead(30000)) return QStringLiteral("Xvfb named no display");
+      number += server_.readAllStandardOutput();
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    manager_.setProcessEnvironment(env);
+    manager_.setStandardOutputFile(QProcess::nullDevice());
+    manager_.setStandardErrorFile(QProcess::nullDevice());  // notes about its menu
+    manager_.start(QStringLiteral("openbox"), {});
+    // The manager has taken over once it names itself on the root window.
+    const bool managed = processUntil(
+        [this] {
+          return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+              .contains(QStringLiteral("window id"));
+        },
+        30000);
+    if (managed) return {};
+    return QStringLiteral("openbox did not take over %1 (%2)")
+        .arg(display_, manager_.state() == QProcess::Running ? QStringLiteral("running")
+                                                             : QStringLiteral("ended"));
+  }
+
+  QString display() const { return display_; }
+  QString xprop(const QStringList& arguments) const {
+    return output(QStringLiteral("xprop"), arguments, display_);
+  }
+  // The managed top-level windows.
+  QStringList clients() const {
+    const QString list = xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+    const qsizetype hash = list.indexOf(QLatin1Char('#'));
+    if (hash < 0) return {};
+    QStringList ids = list.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString& id : ids) id = id.trimmed();
+    return ids;
+  }
+  // The ICCCM state the manager gave `window` ("Normal", "Iconic", ...).
+  QString state(const QString& window) const {
+    const QString text = xprop({QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
+    const qsizetype at = text.indexOf(QStringLiteral("window state: "));
+    if (at < 0) return {};
+    return text.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+  }
+
+ private:
+  QProcess server_;
+  QProcess manager_;
+  QString display_;
+};
+
+}  // namespace
 
 class ProgramTest : public QObject {
   Q_OBJECT
@@ -105,6 +209,120 @@ class ProgramTest : public QObject {
     QVERIFY(!shell.model().errorMessage());
     QVERIFY(!server.requests_for("me").empty());
     shell.shutdown();
+  }
+
+  // The items the start reads ahead: the active account's token from the stored text alone, and
+  // every account's through the core, the active one first; nothing for what is not a store.
+  void theTokensReadAheadAreTheStoredAccounts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("active");
+    QTest::addColumn<QStringList>("all");
+    const QString a = QStringLiteral("https://a.example");
+    const QString b = QStringLiteral("https://b.example");
+    const QString tokenA = platform::tokenItemName(a + QStringLiteral("#1"));
+    const QString tokenB = platform::tokenItemName(b + QStringLiteral("#2"));
+    QTest::newRow("no store") << QString() << QStringList() << QStringList();
+    QTest::newRow("second account active") << storeText({storedAccount(a, 1, QStringLiteral("A")),
+                                                         storedAccount(b, 2, QStringLiteral("B"))},
+                                                        b + QStringLiteral("#2"))
+                                           << QStringList{tokenB} << QStringList{tokenB, tokenA};
+    QTest::newRow("not a store") << QStringLiteral("{\"active\": 5") << QStringList()
+                                 << QStringList();
+  }
+  void theTokensReadAheadAreTheStoredAccounts() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, active);
+    QFETCH(QStringList, all);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("support.conf"));
+    if (!text.isNull()) {
+      QSettings settings(file, QSettings::IniFormat);
+      settings.setValue("support.accounts", text);
+    }
+    QCOMPARE(program::activeTokenName(file), active);
+    QCOMPARE(program::tokenNamesToPrefetch(file), all);
+  }
+
+  // Started at login with "Dabei minimiert starten" on: the one window is iconic from its first
+  // mapping and stays so while an account is restored behind it, with no splash.
+  void aLoginStartStaysIconicUnderAWindowManager_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("fresh profile") << false;
+    QTest::newRow("account restored") << true;
+  }
+  void aLoginStartStaysIconicUnderAWindowManager() {
+    QFETCH(bool, stored);
+    const QStringList missing = WindowManagerSession::missingTools();
+    if (!missing.isEmpty()) {
+      QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps installs them)")
+                           .arg(missing.join(QStringLiteral(", ")))));
+    }
+    WindowManagerSession session;
+    const QString failure = session.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString program = QStringLiteral(VARNEL_PROGRAM);
+    std::unique_ptr<FakeServer> server;
+    {
+      QDir().mkpath(config + QStringLiteral("/de.varnel.support"));
+      QSettings settings(config + QStringLiteral("/de.varnel.support/support.conf"),
+                         QSettings::IniFormat);
+      platform::LoginItem loginItem(config + QStringLiteral("/autostart"), program, settings, true);
+      QVERIFY(loginItem.set(true));
+      loginItem.setStartsMinimized(true);
+      if (stored) {
+        server = std::make_unique<FakeServer>();
+        const QString baseUrl = QString::fromStdString(server->base_url());
+        const auto token = server->control_post("/__control/token", {{"login", "anna"}});
+        const QString key = baseUrl + QStringLiteral("#1");
+        settings.setValue("support.accounts",
+                          storeText({storedAccount(baseUrl, 1, QStringLiteral("Demo"))}, key));
+        platform::SecretServiceKeychain keychain;
+        QVERIFY(keychain.set(QString::fromStdString(token.at("token").get<std::string>()),
+                             platform::tokenItemName(key)));
+      }
+    }
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), session.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(program, {QLatin1String(platform::LoginItem::kAutostartArgument)});
+    QVERIFY(run.waitForStarted());
+    const auto stopRun = qScopeGuard([&run] {
+      run.terminate();
+      if (!run.waitForFinished(10000)) run.kill();
+      run.waitForFinished(5000);
+    });
+
+    // Managed, and its state set by the manager; then anything the program does right after.
+    QVERIFY(processUntil(
+        [&] {
+          const QStringList managed = session.clients();
+          return !managed.isEmpty() && !session.state(managed.first()).isEmpty();
+        },
+        30000));
+    QTest::qWait(500);
+    QStringList windows = session.clients();
+    QCOMPARE(windows.size(), 1);  // no splash
+    QCOMPARE(session.state(windows.first()), QStringLiteral("Iconic"));
+
+    if (stored) {
+      // The restore reaches the main screen (its theme is fetched right after) and builds
+      // nothing that would bring the window up.
+      QVERIFY(processUntil([&] { return !server->requests_for("theme").empty(); }, 30000));
+      QTest::qWait(500);
+      windows = session.clients();
+      QCOMPARE(windows.size(), 1);
+      QCOMPARE(session.state(windows.first()), QStringLiteral("Iconic"));
+    }
+    QCOMPARE(run.state(), QProcess::Running);
   }
 };
 

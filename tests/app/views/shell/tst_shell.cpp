@@ -2,6 +2,7 @@
 // and toast, the main window's menu and the settings window.
 #include <QAction>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -10,15 +11,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fakes/gated_keychain.h"
 #include "fakes/model_test_environment.h"
 #include "model/model_probe.h"
 #include "model/session_model.h"
 #include "model/session_samples.h"
 #include "platform/keychain.h"
+#include "platform/prefetched_keychain.h"
 #include "view_test_support.h"
 #include "views/common/colors.h"
 #include "views/common/empty_state_view.h"
 #include "views/common/segmented_control.h"
+#include "views/common/symbols.h"
+#include "views/common/theme.h"
 #include "views/common/toast.h"
 #include "views/conversation/composer_bar.h"
 #include "views/conversation/composer_edit.h"
@@ -32,6 +37,8 @@
 #include "views/shell/settings_window.h"
 #include "views/shell/shell.h"
 #include "views/shell/splash_window.h"
+#include "views/signin/account_chooser_view.h"
+#include "views/signin/onboarding_view.h"
 
 using namespace varnel::app::views;
 using varnel::app::bindings::FfiApiError;
@@ -51,6 +58,33 @@ void storeOne(ModelTestEnvironment& env) {
                         storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
   env.keychain.set("tok-a", tokenItemName(kKeyA));
   env.core.client(kA)->answer("me", profile(1, "anna"));
+}
+
+// The splash windows that exist now, shown or about to be deleted.
+int splashWindows() {
+  int count = 0;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    count += qobject_cast<SplashView*>(window) != nullptr;
+  return count;
+}
+
+// Whether `widget` as grabbed shows a pixel of exactly `color`.
+bool shows(QWidget* widget, const QColor& color) {
+  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y).rgb() == color.rgb()) return true;
+    }
+  }
+  return false;
+}
+
+// The headset symbol of the sign-in screen now shown.
+SymbolLabel* headset(Shell& shell) {
+  for (auto* label : shell.mainWindow().findChildren<SymbolLabel*>()) {
+    if (label->symbolName() == QStringLiteral("headset") && label->isVisible()) return label;
+  }
+  return nullptr;
 }
 
 // Options that keep the autostart entry in the test's folder.
@@ -115,6 +149,7 @@ class ShellTest : public QObject {
     shell.start();
     QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);
     QVERIFY(!shell.splash().panel());
+    QCOMPARE(splashWindows(), 0);  // none was made, not even for a moment
     QVERIFY(shell.mainWindow().isVisible());
     QCoreApplication::processEvents();
     QVERIFY(shell.mainWindow().isVisible());
@@ -134,6 +169,8 @@ class ShellTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!shell.mainWindow().isVisible());
     QCOMPARE(shell.splash().hiddenWindows(), QList<QWidget*>{&shell.mainWindow()});
+    // The sign-in screen a restore skips is never built.
+    QVERIFY(!shell.mainWindow().findChild<signin::OnboardingView*>());
     env.settle();
     QCOMPARE(shell.model().phase(), SessionModel::Phase::loading);
     env.clock.advance(5s);
@@ -152,7 +189,7 @@ class ShellTest : public QObject {
         "me", FfiApiError(FfiApiError::Kind::Unauthorized, QStringLiteral("abgelaufen")));
     Shell shell(env.env(), optionsFor(env));
     shell.start();
-    QCoreApplication::processEvents();
+    // Kept back behind the splash from the start; the refusal may come back in the next turn.
     QVERIFY(!shell.mainWindow().isVisible());
     env.settle();
     env.clock.advance(5s);
@@ -417,6 +454,123 @@ class ShellTest : public QObject {
              qPrintable(QString::number(splitter->widget(0)->width())));
     QCOMPARE(tab->emptyState()->title(), QStringLiteral("Keine Konversation gewählt"));
     QCOMPARE(tab->emptyState()->description(), QStringLiteral("Wähle links eine Session."));
+  }
+
+  // Before any theme is known the sign-in symbols are in the brand colour, whatever highlight
+  // the style's palette came with, and they follow every later tint.
+  void signInSymbolsTakeTheTint_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("sign-in form") << false;
+    QTest::newRow("account chooser") << true;
+  }
+  void signInSymbolsTakeTheTint() {
+    QFETCH(bool, stored);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    const QColor styleBlue = QApplication::palette().color(QPalette::Highlight);
+    QVERIFY(styleBlue.rgb() != brandColor().rgb());
+    ModelTestEnvironment env;
+    if (stored) {
+      env.settings.setValue("support.accounts",
+                            storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
+    }
+    Shell shell(env.env(), optionsFor(env));
+    shell.start();
+    QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);
+    auto* view = qobject_cast<signin::OnboardingView*>(shell.mainWindow().rootView()->page());
+    QVERIFY(view);
+    QCOMPARE(view->chooser() != nullptr && view->chooser()->isVisible(), stored);
+    SymbolLabel* symbol = headset(shell);
+    QVERIFY(symbol);
+    QVERIFY(shows(symbol, brandColor()));
+    QVERIFY(!shows(symbol, styleBlue));
+
+    const QColor theme(0x11, 0xAA, 0x55);
+    applyTint(theme);
+    QVERIFY(shows(symbol, theme));
+    QVERIFY(!shows(symbol, brandColor()));
+    applyTint(brandColor());
+  }
+
+  void theSplashSitsInTheMiddleOfTheScreen_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("origin");
+    const QSize splash(SplashView::kWidth, SplashView::kHeight);
+    QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << QPoint(420, 342);
+    QTest::newRow("odd pixels left over") << QRect(0, 0, 1281, 1025) << QPoint(420, 342);
+    QTest::newRow("second screen, below a panel")
+        << QRect(1920, 28, 1280, 996) << QPoint(1920 + 420, 28 + 328);
+    QTest::newRow("exactly the splash") << QRect(QPoint(5, 7), splash) << QPoint(5, 7);
+  }
+  void theSplashSitsInTheMiddleOfTheScreen() {
+    QFETCH(QRect, area);
+    QFETCH(QPoint, origin);
+    QCOMPARE(centeredOrigin(area, QSize(SplashView::kWidth, SplashView::kHeight)), origin);
+  }
+
+  void theShownSplashUsesTheScreensMiddle() {
+    ModelTestEnvironment env;
+    storeOne(env);
+    Shell shell(env.env(), optionsFor(env));
+    shell.start();
+    SplashView* panel = shell.splash().panel();
+    QVERIFY(panel);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(panel->frameGeometry().topLeft(), centeredOrigin(area, panel->size()));
+  }
+
+  // A credential store that takes its time (a keyring waiting for its password): the splash
+  // covers the wait, no window is shown before the phase is known, and the start goes on once
+  // the store answers.
+  void aSlowCredentialStoreIsWaitedForBehindTheSplash_data() {
+    QTest::addColumn<bool>("token");
+    QTest::newRow("restoring") << true;
+    QTest::newRow("no token") << false;
+  }
+  void aSlowCredentialStoreIsWaitedForBehindTheSplash() {
+    QFETCH(bool, token);
+    ModelTestEnvironment env;
+    env.settings.setValue("support.accounts",
+                          storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
+    env.core.client(kA)->answer("me", profile(1, "anna"));
+    auto store = std::make_shared<GatedKeychain>();
+    if (token) store->put(tokenItemName(kKeyA), QStringLiteral("tok-a"));
+    store->closeGate();
+    varnel::app::platform::PrefetchedKeychain credentials(store);
+    credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
+    store->waitForHeldRead();
+    varnel::app::model::ModelEnvironment e = env.env();
+    e.keychain = &credentials;
+    ShellOptions options = optionsFor(env);
+    options.credentials = &credentials;
+    Shell shell(e, options);
+    shell.start();
+    QVERIFY(shell.splash().panel());
+    QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);  // not bootstrapped yet
+    QCoreApplication::processEvents();
+    QVERIFY(!shell.mainWindow().isVisible());
+    QVERIFY(!shell.mainWindow().rootView()->page());
+
+    store->openGate();
+    QTRY_VERIFY(shell.model().phase() != SessionModel::Phase::onboarding ||
+                !shell.splash().panel());
+    if (token) {
+      QCOMPARE(shell.model().phase(), SessionModel::Phase::loading);
+      QVERIFY(shell.splash().panel());
+      QVERIFY(!shell.mainWindow().isVisible());
+      env.settle();
+      env.clock.advance(5s);
+      env.settle();
+      QCOMPARE(shell.model().phase(), SessionModel::Phase::main);
+    }
+    QVERIFY(!shell.splash().panel());
+    QVERIFY(shell.mainWindow().isVisible());
+    QVERIFY(shell.mainWindow().rootView()->page());
+    // The token was read once, ahead; later reads ask the store afresh.
+    QCOMPARE(store->reads().first(), tokenItemName(kKeyA));
+    const qsizetype reads = store->reads().size();
+    QCOMPARE(credentials.get(tokenItemName(kKeyA)).has_value(), token);
+    QCOMPARE(store->reads().size(), reads + 1);
+    shell.shutdown();
   }
 
   void screenshots() {

@@ -162,8 +162,8 @@ class SignInViewsTest : public QObject {
       rig.env.settle();
       QVERIFY(rig.view->approvalView() && rig.view->approvalView()->isVisible());
     }
-    QCOMPARE(rig.view->chooser()->isVisible(), chooser);
-    QCOMPARE(rig.view->formArea()->isVisible(), !chooser);
+    QCOMPARE(rig.view->chooser() && rig.view->chooser()->isVisible(), chooser);
+    QCOMPARE(rig.view->formArea() && rig.view->formArea()->isVisible(), !chooser);
     if (chooser) return;
     QCOMPARE(rig.view->subtitleLabel()->text(), subtitle);
     QCOMPARE(rig.view->modePicker()->isVisible(), picker);

@@ -1,0 +1,58 @@
+// A credential store that reads the items start-up needs ahead of time, on a thread of its own.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/keychain.h"
+
+namespace varnel::app::platform {
+
+// Wraps a store whose reads are slow (a D-Bus exchange each, or an unlock prompt): `prefetch`
+// reads the items named by functions on a worker thread while the program starts, and until
+// `endPrefetch` a read of one of those items is answered from what the worker read (waiting for
+// it when it is still busy). Every other read, and every read after `endPrefetch`, asks the store.
+// Writes and removals go to the store at once and keep the answers read ahead current, so a read
+// never gives an older value than one written through this object. The wrapped store must allow
+// calls from two threads at once. The object lives on the main thread; reads and writes may come
+// from any thread.
+class PrefetchedKeychain final : public QObject, public Keychain {
+  Q_OBJECT
+
+ public:
+  explicit PrefetchedKeychain(std::shared_ptr<Keychain> store, QObject* parent = nullptr);
+  // A worker still waiting for the store is left to finish on its own.
+  ~PrefetchedKeychain() override;
+
+  using Names = std::function<QStringList()>;
+  // Starts the worker: for each stage in turn it calls the function (which may read files or wait
+  // for the core) and reads each item it names that was not read yet. At most once. Main thread.
+  void prefetch(std::vector<Names> stages);
+  // Waits up to `timeout` for the worker; whether it is done (true when none was started).
+  bool waitPrefetched(std::chrono::milliseconds timeout);
+  // From now on every read asks the store; the answers read ahead are dropped.
+  void endPrefetch();
+
+  bool set(const QString& text, const QString& name) override;
+  std::optional<QString> get(const QString& name) override;
+  void remove(const QString& name) override;
+
+ Q_SIGNALS:
+  // The worker is done; emitted on the main thread, once.
+  void prefetched();
+
+ private:
+  struct State;
+  std::shared_ptr<Keychain> store_;
+  std::shared_ptr<State> state_;
+  std::thread worker_;
+};
+
+}  // namespace varnel::app::platform
