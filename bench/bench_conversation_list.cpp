@@ -2,9 +2,9 @@
 // 900 × 600) in the bubble list, beside a bare QListView over a QStringListModel of the same
 // texts with word wrap, in the same run; and one appended message. Counter view_kB: what the
 // view itself holds once it has painted, i.e. the heap's growth (small blocks and mapped large
-// ones) from the model change to the paint, each time with a view that never showed rows before.
-// The rows are the model's (shared with the benchmark's list), so they are not counted on either
-// side.
+// ones) from just before the model change to the paint, each time with a view that never showed
+// rows before. Both models take the benchmark's list as it is (shared, not copied), so the growth
+// is the view's own on either side.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -104,14 +104,14 @@ void BM_OpenBubbles(benchmark::State& state) {
     // A fresh view each time: caches a view keeps from an earlier list would not be counted.
     BubbleRig rig;
     PaintWatch watch(&rig.view);
+    const size_t before = heapInUse();
     QElapsedTimer timer;
     watch.arm();
     timer.start();
     rig.model.messagesModel()->setItems(messages);
-    const size_t changed = heapInUse();
     watch.wait();
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    viewKb = (double(heapInUse()) - double(changed)) / 1024;
+    viewKb = (double(heapInUse()) - double(before)) / 1024;
   }
   state.counters["view_kB"] = viewKb;
 }
@@ -131,15 +131,15 @@ void BM_OpenBareList(benchmark::State& state) {
     view.show();
     QCoreApplication::processEvents();
     PaintWatch watch(&view);
+    const size_t before = heapInUse();
     QElapsedTimer timer;
     watch.arm();
     timer.start();
     strings.setStringList(texts);  // shares the list, as the bubble model shares its rows
-    const size_t changed = heapInUse();
-    view.scrollToBottom();  // lays the rows out first
+    view.scrollToBottom();         // lays the rows out first
     watch.wait();
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    viewKb = (double(heapInUse()) - double(changed)) / 1024;
+    viewKb = (double(heapInUse()) - double(before)) / 1024;
   }
   state.counters["view_kB"] = viewKb;
 }
