@@ -1,7 +1,10 @@
 // Opening a conversation of 2,000 messages (model change to the first paint at the bottom,
 // 900 × 600) in the bubble list, beside a bare QListView over a QStringListModel of the same
-// texts with word wrap, in the same run; and one appended message. Counters: the heap's growth
-// in all (the model's records included) and the view's part (after the model change).
+// texts with word wrap, in the same run; and one appended message. Counter view_kB: what the
+// view itself holds once it has painted, i.e. the heap's growth (small blocks and mapped large
+// ones) from just before the model change to the paint, each time with a view that never showed
+// rows before. Both models take the benchmark's list as it is (shared, not copied), so the growth
+// is the view's own on either side.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -54,8 +57,10 @@ QStringList textsOf(const QList<FfiMessage>& messages) {
   return out;
 }
 
+// Bytes in use: small blocks and the separately mapped large ones.
 size_t heapInUse() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
 }
 
 // Runs the event loop until `view` has painted with its scroll bar at the bottom.
@@ -94,61 +99,49 @@ struct BubbleRig {
 
 void BM_OpenBubbles(benchmark::State& state) {
   const auto messages = sampleMessages(kMessages);
-  BubbleRig rig;
-  PaintWatch watch(&rig.view);
-  auto* rows = rig.model.messagesModel();
-  size_t growth = 0;
-  size_t viewGrowth = 0;
+  double viewKb = 0;
   for (auto _ : state) {
-    rows->setItems({});
-    QCoreApplication::processEvents();
+    // A fresh view each time: caches a view keeps from an earlier list would not be counted.
+    BubbleRig rig;
+    PaintWatch watch(&rig.view);
     const size_t before = heapInUse();
     QElapsedTimer timer;
     watch.arm();
     timer.start();
-    rows->setItems(messages);
-    const size_t changed = heapInUse();
+    rig.model.messagesModel()->setItems(messages);
     watch.wait();
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    growth = heapInUse() - before;
-    viewGrowth = heapInUse() - changed;
+    viewKb = (double(heapInUse()) - double(before)) / 1024;
   }
-  state.counters["heap_growth_kB"] = double(growth) / 1024;
-  state.counters["view_growth_kB"] = double(viewGrowth) / 1024;
+  state.counters["view_kB"] = viewKb;
 }
 BENCHMARK(BM_OpenBubbles)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenBareList(benchmark::State& state) {
   const QStringList texts = textsOf(sampleMessages(kMessages));
-  QStringListModel strings;
-  QListView view;
-  view.setWordWrap(true);
-  view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view.setResizeMode(QListView::Adjust);
-  view.setModel(&strings);
-  view.resize(900, 600);
-  view.show();
-  QCoreApplication::processEvents();
-  PaintWatch watch(&view);
-  size_t growth = 0;
-  size_t viewGrowth = 0;
+  double viewKb = 0;
   for (auto _ : state) {
-    strings.setStringList({});
+    QStringListModel strings;
+    QListView view;
+    view.setWordWrap(true);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setResizeMode(QListView::Adjust);
+    view.setModel(&strings);
+    view.resize(900, 600);
+    view.show();
     QCoreApplication::processEvents();
+    PaintWatch watch(&view);
     const size_t before = heapInUse();
     QElapsedTimer timer;
     watch.arm();
     timer.start();
-    strings.setStringList(QStringList(texts.begin(), texts.end()));  // its own list, shared texts
-    const size_t changed = heapInUse();
-    view.scrollToBottom();  // lays the rows out first
+    strings.setStringList(texts);  // shares the list, as the bubble model shares its rows
+    view.scrollToBottom();         // lays the rows out first
     watch.wait();
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    growth = heapInUse() - before;
-    viewGrowth = heapInUse() - changed;
+    viewKb = (double(heapInUse()) - double(before)) / 1024;
   }
-  state.counters["heap_growth_kB"] = double(growth) / 1024;
-  state.counters["view_growth_kB"] = double(viewGrowth) / 1024;
+  state.counters["view_kB"] = viewKb;
 }
 BENCHMARK(BM_OpenBareList)->UseManualTime()->Unit(benchmark::kMillisecond);
 

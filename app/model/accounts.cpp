@@ -76,7 +76,7 @@ void SessionModel::persistAccounts() {
 
 void SessionModel::refreshTokenKeys() {
   QSet<QString> keys;
-  for (const auto& account : d->accounts) {
+  for (const auto& account : std::as_const(d->accounts)) {
     if (d->env.keychain->get(platform::tokenItemName(account.key))) keys.insert(account.key);
   }
   d->set(d->tokenKeys, keys, &SessionModel::tokenKeysChanged);
@@ -118,7 +118,7 @@ QList<bindings::FfiAccount> SessionModel::scopedAccounts() {
 
 QList<bindings::FfiAccount> SessionModel::connectedAccounts() const {
   QList<bindings::FfiAccount> connected;
-  for (const auto& account : d->accounts) {
+  for (const auto& account : std::as_const(d->accounts)) {
     if (d->tokenKeys.contains(account.key)) connected.append(account);
   }
   return connected;
@@ -139,7 +139,7 @@ std::optional<QString> SessionModel::resolvedKey() const {
 QString SessionModel::resolvedAccountLabel() const {
   const std::optional<QString> key = resolvedKey();
   if (!key) return {};
-  for (const auto& account : d->accounts) {
+  for (const auto& account : std::as_const(d->accounts)) {
     if (account.key == *key) return account.label;
   }
   return {};
@@ -169,9 +169,7 @@ SessionModel::ClientPtr SessionModel::client() const {
 }
 
 QString SessionModel::accountKeyFor(const bindings::FfiSession& session) const {
-  for (auto it = d->sessionAccount.constBegin(); it != d->sessionAccount.constEnd(); ++it) {
-    if (keyNamesId(it.key(), session.id)) return it.value();
-  }
+  if (const auto account = d->sessionAccount.accountOf(session.id)) return *account;
   return d->displayKey ? *d->displayKey : d->activeKey;
 }
 

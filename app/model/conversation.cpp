@@ -28,7 +28,7 @@ auto whileAlive(QObject* context, Fn fn) {
 
 void SessionModelPrivate::appendNewMessages(const QList<bindings::FfiMessage>& rows) {
   QSet<int64_t> held;
-  for (const auto& message : messages) held.insert(message.id);
+  for (const auto& message : std::as_const(messages)) held.insert(message.id);
   QList<bindings::FfiMessage> fresh;
   for (const auto& message : rows) {
     if (held.contains(message.id)) continue;
@@ -41,7 +41,7 @@ void SessionModelPrivate::appendNewMessages(const QList<bindings::FfiMessage>& r
     return a.id < b.id;
   };
   const bool inOrder = std::is_sorted(fresh.cbegin(), fresh.cend(), byId) &&
-                       (messages.isEmpty() || messages.last().id < fresh.first().id);
+                       (messages.isEmpty() || messages.constLast().id < fresh.constFirst().id);
   if (inOrder) return appendList(messages, fresh, messagesModel, &SessionModel::messagesChanged);
   QList<bindings::FfiMessage> merged = messages + fresh;
   std::stable_sort(merged.begin(), merged.end(), byId);
@@ -87,7 +87,7 @@ void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionI
           rows.append(std::move(message));
         }
         const int64_t newestFetched = highestMessageId(rows);
-        for (const auto& message : d->messages) {
+        for (const auto& message : std::as_const(d->messages)) {
           if (message.id > newestFetched && !seen.contains(message.id)) {
             seen.insert(message.id);
             rows.append(message);

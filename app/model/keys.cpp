@@ -24,4 +24,14 @@ QString serverHost(const QString& baseUrl) {
   return pieces.isEmpty() ? rest : pieces.first();
 }
 
+SessionKey::SessionKey(const QString& text) {
+  const qsizetype hash = text.lastIndexOf(QLatin1Char('#'));
+  if (hash < 0) return;
+  bool ok = false;
+  const qlonglong number = QStringView(text).mid(hash + 1).toLongLong(&ok);
+  if (!ok) return;
+  account = text.left(hash);
+  id = number;
+}
+
 }  // namespace varnel::app::model

@@ -27,7 +27,7 @@ QList<AccountArticle> rowsOf(const QString& accountKey,
 // Some account of the display scope has a profile granting kbView.
 bool SessionModel::kbAvailable() const {
   VARNEL_ASSERT_MAIN_THREAD();
-  for (const auto& account : d->accounts) {
+  for (const auto& account : std::as_const(d->accounts)) {
     if (d->displayKey && account.key != *d->displayKey) continue;
     const auto it = d->meByAccount.constFind(account.key);
     if (it != d->meByAccount.constEnd() && it->permissions.kbView) return true;

@@ -39,7 +39,7 @@ void SessionModel::catchUpConversation(const QString& accountKey, quint64 round)
 void SessionModel::catchUpList(const QString& accountKey, quint64 round) {
   VARNEL_ASSERT_MAIN_THREAD();
   loadSessions(false, false, [this, accountKey, round] {
-    for (const SessionRow& row : d->sessions) {
+    for (const SessionRow& row : std::as_const(d->sessions)) {
       if (row.accountKey == accountKey) return;
     }
     // The list failed (or the account left the scope).

@@ -207,10 +207,11 @@ void SessionModel::linkMessageReceived(const QString& key, const QString& label,
   if (d->isOpen(key, sessionId)) {
     d->appendNewMessages({message});
   } else if (message.senderType == kCustomer && d->env.push != nullptr) {
-    const QString entry = seenEntry(message.createdAt, message.body);
-    NotifiedSeen& notified = d->notified[sessionKey(key, sessionId)];
-    if (notified.isNews(entry)) {  // a list may have shown (and notified) it
-      notified.note(entry);
+    const SeenMessage seen{message.createdAt.value_or(QString()),
+                           message.body.value_or(QString())};
+    NotifiedSeen& notified = d->notified[SessionKey(key, sessionId)];
+    if (notified.isNews(seen)) {  // a list may have shown (and notified) it
+      notified.note(seen);
       d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
     }
   }
@@ -285,7 +286,7 @@ void SessionModel::pollOpenConversation(const QString& accountKey,
   // message that is still unseen. Without a fetch on record, after the last message held.
   const int64_t afterId = d->fetchedFor == sessionKey(accountKey, sessionId)
                               ? d->fetchedUpTo
-                              : (d->messages.isEmpty() ? 0 : d->messages.last().id);
+                              : (d->messages.isEmpty() ? 0 : d->messages.constLast().id);
   d->bgFor(
       accountKey, [client, sessionId, afterId] { return client->pollMessages(sessionId, afterId); },
       [this, accountKey, sessionId, fetched](Outcome<QList<bindings::FfiMessage>> polled) {
@@ -318,28 +319,13 @@ void SessionModel::noticeListChanges() {
   VARNEL_ASSERT_MAIN_THREAD();
   OpenConversation open;
   if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
+  const QList<SessionRow>& rows = std::as_const(d->sessions);
   // Accounts of the scope without a row: their list failed (or is empty); their times stay.
-  QSet<QString> unlisted;
-  for (const auto& account : scopedAccounts()) unlisted.insert(account.key);
-  for (const SessionRow& row : d->sessions) unlisted.remove(row.accountKey);
-  const QMap<QString, QString> previous = d->lastSeenAt;
-  QList<SessionRow> unnotified;
-  for (const SessionRow& row : d->sessions) {
-    const QString key = sessionKey(row.accountKey, row.session.id);
-    const QString entry = seenEntry(row.session.lastMessageAt, row.session.lastMessage);
-    // Already notified, or older than what was: a list whose answer was asked for before a
-    // newer one can still arrive after it.
-    const auto known = d->notified.constFind(key);
-    if (known != d->notified.cend() && !known->isNews(entry)) continue;
-    unnotified.append(row);
-    const auto before = previous.constFind(key);
-    if (before != previous.cend() && *before != entry) d->notified[key].note(entry);
-  }
-  const ListPollOutcome outcome =
-      listPollNotices(previous, unnotified, open, d->accounts, unlisted);
-  d->lastSeenAt = listPollNotices(previous, d->sessions, open, d->accounts, unlisted).seen;
+  const QSet<QString> unlisted = unlistedAccounts(scopedAccounts(), rows);
+  const QList<LocalNotice> notices =
+      noticeList(d->lastSeenAt, d->notified, rows, open, d->accounts, unlisted);
   if (d->env.push == nullptr) return;
-  for (const LocalNotice& notice : outcome.notices) {
+  for (const LocalNotice& notice : notices) {
     d->env.push->postLocal(notice.title, notice.body, notice.sessionId, notice.serverHost);
   }
 }

@@ -33,40 +33,42 @@ PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
   return plan;
 }
 
+SeenMessage seenMessage(const bindings::FfiSession& session) {
+  return {session.lastMessageAt.value_or(QString()), session.lastMessage.value_or(QString())};
+}
+
+QString seenEntry(const SeenMessage& seen) {
+  return seen.text ? seen.time + kSeenTextMark + *seen.text : seen.time;
+}
+
 QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text) {
   return time.value_or(QString()) + kSeenTextMark + text.value_or(QString());
 }
 
+SeenMessage parseSeenEntry(const QString& entry) {
+  const qsizetype mark = entry.indexOf(kSeenTextMark);
+  if (mark < 0) return {entry, std::nullopt};
+  return {entry.left(mark), entry.mid(mark + 1)};
+}
+
 QString seenTime(const QString& seen) {
-  const qsizetype mark = seen.indexOf(kSeenTextMark);
-  return mark < 0 ? seen : seen.left(mark);
+  return parseSeenEntry(seen).time;
 }
 
-namespace {
-
-QString seenText(const QString& seen) {
-  const qsizetype mark = seen.indexOf(kSeenTextMark);
-  return mark < 0 ? QString() : seen.mid(mark + 1);
-}
-
-}  // namespace
-
-bool NotifiedSeen::isNews(const QString& entry) const {
+bool NotifiedSeen::isNews(const SeenMessage& seen) const {
   if (!any_) return true;
-  const QString time = seenTime(entry);
-  if (time != time_) return time > time_;
-  return !texts_.contains(seenText(entry));
+  if (seen.time != time_) return seen.time > time_;
+  return !texts_.contains(seen.text.value_or(QString()));
 }
 
-void NotifiedSeen::note(const QString& entry) {
-  const QString time = seenTime(entry);
-  if (any_ && time < time_) return;
-  if (!any_ || time > time_) {
+void NotifiedSeen::note(const SeenMessage& seen) {
+  if (any_ && seen.time < time_) return;
+  if (!any_ || seen.time > time_) {
     any_ = true;
-    time_ = time;
+    time_ = seen.time;
     texts_.clear();
   }
-  texts_.insert(seenText(entry));
+  texts_.insert(seen.text.value_or(QString()));
 }
 
 QString accountOfSessionKey(const QString& sessionKey) {
@@ -86,45 +88,95 @@ QString notificationBody(const std::optional<QString>& text) {
   return *text;
 }
 
+bool listChangeNotifies(const SeenMessage* before, const SeenMessage& now) {
+  if (before == nullptr || now.time.isEmpty()) return false;
+  // The last message's text is kept beside its time: two messages within one second share the
+  // time, and the second must notify as well.
+  const bool textChanged = before->text && now.text && *before->text != *now.text;
+  return before->time != now.time || textChanged;
+}
+
+LocalNotice listNotice(const SessionRow& row, const QList<bindings::FfiAccount>& accounts) {
+  const bindings::FfiAccount* account = nullptr;
+  for (const auto& candidate : accounts) {
+    if (candidate.key == row.accountKey) {
+      account = &candidate;
+      break;
+    }
+  }
+  LocalNotice notice;
+  notice.title = account != nullptr && !account->label.isEmpty()
+                     ? account->label + QStringLiteral(" — ") + row.session.displayName
+                     : row.session.displayName;
+  notice.body = notificationBody(row.session.lastMessage);
+  notice.sessionId = row.session.id;
+  notice.serverHost = account != nullptr ? serverHost(account->baseUrl) : QString();
+  return notice;
+}
+
+QSet<QString> unlistedAccounts(const QList<bindings::FfiAccount>& scoped,
+                               const QList<SessionRow>& sessions) {
+  QSet<QString> unlisted;
+  for (const auto& account : scoped) unlisted.insert(account.key);
+  // Rows come account by account: one lookup per run of rows of one account.
+  const QString* last = nullptr;
+  for (const SessionRow& row : sessions) {
+    if (unlisted.isEmpty()) break;
+    if (last != nullptr && *last == row.accountKey) continue;
+    last = &row.accountKey;
+    unlisted.remove(row.accountKey);
+  }
+  return unlisted;
+}
+
+QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,
+                              const QList<SessionRow>& sessions, const OpenConversation& open,
+                              const QList<bindings::FfiAccount>& accounts,
+                              const QSet<QString>& unlisted) {
+  QList<LocalNotice> notices;
+  SeenTable next;
+  next.reserve(sessions.size());
+  if (!unlisted.isEmpty()) {
+    const QStringList kept = unlisted.values();  // a few accounts: compared, not hashed
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+      if (kept.contains(it.key().account)) next.insert(it.key(), it.value());
+    }
+  }
+  for (const SessionRow& row : sessions) {
+    const SessionKey key(row.accountKey, row.session.id);
+    const SeenMessage now = seenMessage(row.session);
+    next.insert(key, now);
+    // Already notified, or older than what was: a list whose answer was asked for before a
+    // newer one can still arrive after it.
+    if (const auto known = notified.constFind(key);
+        known != notified.cend() && !known->isNews(now)) {
+      continue;
+    }
+    const auto found = seen.constFind(key);
+    const SeenMessage* before = found == seen.cend() ? nullptr : &*found;
+    if (before != nullptr && *before != now) notified[key].note(now);
+    if (!listChangeNotifies(before, now)) continue;
+    if (open && open->first == row.accountKey && open->second == row.session.id) continue;
+    notices.append(listNotice(row, accounts));
+  }
+  seen = std::move(next);
+  return notices;
+}
+
 ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                 const QList<SessionRow>& sessions, const OpenConversation& open,
                                 const QList<bindings::FfiAccount>& accounts,
                                 const QSet<QString>& unlisted) {
-  ListPollOutcome outcome;
+  SeenTable seen;
+  seen.reserve(previous.size());
   for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
-    if (unlisted.contains(accountOfSessionKey(it.key()))) outcome.seen.insert(it.key(), it.value());
+    seen.insert(SessionKey(it.key()), parseSeenEntry(it.value()));
   }
-  for (const auto& [accountKey, session] : sessions) {
-    const QString key = sessionKey(accountKey, session.id);
-    const QString time = session.lastMessageAt.value_or(QString());
-    // The last message's text is kept beside its time: two messages within one second share
-    // the time, and the second must notify as well.
-    const QString text = session.lastMessage.value_or(QString());
-    outcome.seen.insert(key, seenEntry(session.lastMessageAt, session.lastMessage));
-
-    const auto before = previous.constFind(key);
-    if (before == previous.constEnd() || time.isEmpty()) continue;
-    const qsizetype mark = before->indexOf(kSeenTextMark);
-    const QString timeBefore = mark < 0 ? *before : before->left(mark);
-    const bool textChanged = mark >= 0 && before->mid(mark + 1) != text;
-    if (timeBefore == time && !textChanged) continue;
-    if (open && open->first == accountKey && open->second == session.id) continue;
-
-    const bindings::FfiAccount* account = nullptr;
-    for (const auto& candidate : accounts) {
-      if (candidate.key == accountKey) {
-        account = &candidate;
-        break;
-      }
-    }
-    LocalNotice notice;
-    notice.title = account != nullptr && !account->label.isEmpty()
-                       ? account->label + QStringLiteral(" — ") + session.displayName
-                       : session.displayName;
-    notice.body = notificationBody(session.lastMessage);
-    notice.sessionId = session.id;
-    notice.serverHost = account != nullptr ? serverHost(account->baseUrl) : QString();
-    outcome.notices.append(notice);
+  NotifiedTable notified;
+  ListPollOutcome outcome;
+  outcome.notices = noticeList(seen, notified, sessions, open, accounts, unlisted);
+  for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+    outcome.seen.insert(it.key().text(), seenEntry(it.value()));
   }
   return outcome;
 }

@@ -2,6 +2,7 @@
 // Pure; any thread.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -12,6 +13,7 @@
 
 #include "bindings/records.h"
 #include "model/clock.h"
+#include "model/keys.h"
 #include "model/link_state.h"
 #include "model/session_merge.h"
 
@@ -72,24 +74,23 @@ using OpenConversation = std::optional<std::pair<QString, int64_t>>;
 // Separates a seen entry's last-message time from the last message's text.
 inline constexpr QChar kSeenTextMark{0x1F};
 
-struct ListPollOutcome {
-  // session key -> last-message time ("" when none), kSeenTextMark, last message's text
-  QMap<QString, QString> seen;
-  QList<LocalNotice> notices;
+// What a list showed of a session's last message: its time ("" when none) and its text (none
+// only for an entry written without one).
+struct SeenMessage {
+  QString time;
+  std::optional<QString> text;
+
+  bool operator==(const SeenMessage&) const = default;
 };
 
-// Compares a list poll's sessions with the times the previous poll saw: a known session whose
-// last-message time changed to a non-empty one notifies, unless it is the open conversation.
-// Title "label — name" (the name alone without a label or account), host from the account.
-// The previous times of the `unlisted` accounts (whose list failed) are carried over, so what
-// changes while an account's list fails notifies once it loads again.
-ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
-                                const QList<SessionRow>& sessions, const OpenConversation& open,
-                                const QList<bindings::FfiAccount>& accounts,
-                                const QSet<QString>& unlisted = {});
-// A seen entry: the last message's time and text.
+// A listed session's last message: its time and text, "" for either when absent.
+SeenMessage seenMessage(const bindings::FfiSession& session);
+// A seen entry's text form: the time, kSeenTextMark and the text (the time alone without one).
+QString seenEntry(const SeenMessage& seen);
 QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text);
-// The time part of a seen entry.
+// A seen entry from its text form.
+SeenMessage parseSeenEntry(const QString& entry);
+// The time part of a seen entry's text form.
 QString seenTime(const QString& seen);
 
 // What was notified of one session's messages, live or from a list: the latest time notified and
@@ -98,17 +99,58 @@ QString seenTime(const QString& seen);
 // zone.
 class NotifiedSeen {
  public:
-  // Whether seen entry `entry` tells of a message not notified yet: a later time, or the latest
-  // time with a text not notified yet. Anything is news while nothing was notified.
-  bool isNews(const QString& entry) const;
-  // Records `entry` as notified; an older one changes nothing.
-  void note(const QString& entry);
+  // Whether `seen` tells of a message not notified yet: a later time, or the latest time with a
+  // text not notified yet. Anything is news while nothing was notified.
+  bool isNews(const SeenMessage& seen) const;
+  bool isNews(const QString& entry) const { return isNews(parseSeenEntry(entry)); }
+  // Records `seen` as notified; an older one changes nothing.
+  void note(const SeenMessage& seen);
+  void note(const QString& entry) { note(parseSeenEntry(entry)); }
 
  private:
   bool any_ = false;
   QString time_;
   QSet<QString> texts_;
 };
+
+// Per listed session: what the last published list showed, and what was notified.
+using SeenTable = QHash<SessionKey, SeenMessage>;
+using NotifiedTable = QHash<SessionKey, NotifiedSeen>;
+
+// Whether a listed session notifies for its last message: the previous list showed it
+// (`before`, null when not), its time now is not empty, and its time or its text changed.
+bool listChangeNotifies(const SeenMessage* before, const SeenMessage& now);
+// The notice of a listed session: title "label — name" (the name alone without a label or
+// account), body the last message, host from the account.
+LocalNotice listNotice(const SessionRow& row, const QList<bindings::FfiAccount>& accounts);
+// The accounts of `scoped` without a row in `sessions`: their list failed, or is empty.
+QSet<QString> unlistedAccounts(const QList<bindings::FfiAccount>& scoped,
+                               const QList<SessionRow>& sessions);
+
+// One published list, in one pass over its rows: the notices it raises, in list order, and what
+// it leaves in `seen` and `notified`. A session notifies when listChangeNotifies holds, it is not
+// the open conversation, and `notified` does not hold that message already (notified live, or
+// by a list answered after this one was asked for). Each changed message is recorded in
+// `notified`. `seen` becomes what this list shows, plus what it held of the `unlisted` accounts,
+// so what changes while an account's list fails notifies once it loads again; sessions that
+// left the list are forgotten.
+QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,
+                              const QList<SessionRow>& sessions, const OpenConversation& open,
+                              const QList<bindings::FfiAccount>& accounts,
+                              const QSet<QString>& unlisted);
+
+struct ListPollOutcome {
+  // session key -> seen entry in its text form
+  QMap<QString, QString> seen;
+  QList<LocalNotice> notices;
+};
+
+// noticeList over text keys and entries, with nothing notified before: compares a list poll's
+// sessions with what the previous poll saw.
+ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
+                                const QList<SessionRow>& sessions, const OpenConversation& open,
+                                const QList<bindings::FfiAccount>& accounts,
+                                const QSet<QString>& unlisted = {});
 // The account key of a session key (the account key, "#", the session id).
 QString accountOfSessionKey(const QString& sessionKey);
 

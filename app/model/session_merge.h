@@ -3,13 +3,15 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
 #include "bindings/records.h"
+#include "model/keys.h"
 
 namespace varnel::app::model {
 
@@ -29,9 +31,27 @@ struct AccountSessions {
   bindings::FfiSessionList list;
 };
 
+// The sessions a load received, each under every account that received it (a session of one
+// server is listed once, as the first account's, but each account's answer names it).
+class SessionAccounts {
+ public:
+  void reserve(qsizetype sessions) { keys_.reserve(sessions); }
+  void insert(const QString& accountKey, int64_t sessionId);
+  // The account key of a received session, or empty when no account received it.
+  QString value(const SessionKey& key) const;
+  qsizetype size() const { return keys_.size(); }
+  // The account that received session `sessionId`: of several, the one whose session key comes
+  // first in text order; none when no account did.
+  std::optional<QString> accountOf(int64_t sessionId) const;
+
+ private:
+  QSet<SessionKey> keys_;
+  QStringList accounts_;  // every account key in `keys_`, once
+};
+
 struct MergedSessions {
-  QList<SessionRow> rows;                 // newest first
-  QMap<QString, QString> sessionAccount;  // session key -> account key, for every answer
+  QList<SessionRow> rows;  // newest first
+  SessionAccounts sessionAccount;
   int64_t queueCount = 0;
 };
 
@@ -43,8 +63,15 @@ int64_t saturatingAdd(int64_t a, int64_t b);
 MergedSessions mergeSessionLists(const QList<AccountSessions>& answers);
 
 // Stable sort by lastMessageAt descending, absent taken as empty; compared by code point (so
-// characters above U+FFFF order correctly), each key computed once.
+// characters above U+FFFF order correctly).
 void sortNewestFirst(QList<SessionRow>& rows);
+// <0, 0 or >0 as `a` comes before, with or after `b` in code point order.
+int compareCodePoints(QStringView a, QStringView b);
+
+// Makes equal texts of one answer share one copy: status, agent name, time stamps, and the
+// display name with the customer name it was taken from. The records stay equal to what they
+// were. For the call pool, before an answer reaches the model.
+void shareRepeatedTexts(bindings::FfiSessionList& list);
 
 // Statistics of several accounts: each base URL counted once, sums saturate.
 class StatsSum {

@@ -52,7 +52,9 @@ class SessionModelPrivate {
   Millis launchedAt{0};
   bindings::FfiLoginTexts anmeldeTexte;
 
-  // Published state (initial values as the views expect them).
+  // Published state (initial values as the views expect them). The lists share their rows with
+  // their list models: read them through std::as_const (or constFirst, constLast), since a
+  // non-const access copies the whole list.
   SessionModel::Phase phase = SessionModel::Phase::onboarding;
   std::optional<QString> errorMessage;
   bool busy = false;
@@ -127,19 +129,19 @@ class SessionModelPrivate {
   std::optional<SessionModel::Zugang> zugang;
   // The approval poller's cancellation flag (the poller's handle); none when no poller runs.
   std::shared_ptr<std::atomic<bool>> freigabeTask;
-  QMap<QString, QString> sessionAccount;  // session key -> account key
+  SessionAccounts sessionAccount;  // the last published load's sessions and their accounts
   std::optional<TimerHandle> pollLoop;
   QMap<QString, Millis> lastPoll;
   QMap<QString, double> pollBackoff;
-  // Session key -> last-message time and text, as the last published list had them.
-  QMap<QString, QString> lastSeenAt;
+  // Each session's last-message time and text, as the last published list had them.
+  SeenTable lastSeenAt;
   // Live accounts whose socket went down and has not been up since.
   QSet<QString> linksDown;
   // Raised by every catch-up of an account: a retry of an earlier one does nothing more.
   QHash<QString, quint64> catchUpRounds;
-  // Session key -> what was notified of it, live or from a list: one message is notified once,
+  // What was notified of each session, live or from a list: one message is notified once,
   // whichever way it is learnt first.
-  QHash<QString, NotifiedSeen> notified;
+  NotifiedTable notified;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added
@@ -189,17 +191,18 @@ class SessionModelPrivate {
   // model kept.
   template <typename T>
   bool setList(QList<T>& field, QList<T> value, SessionModel::ListModel<T>* model, Signal signal) {
-    if (field == value) return false;
-    field = std::move(value);
-    model->setItems(field);
+    // Let go of the shared rows first, or changing them would copy them all.
+    field = QList<T>();
+    const bool differs = model->setItems(value);
     field = model->items();
-    changed(signal);
-    return true;
+    if (differs) changed(signal);
+    return differs;
   }
   template <typename T>
   void appendList(QList<T>& field, const QList<T>& rows, SessionModel::ListModel<T>* model,
                   Signal signal) {
     if (rows.isEmpty()) return;
+    field = QList<T>();
     model->append(rows);
     field = model->items();
     changed(signal);

@@ -170,18 +170,23 @@ void SessionModel::startListCall(const QString& accountKey) {
     return;
   }
   const QString listType = run->listType;
-  d->bg([client, listType] { return client->sessionList(listType, 0); },
-        [this, accountKey, run, account](Outcome<bindings::FfiSessionList> answer) {
-          if (answer) {
-            run->answer = AccountSessions{accountKey, account->baseUrl, std::move(answer).value()};
-            d->pollBackoff.insert(accountKey, 1);
-          } else {
-            d->log(QStringLiteral("[VRN] Sitzungsliste ") + account->label +
-                   QStringLiteral(" fehlgeschlagen: ") + errorText(answer.error()));
-            raiseBackoff(accountKey);
-          }
-          endListCall(accountKey, run);
-        });
+  d->bg(
+      [client, listType] {
+        bindings::FfiSessionList list = client->sessionList(listType, 0);
+        shareRepeatedTexts(list);
+        return list;
+      },
+      [this, accountKey, run, account](Outcome<bindings::FfiSessionList> answer) {
+        if (answer) {
+          run->answer = AccountSessions{accountKey, account->baseUrl, std::move(answer).value()};
+          d->pollBackoff.insert(accountKey, 1);
+        } else {
+          d->log(QStringLiteral("[VRN] Sitzungsliste ") + account->label +
+                 QStringLiteral(" fehlgeschlagen: ") + errorText(answer.error()));
+          raiseBackoff(accountKey);
+        }
+        endListCall(accountKey, run);
+      });
 }
 
 // Every load that waited for the call takes its answer and goes on.
@@ -358,7 +363,7 @@ void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& en
 void SessionModel::openById(int64_t sessionId, const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
   const auto find = [this, sessionId, accountKey]() -> std::optional<SessionRow> {
-    for (const auto& row : d->sessions) {
+    for (const auto& row : std::as_const(d->sessions)) {
       if (row.session.id != sessionId) continue;
       if (!accountKey.isEmpty() && row.accountKey != accountKey) continue;
       return row;

@@ -5,36 +5,28 @@
 
 namespace varnel::app::model {
 
-namespace {
-
-QString idText(int64_t id) {
-  return QString::number(id);
-}
-
-}  // namespace
-
 SessionModelPrivate::SessionModelPrivate(SessionModel* owner, ModelEnvironment environment)
     : q(owner), env(std::move(environment)), gate(std::make_unique<QObject>()) {
   using bindings::FfiAccount;
   using bindings::FfiSession;
   sessionsModel = new SessionModel::ListModel<SessionRow>(
-      [](const SessionRow& r) { return r.accountKey + '#' + idText(r.session.id); },
+      [](const SessionRow& r) { return RowId(r.accountKey, r.session.id); },
       [](const SessionRow& r) { return r.session.displayName; }, q);
   messagesModel = new SessionModel::ListModel<bindings::FfiMessage>(
-      [](const bindings::FfiMessage& m) { return idText(m.id); },
+      [](const bindings::FfiMessage& m) { return RowId({}, m.id); },
       [](const bindings::FfiMessage& m) { return m.body.value_or(QString()); }, q);
   accountsModel = new SessionModel::ListModel<FfiAccount>([](const FfiAccount& a) { return a.key; },
                                                           &accountTitle, q);
   connectedAccountsModel = new SessionModel::ListModel<FfiAccount>(
       [](const FfiAccount& a) { return a.key; }, &accountTitle, q);
   kbArticlesModel = new SessionModel::ListModel<AccountArticle>(
-      [](const AccountArticle& a) { return articleKey(a.accountKey, a.article.id); },
+      [](const AccountArticle& a) { return RowId(a.accountKey, a.article.id); },
       [](const AccountArticle& a) { return a.article.title; }, q);
   ctxHistoryModel =
-      new SessionModel::ListModel<FfiSession>([](const FfiSession& s) { return idText(s.id); },
+      new SessionModel::ListModel<FfiSession>([](const FfiSession& s) { return RowId({}, s.id); },
                                               [](const FfiSession& s) { return s.displayName; }, q);
   ctxKbModel = new SessionModel::ListModel<AccountArticle>(
-      [](const AccountArticle& a) { return articleKey(a.accountKey, a.article.id); },
+      [](const AccountArticle& a) { return RowId(a.accountKey, a.article.id); },
       [](const AccountArticle& a) { return a.article.title; }, q);
 }
 

@@ -1,18 +1,25 @@
 // The program exactly as main() runs it, driven like an agent's day: signs in to the servers
 // named in VARNEL_MEMORY_SERVERS (space-separated base URLs, agent "anna"), shows every account
-// ("Alle Konten") with the list type "all", waits for VARNEL_MEMORY_SESSIONS rows, opens session
-// VARNEL_MEMORY_OPEN of the first server and waits for VARNEL_MEMORY_MESSAGES messages, both
-// lists visible in the window. Reports on stdout: "listed <ms> <rows> <heap> <heap>" (list type
-// chosen to every row in the model), "shown" and, some seconds later, "settled <heap in use>
-// <heap free>"; "failed <why>" ends it early.
+// ("Alle Konten") with the list type "all" and waits for VARNEL_MEMORY_SESSIONS rows in the
+// window; once that has settled it reports "listed" and waits for a line on stdin; then it opens
+// session VARNEL_MEMORY_OPEN of the first server, waits for VARNEL_MEMORY_MESSAGES messages in
+// the window, and reports "chat" once settled. Lines on stdout:
+//   "loaded <ms> <rows>"            list type chosen to every row in the model
+//   "listed <heap in use> <free>"   settled with the list shown (malloc's figures, bytes)
+//   "chat <heap in use> <free>"     settled with the conversation shown as well
+//   "failed <why>"                  ends it early
 #include <malloc.h>
+#include <unistd.h>
+#include <valgrind/valgrind.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "model/session_model.h"
 #include "program/program_main.h"
@@ -23,15 +30,18 @@ namespace {
 
 using varnel::app::model::SessionModel;
 
+constexpr int kShowMs = 500;
 constexpr int kSettleMs = 3000;
 
-size_t heapInUse() {
+// "<what> <heap in use> <free in the arenas>"; under massif, also a detailed snapshot into
+// massif.<what>.<pid>.
+void sayHeap(const char* what) {
+  if (RUNNING_ON_VALGRIND) {
+    VALGRIND_MONITOR_COMMAND(
+        QStringLiteral("detailed_snapshot massif.%1.%2").arg(what).arg(getpid()).toUtf8().data());
+  }
   const struct mallinfo2 heap = mallinfo2();
-  return heap.uordblks + heap.hblkhd;
-}
-
-void say(const char* line) {
-  std::printf("%s\n", line);
+  std::printf("%s %zu %zu\n", what, heap.uordblks + heap.hblkhd, heap.fordblks);
   std::fflush(stdout);
 }
 
@@ -46,6 +56,12 @@ class Agent final : public QObject {
     messages_ = qEnvironmentVariableIntValue("VARNEL_MEMORY_MESSAGES");
     connect(&tick_, &QTimer::timeout, this, &Agent::step);
     tick_.start(20);
+    // The driver's line: the list has been measured, go on to the conversation.
+    connect(&input_, &QSocketNotifier::activated, this, [this] {
+      char buffer[64];
+      if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) input_.setEnabled(false);
+      if (stage_ == Stage::listMeasured) openConversation();
+    });
   }
 
  private:
@@ -68,7 +84,6 @@ class Agent final : public QObject {
         if (!quiet()) return;
         if (signedIn == servers_.size()) {
           if (model_.phase() != SessionModel::Phase::main) return;
-          heapSignedIn_ = heapInUse();
           model_.setDisplay(std::nullopt);
           model_.selectTab(QStringLiteral("all"));
           listTimer_.start();
@@ -83,34 +98,45 @@ class Agent final : public QObject {
       }
       case Stage::list: {
         if (model_.sessionsLoading() || model_.sessions().size() < sessions_) return;
-        std::printf("listed %lld %lld %zu %zu\n", static_cast<long long>(listTimer_.elapsed()),
-                    static_cast<long long>(model_.sessions().size()), heapSignedIn_, heapInUse());
+        if (!showsList(sessions_)) return;
+        std::printf("loaded %lld %lld\n", static_cast<long long>(listTimer_.elapsed()),
+                    static_cast<long long>(model_.sessions().size()));
         std::fflush(stdout);
-        const QString first = servers_.first();
-        for (const auto& row : model_.sessions()) {
-          if (row.session.id == openId_ && row.accountKey.startsWith(first + u'#')) {
-            model_.open(row.accountKey, row.session);
-            stage_ = Stage::conversation;
-            return;
-          }
-        }
-        return fail("the session to open is not listed");
+        stage_ = Stage::listShown;
+        settleThen([this] {
+          sayHeap("listed");
+          stage_ = Stage::listMeasured;
+        });
+        return;
       }
       case Stage::conversation:
         if (model_.messages().size() < messages_) return;
         if (!showsList(sessions_) || !showsList(messages_)) return;
-        stage_ = Stage::shown;
-        // A few frames for the views to lay out and paint.
-        QTimer::singleShot(500, this, [] { say("shown"); });
-        QTimer::singleShot(500 + kSettleMs, this, [] {
-          const struct mallinfo2 heap = mallinfo2();
-          std::printf("settled %zu %zu\n", heap.uordblks + heap.hblkhd, heap.fordblks);
-          std::fflush(stdout);
-        });
+        stage_ = Stage::chatShown;
+        settleThen([] { sayHeap("chat"); });
         return;
-      case Stage::shown:
+      case Stage::listShown:
+      case Stage::listMeasured:
+      case Stage::chatShown:
         return;
     }
+  }
+
+  void openConversation() {
+    const QString first = servers_.first();
+    for (const auto& row : model_.sessions()) {
+      if (row.session.id == openId_ && row.accountKey.startsWith(first + u'#')) {
+        model_.open(row.accountKey, row.session);
+        stage_ = Stage::conversation;
+        return;
+      }
+    }
+    fail("the session to open is not listed");
+  }
+
+  // A few frames for the views to lay out and paint, then some seconds of quiet.
+  void settleThen(std::function<void()> then) {
+    QTimer::singleShot(kShowMs + kSettleMs, this, std::move(then));
   }
 
   void fail(const char* why) {
@@ -119,7 +145,7 @@ class Agent final : public QObject {
     tick_.stop();
   }
 
-  enum class Stage { signIn, list, conversation, shown };
+  enum class Stage { signIn, list, listShown, listMeasured, conversation, chatShown };
   SessionModel& model_;
   QWidget& window_;
   QStringList servers_;
@@ -129,8 +155,8 @@ class Agent final : public QObject {
   qsizetype next_ = 0;
   Stage stage_ = Stage::signIn;
   QTimer tick_;
+  QSocketNotifier input_{STDIN_FILENO, QSocketNotifier::Read};
   QElapsedTimer listTimer_;
-  size_t heapSignedIn_ = 0;
 };
 
 }  // namespace

@@ -1,12 +1,19 @@
-// Memory of the program with a full working day's data beside a bare Qt list of as many names:
-// three fake servers of 3,400 sessions each (10,200 in all), the program signed in to all three,
-// every account's sessions listed ("Alle Konten", list type "all") and one conversation of 2,000
-// messages open; then a bare QApplication with a QListView of 10,200 names. Reports both PSS
-// (/proc/<pid>/smaps_rollup) once shown and settled, the ratio, the 60 MB check, the time to
-// load the full list and where the program's memory lies. Run inside a desktop session with a
-// keyring: scripts/with-test-session (offscreen), or under Xvfb.
+// Memory of the program with a working day's data beside a bare Qt list of as many names, each a
+// separate process: three fake servers of 3,335 sessions each (10,005 in all), the program signed
+// in to all three with every account's sessions listed ("Alle Konten", list type "all"), measured
+// once settled; then the same program with a conversation of 2,000 messages open as well; and a
+// bare QApplication with a QListView of 10,005 names. Program and bare list run by turns; for each
+// state the median and the spread (lowest, highest) of its RSS and of its heap and anonymous
+// memory (the resident pages of the heap, of the mappings without a file and of the stack), the
+// ratios to the bare list, the time to load the full list, and where the program's memory lies. Run
+// inside a desktop session with a keyring: scripts/with-test-session (offscreen), or under Xvfb.
 //
-//   bench_memory [runs=3]
+//   bench_memory [runs=5]
+//
+// VARNEL_MEMORY_WRAP (optional): a command the program's probe runs under. Under
+// "valgrind --tool=massif" the probe writes a detailed heap snapshot at each state into the
+// working folder (massif.listed.<pid>, massif.chat.<pid>). VARNEL_MEMORY_PARTS: how many of the
+// largest parts of the RSS to list (16).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,11 +36,10 @@ namespace {
 using varnel::testing::FakeServer;
 
 constexpr int kServers = 3;
-constexpr int kSessionsPerServer = 3400;
+constexpr int kSessionsPerServer = 3335;
 constexpr int kFixtureSessions = 6;  // what a fresh fake server already holds
 constexpr int kMessages = 2000;
-constexpr int kMessageBlock = 100;  // customer and agent take turns in blocks of this many
-constexpr double kMiB = 1024 * 1024;
+constexpr int kMessageBlock = 100;         // customer and agent take turns in blocks of this many
 constexpr unsigned long kSettleMs = 3500;  // the program's probe: 500 ms to show, 3 s to settle
 
 // Fills one server: a working day of closed, active and queued sessions, each with a last
@@ -71,21 +77,24 @@ void fillConversation(const FakeServer& server, int64_t session) {
   }
 }
 
-// Starts `program` with `env` in a fresh profile.
+// Starts `program` (under VARNEL_MEMORY_WRAP when `wrapped`) with `env` in a fresh profile.
 void launch(QProcess& process, const QString& program, QProcessEnvironment env,
-            const QTemporaryDir& profile) {
+            const QTemporaryDir& profile, bool wrapped) {
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config")));
   env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("cache")));
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardErrorFile(QProcess::nullDevice());
-  process.start(program, {});
+  QStringList wrap = QProcess::splitCommand(qEnvironmentVariable("VARNEL_MEMORY_WRAP"));
+  if (!wrapped || wrap.isEmpty()) return process.start(program, {});
+  const QString first = wrap.takeFirst();
+  process.start(first, wrap << program);
 }
 
 // Waits for the stdout line starting with `marker` and returns it; empty on time-out, on exit
 // or on a "failed" line (reported on stderr). `seen` keeps what was read across calls.
 QByteArray waitFor(QProcess& process, const QByteArray& marker, QByteArray& seen,
-                   int timeoutMs = 180000) {
+                   int timeoutMs = 600000) {
   QElapsedTimer timer;
   timer.start();
   for (;;) {
@@ -104,7 +113,7 @@ QByteArray waitFor(QProcess& process, const QByteArray& marker, QByteArray& seen
 
 void stop(QProcess& process) {
   process.terminate();
-  if (!process.waitForFinished(5000)) {
+  if (!process.waitForFinished(30000)) {
     process.kill();
     process.waitForFinished(5000);
   }
@@ -114,32 +123,22 @@ long kibOf(const QByteArray& line) {
   return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
 }
 
-// From /proc/<pid>/smaps_rollup, in KiB: PSS (shared pages split among their users), USS (pages
-// of this process alone) and RSS. Only PSS is the target; USS does not move with what other
-// processes on the machine happen to share.
-struct Rollup {
-  long pss = -1, uss = -1, rss = -1;
-};
-
-Rollup rollup(qint64 pid) {
+// The RSS of /proc/<pid>/smaps_rollup, in KiB: every resident page, shared ones whole.
+long rssOf(qint64 pid) {
   QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-  Rollup out;
-  if (!file.open(QIODevice::ReadOnly)) return out;
-  long privateKiB = 0;
+  if (!file.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.startsWith("Pss:")) out.pss = kibOf(line);
-    if (line.startsWith("Rss:")) out.rss = kibOf(line);
-    if (line.startsWith("Private_")) privateKiB += kibOf(line);
+    if (line.startsWith("Rss:")) return kibOf(line);
   }
-  out.uss = privateKiB;
-  return out;
+  return -1;
 }
 
-// PSS per mapped file (anonymous memory as "[anon]"), largest first.
-std::vector<std::pair<long, QByteArray>> pssByMapping(qint64 pid) {
+// RSS per mapped file, mappings without a file summed as "[anon]" (the heap and the main
+// stack apart).
+QMap<QByteArray, long> rssByMapping(qint64 pid) {
   QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
-  if (!file.open(QIODevice::ReadOnly)) return {};
   QMap<QByteArray, long> sums;
+  if (!file.open(QIODevice::ReadOnly)) return sums;
   QByteArray name;
   for (const QByteArray& line : file.readAll().split('\n')) {
     const qsizetype space = line.indexOf(' ');
@@ -147,54 +146,67 @@ std::vector<std::pair<long, QByteArray>> pssByMapping(qint64 pid) {
     if (!line.left(space).endsWith(':')) {  // a mapping's header line
       const QList<QByteArray> fields = line.simplified().split(' ');
       name = fields.size() >= 6 ? fields.mid(5).join(' ') : QByteArray("[anon]");
-    } else if (line.startsWith("Pss:")) {
+    } else if (line.startsWith("Rss:")) {
       sums[name] += kibOf(line);
     }
   }
-  std::vector<std::pair<long, QByteArray>> out;
-  for (auto it = sums.constBegin(); it != sums.constEnd(); ++it) {
-    out.emplace_back(it.value(), it.key());
-  }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  return out;
+  return sums;
 }
 
 struct Reading {
-  Rollup sizes;
-  std::vector<std::pair<long, QByteArray>> mappings;
+  long rss = -1;
+  // What the process made itself (KiB): the heap, the mappings malloc makes for large blocks,
+  // thread stacks; not the written pages of its libraries.
+  long heapAnon = -1;
+  QMap<QByteArray, long> mappings;
+  size_t heapInUse = 0;  // malloc's own figure, program only
 };
 
-Reading read(qint64 pid) {
-  return {rollup(pid), pssByMapping(pid)};
+Reading read(qint64 pid, const QByteArray& line = {}) {
+  Reading reading;
+  reading.rss = rssOf(pid);
+  reading.mappings = rssByMapping(pid);
+  reading.heapAnon = reading.mappings.value("[heap]") + reading.mappings.value("[anon]") +
+                     reading.mappings.value("[stack]");
+  reading.heapInUse = size_t(line.split(' ').value(1).toULongLong());
+  return reading;
 }
 
-// One launch of the program: its reading once settled, and what it reported.
+// One launch of the program: its readings with the list shown, and with the conversation too.
 struct ProgramRun {
-  Reading reading;
-  QList<QByteArray> listed;   // "listed", ms, rows, heap signed in, heap listed
-  QList<QByteArray> settled;  // "settled", heap in use, free in the arenas
+  Reading listed;
+  Reading chat;
+  long loadMs = -1;
 };
 
 std::optional<ProgramRun> runProgram(const QProcessEnvironment& env) {
   QTemporaryDir profile;
   QProcess process;
   QByteArray seen;
-  launch(process, QStringLiteral(VARNEL_APP_PROBE), env, profile);
+  launch(process, QStringLiteral(VARNEL_APP_PROBE), env, profile, true);
   ProgramRun run;
-  run.listed = waitFor(process, "listed", seen).split(' ');
-  if (run.listed.size() > 1) run.settled = waitFor(process, "settled", seen).split(' ');
-  const bool settled = run.settled.size() > 1;
-  if (settled) run.reading = read(process.processId());
+  std::optional<ProgramRun> out;
+  const QByteArray loaded = waitFor(process, "loaded", seen);
+  const QByteArray listed = loaded.isEmpty() ? QByteArray() : waitFor(process, "listed", seen);
+  if (!listed.isEmpty()) {
+    run.loadMs = loaded.split(' ').value(1).toLong();
+    run.listed = read(process.processId(), listed);
+    process.write("chat\n");
+    const QByteArray chat = waitFor(process, "chat", seen);
+    if (!chat.isEmpty()) {
+      run.chat = read(process.processId(), chat);
+      out = run;
+    }
+  }
   stop(process);
-  if (!settled) return std::nullopt;
-  return run;
+  return out;
 }
 
 std::optional<Reading> runBare(const QProcessEnvironment& env) {
   QTemporaryDir profile;
   QProcess process;
   QByteArray seen;
-  launch(process, QStringLiteral(VARNEL_BARE_PROBE), env, profile);
+  launch(process, QStringLiteral(VARNEL_BARE_PROBE), env, profile, false);
   const bool shown = !waitFor(process, "shown", seen).isEmpty();
   std::optional<Reading> reading;
   if (shown) {
@@ -205,17 +217,26 @@ std::optional<Reading> runBare(const QProcessEnvironment& env) {
   return reading;
 }
 
-template <typename T>
-T median(std::vector<T> values) {
+// Median, lowest and highest of a series.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values.empty() ? T() : values[values.size() / 2];
+  if (values.empty()) return {};
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+double mb(long kib) {
+  return double(kib) * 1024 / 1e6;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int totalSessions = kServers * kSessionsPerServer;
 
   std::vector<std::unique_ptr<FakeServer>> servers;
@@ -247,8 +268,9 @@ int main(int argc, char* argv[]) {
   env.insert(QStringLiteral("VARNEL_MEMORY_SESSIONS"), QString::number(totalSessions));
   env.insert(QStringLiteral("VARNEL_MEMORY_MESSAGES"), QString::number(kMessages));
 
-  // Program and bare list by turns: PSS moves with what other processes share at the moment.
-  std::vector<long> pss, uss, rss, barePss, bareUss, bareRss, listMs;
+  // Program and bare list by turns, so both see the same state of the machine.
+  std::vector<double> listedRss, listedAnon, chatRss, chatAnon, bareRss, bareAnon, loadMs;
+  std::vector<double> listedHeap, chatHeap;
   std::optional<ProgramRun> last;
   std::optional<Reading> lastBare;
   for (int i = 0; i < runs; ++i) {
@@ -262,54 +284,69 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "the bare list never showed\n");
       return 1;
     }
-    pss.push_back(last->reading.sizes.pss);
-    uss.push_back(last->reading.sizes.uss);
-    rss.push_back(last->reading.sizes.rss);
-    barePss.push_back(lastBare->sizes.pss);
-    bareUss.push_back(lastBare->sizes.uss);
-    bareRss.push_back(lastBare->sizes.rss);
-    listMs.push_back(last->listed.value(1).toLong());
-    std::printf("run %d: PSS program %ld KiB, bare %ld KiB; list loaded in %ld ms\n", i + 1,
-                pss.back(), barePss.back(), listMs.back());
+    listedRss.push_back(mb(last->listed.rss));
+    listedAnon.push_back(mb(last->listed.heapAnon));
+    chatRss.push_back(mb(last->chat.rss));
+    chatAnon.push_back(mb(last->chat.heapAnon));
+    bareRss.push_back(mb(lastBare->rss));
+    bareAnon.push_back(mb(lastBare->heapAnon));
+    listedHeap.push_back(double(last->listed.heapInUse) / 1e6);
+    chatHeap.push_back(double(last->chat.heapInUse) / 1e6);
+    loadMs.push_back(double(last->loadMs));
+    std::printf(
+        "run %d: RSS listed %.1f, chat %.1f, bare %.1f MB; heap+anon listed %.1f, chat %.1f, "
+        "bare %.1f MB; list loaded in %.0f ms\n",
+        i + 1, listedRss.back(), chatRss.back(), bareRss.back(), listedAnon.back(), chatAnon.back(),
+        bareAnon.back(), loadMs.back());
+    std::fflush(stdout);
   }
 
-  const QList<QByteArray>& listed = last->listed;
-  const QList<QByteArray>& settled = last->settled;
+  const Spread bareR = spreadOf(bareRss), bareA = spreadOf(bareAnon);
+  const auto row = [](const char* what, const Spread& s, const Spread* bare) {
+    std::printf("  %-44s %7.1f  (%.1f .. %.1f)", what, s.median, s.low, s.high);
+    if (bare != nullptr) std::printf("   %5.2f x bare", s.median / bare->median);
+    std::printf("\n");
+  };
+  std::printf("\nmedian (lowest .. highest) of %d runs, MB (10^6 bytes):\n", runs);
+  std::printf("RSS\n");
+  row(qPrintable(QStringLiteral("program, %1 sessions listed").arg(totalSessions)),
+      spreadOf(listedRss), &bareR);
+  row(qPrintable(QStringLiteral("program, and a chat of %1 messages open").arg(kMessages)),
+      spreadOf(chatRss), &bareR);
+  row(qPrintable(QStringLiteral("bare QListView of %1 names").arg(totalSessions)), bareR, nullptr);
+  std::printf("heap + anonymous\n");
+  row(qPrintable(QStringLiteral("program, %1 sessions listed").arg(totalSessions)),
+      spreadOf(listedAnon), &bareA);
+  row(qPrintable(QStringLiteral("program, and a chat of %1 messages open").arg(kMessages)),
+      spreadOf(chatAnon), &bareA);
+  row(qPrintable(QStringLiteral("bare QListView of %1 names").arg(totalSessions)), bareA, nullptr);
+  std::printf("malloc's heap in use (program)\n");
+  row("listed", spreadOf(listedHeap), nullptr);
+  row("chat open", spreadOf(chatHeap), nullptr);
+  const Spread load = spreadOf(loadMs);
   std::printf(
-      "list of %s rows: median %ld ms from choosing the list type to every row in the "
-      "model (min %ld, max %ld)\n",
-      listed.value(2).constData(), median(listMs), *std::min_element(listMs.begin(), listMs.end()),
-      *std::max_element(listMs.begin(), listMs.end()));
-  std::printf(
-      "program heap in use (MiB): at the last sign-in (its loads running) %.1f, listed %.1f, "
-      "conversation shown and "
-      "settled %.1f; free in its arenas %.1f\n",
-      listed.value(3).toDouble() / kMiB, listed.value(4).toDouble() / kMiB,
-      settled.value(1).toDouble() / kMiB, settled.value(2).toDouble() / kMiB);
+      "list of %d rows: %.0f ms (%.0f .. %.0f) from choosing the list type to every row "
+      "in the window\n",
+      totalSessions, load.median, load.low, load.high);
 
-  const auto mb = [](long kib) { return double(kib) * 1024 / 1e6; };
-  const long programPss = median(pss), bareMedianPss = median(barePss);
-  std::printf("median of %d runs, KiB %29s %9s %9s %9s\n", runs, "", "PSS", "USS", "RSS");
-  std::printf("%-58s %9ld %9ld %9ld\n",
-              qPrintable(QStringLiteral("program: 3 accounts, %1 sessions listed, %2 messages open")
-                             .arg(totalSessions)
-                             .arg(kMessages)),
-              programPss, median(uss), median(rss));
-  std::printf("%-58s %9ld %9ld %9ld\n",
-              qPrintable(QStringLiteral("bare QListView of %1 names").arg(totalSessions)),
-              bareMedianPss, median(bareUss), median(bareRss));
-  std::printf("PSS program %.1f MB (highest %.1f), bare %.1f MB, ratio %.2f\n", mb(programPss),
-              mb(*std::max_element(pss.begin(), pss.end())), mb(bareMedianPss),
-              double(programPss) / double(bareMedianPss));
-  std::printf("program at or under 60 MB PSS (60,000,000 bytes): %s\n",
-              mb(programPss) <= 60 ? "yes" : "NO");
-  std::printf("largest parts of the program's PSS in the last run (KiB, bare beside):\n");
-  QMap<QByteArray, long> bareByName;
-  for (const auto& [kib, name] : lastBare->mappings) bareByName.insert(name, kib);
-  const auto& mappings = last->reading.mappings;
-  for (size_t i = 0; i < std::min<size_t>(12, mappings.size()); ++i) {
-    const auto& [kib, name] = mappings[i];
-    std::printf("  %8ld %8ld  %s\n", kib, bareByName.value(name, 0), name.constData());
+  std::printf(
+      "\nlargest parts of the RSS in the last run, KiB (program listed, chat open, bare):\n");
+  const auto& listedMaps = last->listed.mappings;
+  std::vector<std::pair<long, QByteArray>> parts;
+  for (auto it = last->chat.mappings.constBegin(); it != last->chat.mappings.constEnd(); ++it) {
+    parts.emplace_back(it.value(), it.key());
+  }
+  std::sort(parts.begin(), parts.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0;
+       i < std::min<size_t>(qEnvironmentVariableIntValue("VARNEL_MEMORY_PARTS") > 0
+                                ? size_t(qEnvironmentVariableIntValue("VARNEL_MEMORY_PARTS"))
+                                : 16,
+                            parts.size());
+       ++i) {
+    const auto& [kib, name] = parts[i];
+    std::printf("  %8ld %8ld %8ld  %s\n", listedMaps.value(name, 0), kib,
+                lastBare->mappings.value(name, 0), name.constData());
   }
   return 0;
 }

@@ -345,13 +345,14 @@ QString E2eRig::settle(int timeoutMs, const std::optional<int>& signedOut) {
                 .arg(d.lastPoll.value(slots_[kPolled].key).count())
                 .arg(clock_.now().count())
                 .arg(d.pollBackoff.value(slots_[kPolled].key));
-    for (const auto& row : d.sessions) {
+    for (const auto& row : std::as_const(d.sessions)) {
       if (row.accountKey != slots_[kPolled].key) continue;
       left += QStringLiteral("\n[trace] %1 listed %2 seen %3 state %4")
                   .arg(row.session.id)
                   .arg(row.session.lastMessageAt.value_or(QStringLiteral("-")))
-                  .arg(d.lastSeenAt.value(row.accountKey + u'#' + QString::number(row.session.id),
-                                          QStringLiteral("?")))
+                  .arg(app::model::seenEntry(
+                      d.lastSeenAt.value(app::model::SessionKey(row.accountKey, row.session.id),
+                                         {QStringLiteral("?"), std::nullopt})))
                   .arg(int(d.linkStates.value(row.accountKey)));
     }
   }

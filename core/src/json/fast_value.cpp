@@ -26,10 +26,12 @@ namespace {
 constexpr std::uint64_t kMaxSigned = static_cast<std::uint64_t>(INT64_MAX);
 
 // Parsers kept for the next document: a few small ones, so that a run of ordinary replies
-// allocates nothing new while what stays allocated between calls is bounded. A parser that
-// grew for a large text is dropped after it, which gives its memory back.
+// allocates nothing new while what stays allocated between calls is bounded. A parser holds
+// about 5.7 bytes per byte of its capacity (structural indexes and string buffer): one that
+// grew for a larger text (a conversation, a list) is dropped after it, which gives its memory
+// back (four kept at a megabyte each could hold over 20 MB between calls).
 constexpr std::size_t kKeptParsers = 4;
-constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+constexpr std::size_t kKeptCapacity = std::size_t{64} << 10;
 
 class ParserPool {
  public:

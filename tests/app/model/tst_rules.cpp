@@ -186,6 +186,56 @@ class RulesTest : public QObject {
     list.setItems({});
     QCOMPARE(list.rowCount(), 0);
   }
+
+  // Ids before and after an update, and the signals it takes: each run of rows that left is one
+  // removal, each run of new rows one insert; beyond 64 runs of new rows, one reset. The rows end
+  // up as asked either way; an update that changes nothing reports so and signals nothing.
+  void listUpdatesByRuns_data() {
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<int>("removals");
+    QTest::addColumn<int>("inserts");
+    QTest::addColumn<int>("resets");
+    QTest::addColumn<bool>("changed");
+
+    QList<int> hundred;
+    for (int id = 1; id <= 100; ++id) hundred.append(id * 2);
+    QList<int> between = hundred;  // an odd id before each of the first 65 even ones
+    for (int i = 64; i >= 0; --i) between.insert(i, i * 2 + 1);
+    QList<int> fewer = hundred;  // 2..20 and 102..200 gone
+    fewer.remove(50, 50);
+    fewer.remove(0, 10);
+
+    QTest::newRow("the same ids: nothing") << hundred << hundred << 0 << 0 << 0 << false;
+    QTest::newRow("two runs gone: two removals") << hundred << fewer << 2 << 0 << 0 << true;
+    QTest::newRow("one run new at the top: one insert")
+        << hundred << QList<int>{1, 3, 5} + hundred << 0 << 1 << 0 << true;
+    QTest::newRow("65 runs new: one reset") << hundred << between << 0 << 0 << 1 << true;
+  }
+
+  void listUpdatesByRuns() {
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    const auto rowsOf = [](const QList<int>& ids) {
+      QList<Row> rows;
+      for (int id : ids) rows.append({id, QString::number(id)});
+      return rows;
+    };
+    auto list = makeList();
+    list.setItems(rowsOf(before));
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy removals(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserts(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&list, &QAbstractItemModel::dataChanged);
+
+    QTEST(list.setItems(rowsOf(after)), "changed");
+    QCOMPARE(list.items(), rowsOf(after));
+    QTEST(int(removals.count()), "removals");
+    QTEST(int(inserts.count()), "inserts");
+    QTEST(int(resets.count()), "resets");
+    QCOMPARE(changes.count(), 0);
+  }
 };
 
 QTEST_GUILESS_MAIN(RulesTest)

@@ -134,6 +134,32 @@ class SessionsMergeTest : public QObject {
     QCOMPARE(seen, (QList<double>{2, 4, 8, 12, 12}));
     QCOMPARE(raisedBackoff(1.0), 2.0);
   }
+
+  // Equal texts of one answer end up as one shared copy; every record stays as it was.
+  void repeatedTextsAreShared() {
+    const auto own = [](const char* text) { return QString::fromLatin1(text); };
+    FfiSessionList list;
+    for (int64_t id = 1; id <= 3; ++id) {
+      FfiSession s = session(id, "2024-05-01 10:00:00");
+      s.status = own("active");
+      s.assignedAgentName = own("Anna");
+      s.customerName = own("Kundin");
+      s.displayName = own("Kundin");
+      list.sessions.append(s);
+    }
+    list.sessions[2].status = own("closed");
+    list.sessions[2].assignedAgentName.reset();
+    const FfiSessionList before = list;
+
+    shareRepeatedTexts(list);
+    QCOMPARE(list, before);
+    const auto& s = list.sessions;
+    QVERIFY(s[1].status.isSharedWith(s[0].status));
+    QVERIFY(!s[2].status.isSharedWith(s[0].status));
+    QVERIFY(s[1].assignedAgentName->isSharedWith(*s[0].assignedAgentName));
+    QVERIFY(s[1].lastMessageAt->isSharedWith(*s[0].lastMessageAt));
+    QVERIFY(s[0].displayName.isSharedWith(*s[0].customerName));
+  }
 };
 
 QTEST_GUILESS_MAIN(SessionsMergeTest)
