@@ -207,8 +207,7 @@ void SessionModel::linkMessageReceived(const QString& key, const QString& label,
   if (d->isOpen(key, sessionId)) {
     d->appendNewMessages({message});
   } else if (message.senderType == kCustomer && d->env.push != nullptr) {
-    const SeenMessage seen{message.createdAt.value_or(QString()),
-                           message.body.value_or(QString())};
+    const SeenMessage seen{message.createdAt.value_or(QString()), message.body.value_or(QString())};
     NotifiedSeen& notified = d->notified[SessionKey(key, sessionId)];
     if (notified.isNews(seen)) {  // a list may have shown (and notified) it
       notified.note(seen);
