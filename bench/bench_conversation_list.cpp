@@ -17,6 +17,7 @@
 
 #include "fakes/model_test_environment.h"
 #include "model/session_model.h"
+#include "qt_bench.h"
 #include "views/conversation/message_list_view.h"
 
 using varnel::app::bindings::FfiMessage;
@@ -170,11 +171,4 @@ BENCHMARK(BM_AppendOneBubble)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+VARNEL_QT_BENCHMARK_MAIN()

@@ -13,6 +13,7 @@
 #include "model/list_model.h"
 #include "model/session_merge.h"
 #include "model/session_model.h"
+#include "qt_bench.h"
 #include "views/conversation/message_list_view.h"
 #include "views/sessions/session_list_view.h"
 #include "views/sessions/session_row_delegate.h"
@@ -110,14 +111,9 @@ void BM_SessionListHoverPaint(benchmark::State& state) {
     s.unreadCount = i % 5 == 0;
     rows.append({QStringLiteral("https://a.example#1"), s});
   }
-  RecordListModel<SessionRow> model(
-      [](const SessionRow& r) { return QString::number(r.session.id); });
-  varnel::app::views::SessionListWidget view;
-  varnel::app::views::SessionRowsModel proxy;
-  proxy.setSourceModel(&model);
-  view.setModel(&proxy);
-  view.setItemDelegate(new varnel::app::views::SessionRowDelegate({}, &view));
-  view.resize(360, 700);
+  varnel::bench::SessionListRig rig;
+  auto& model = rig.model;
+  auto& view = rig.view;
   view.show();
   model.setItems(rows);
   view.doItemsLayout();
@@ -138,11 +134,4 @@ BENCHMARK(BM_SessionListHoverPaint)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+VARNEL_QT_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 
 #include "model/list_model.h"
 #include "model/session_merge.h"
+#include "qt_bench.h"
 #include "views/sessions/session_list_view.h"
 #include "views/sessions/session_row_delegate.h"
 
@@ -37,15 +38,9 @@ QList<SessionRow> rows() {
 void BM_SessionListPublish(benchmark::State& state) {
   const QList<SessionRow> input = rows();
   for (auto _ : state) {
-    RecordListModel<SessionRow> model(
-        [](const SessionRow& r) { return r.accountKey + '#' + QString::number(r.session.id); },
-        [](const SessionRow& r) { return r.session.displayName; });
-    varnel::app::views::SessionListWidget view;
-    varnel::app::views::SessionRowsModel proxy;
-    proxy.setSourceModel(&model);
-    view.setModel(&proxy);
-    view.setItemDelegate(new varnel::app::views::SessionRowDelegate({}, &view));
-    view.resize(360, 700);
+    varnel::bench::SessionListRig rig;
+    auto& model = rig.model;
+    auto& view = rig.view;
     model.setItems(input);
     view.doItemsLayout();
     benchmark::DoNotOptimize(view.grab());
@@ -70,14 +65,9 @@ void BM_BareListPublish(benchmark::State& state) {
 BENCHMARK(BM_BareListPublish)->Unit(benchmark::kMillisecond);
 
 void BM_SessionListPaintAllPages(benchmark::State& state) {
-  RecordListModel<SessionRow> model(
-      [](const SessionRow& r) { return QString::number(r.session.id); });
-  varnel::app::views::SessionListWidget view;
-  varnel::app::views::SessionRowsModel proxy;
-  proxy.setSourceModel(&model);
-  view.setModel(&proxy);
-  view.setItemDelegate(new varnel::app::views::SessionRowDelegate({}, &view));
-  view.resize(360, 700);
+  varnel::bench::SessionListRig rig;
+  auto& model = rig.model;
+  auto& view = rig.view;
   model.setItems(rows());
   view.doItemsLayout();
   QScrollBar* bar = view.verticalScrollBar();
@@ -92,11 +82,4 @@ BENCHMARK(BM_SessionListPaintAllPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+VARNEL_QT_BENCHMARK_MAIN()
