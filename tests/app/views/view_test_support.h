@@ -1,10 +1,12 @@
-// Helpers of the widget tests: screenshots into the build folder and waiting on the event loop.
+// Helpers of the widget tests: screenshots into the build folder, typing, and waiting on the
+// event loop.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace varnel::testing {
@@ -15,6 +17,21 @@ inline QString saveScreenshot(QWidget* widget, const QString& name) {
   if (!dir.mkpath(QStringLiteral("."))) return {};
   const QString path = dir.filePath(name + QStringLiteral(".png"));
   return widget->grab().save(path) ? path : QString();
+}
+
+// Types `text` into `widget` as key presses, one character at a time (QTest::keyClicks aborts on
+// non-ASCII); a line break is Return with `breakModifiers` (Shift+Return in the composer).
+inline void typeText(QWidget* widget, const QString& text,
+                     Qt::KeyboardModifiers breakModifiers = Qt::NoModifier) {
+  widget->setFocus();
+  for (const QChar c : text) {
+    if (c == u'\n') {
+      QTest::keyClick(widget, Qt::Key_Return, breakModifiers);
+    } else {
+      QTest::sendKeyEvent(QTest::KeyAction::Click, widget, Qt::Key_unknown, QString(c),
+                          Qt::NoModifier);
+    }
+  }
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passed.

@@ -91,18 +91,8 @@ struct ConversationRig : SessionRig {
   app::views::ComposerEdit* edit() const { return view->composer()->edit(); }
   app::views::MessageListView* list() const { return view->messageList(); }
 
-  // Types text into the composer (one character at a time: keyClicks aborts on non-ASCII).
-  void type(const QString& text) {
-    edit()->setFocus();
-    for (const QChar c : text) {
-      if (c == u'\n') {
-        QTest::keyClick(edit(), Qt::Key_Return, Qt::ShiftModifier);
-      } else {
-        QTest::sendKeyEvent(QTest::KeyAction::Click, edit(), Qt::Key_unknown, QString(c),
-                            Qt::NoModifier);
-      }
-    }
-  }
+  // Types text into the composer; a line break is Shift+Return.
+  void type(const QString& text) { typeText(edit(), text, Qt::ShiftModifier); }
 
   // As the shell keeps them: outliving the view.
   std::unique_ptr<app::views::ConversationDrafts> drafts;

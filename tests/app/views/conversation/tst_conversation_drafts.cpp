@@ -63,14 +63,7 @@ struct WindowRig : SessionRig {
     env.settle();
   }
   ComposerBar* composer() const { return window->findChild<ComposerBar*>(); }
-  void type(const QString& text) {
-    ComposerBar* bar = composer();
-    bar->edit()->setFocus();
-    for (const QChar c : text) {
-      QTest::sendKeyEvent(QTest::KeyAction::Click, bar->edit(), Qt::Key_unknown, QString(c),
-                          Qt::NoModifier);
-    }
-  }
+  void type(const QString& text) { typeText(composer()->edit(), text); }
 
   QTemporaryDir autostart;
   varnel::app::platform::LoginItem loginItem;

@@ -22,19 +22,6 @@ Q_DECLARE_METATYPE(std::optional<FfiCannedResponse>)
 
 namespace {
 
-// Types text one character at a time (keyClicks aborts on non-ASCII text).
-void type(QWidget* widget, const QString& text) {
-  widget->setFocus();
-  for (const QChar c : text) {
-    if (c == u'\n') {
-      QTest::keyClick(widget, Qt::Key_Return);
-    } else {
-      QTest::sendKeyEvent(QTest::KeyAction::Click, widget, Qt::Key_unknown, QString(c),
-                          Qt::NoModifier);
-    }
-  }
-}
-
 int rows(CannedManagementDialog* dialog) {
   return dialog->list()->model()->rowCount();
 }
@@ -170,10 +157,10 @@ class CannedManagementTest : public QObject {
     form->titleField()->clear();
     form->categoryField()->clear();
     form->bodyField()->clear();
-    type(form->shortcutField(), " /a ");
-    type(form->titleField(), " T ");
+    typeText(form->shortcutField(), " /a ");
+    typeText(form->titleField(), " T ");
     // Return in the text editor breaks the line, it does not save.
-    type(form->bodyField(), " b\nc ");
+    typeText(form->bodyField(), " b\nc ");
     QVERIFY(alive);
     QCOMPARE(form->bodyField()->toPlainText(), QStringLiteral(" b\nc "));
     // Return in a line edit presses "Speichern".
@@ -190,7 +177,7 @@ class CannedManagementTest : public QObject {
     auto* form = new CannedEditDialog(*rig.model, kAlpha.key(), std::nullopt, &rig.host);
     form->open();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    type(form->shortcutField(), "/a");
+    typeText(form->shortcutField(), "/a");
     QTest::keyClick(form->shortcutField(), Qt::Key_Return);
     QVERIFY(form->isVisible());
     rig.env.settle();

@@ -29,14 +29,6 @@ namespace {
 
 const QString kError = QStringLiteral("Die Datenbank ist gerade nicht erreichbar.");
 
-void type(QWidget* widget, const QString& text) {
-  widget->setFocus();
-  for (const QChar c : text) {
-    QTest::sendKeyEvent(QTest::KeyAction::Click, widget, Qt::Key_unknown, QString(c),
-                        Qt::NoModifier);
-  }
-}
-
 // One management dialog with one of its forms, seen the same way.
 struct Sheet {
   QPointer<QDialog> dialog;
@@ -65,9 +57,9 @@ Sheet cannedSheet(varnel::app::model::SessionModel& model, QWidget* host) {
   s.save = [dialog] { return dialog->editor()->saveButton(); };
   s.input = [dialog] { return dialog->editor()->shortcutField()->text(); };
   s.fill = [dialog] {
-    type(dialog->editor()->shortcutField(), QStringLiteral("/gruss"));
-    type(dialog->editor()->titleField(), QStringLiteral("Gruß"));
-    type(dialog->editor()->bodyField(), QStringLiteral("Schöne Grüße"));
+    typeText(dialog->editor()->shortcutField(), QStringLiteral("/gruss"));
+    typeText(dialog->editor()->titleField(), QStringLiteral("Gruß"));
+    typeText(dialog->editor()->bodyField(), QStringLiteral("Schöne Grüße"));
   };
   s.shown = [dialog] { return dialog->list()->model()->rowCount() == 3; };
   return s;
@@ -82,7 +74,7 @@ Sheet departmentSheet(varnel::app::model::SessionModel& model, QWidget* host) {
   s.editorError = [form] { return form()->errorLabel(); };
   s.save = [form] { return form()->saveButton(); };
   s.input = [form] { return form()->nameField()->text(); };
-  s.fill = [form] { type(form()->nameField(), QStringLiteral("Rückgabe")); };
+  s.fill = [form] { typeText(form()->nameField(), QStringLiteral("Rückgabe")); };
   s.shown = [dialog] { return dialog->list()->model()->rowCount() == 3; };
   return s;
 }
