@@ -37,24 +37,6 @@ SeenMessage seenMessage(const bindings::FfiSession& session) {
   return {session.lastMessageAt.value_or(QString()), session.lastMessage.value_or(QString())};
 }
 
-QString seenEntry(const SeenMessage& seen) {
-  return seen.text ? seen.time + kSeenTextMark + *seen.text : seen.time;
-}
-
-QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text) {
-  return time.value_or(QString()) + kSeenTextMark + text.value_or(QString());
-}
-
-SeenMessage parseSeenEntry(const QString& entry) {
-  const qsizetype mark = entry.indexOf(kSeenTextMark);
-  if (mark < 0) return {entry, std::nullopt};
-  return {entry.left(mark), entry.mid(mark + 1)};
-}
-
-QString seenTime(const QString& seen) {
-  return parseSeenEntry(seen).time;
-}
-
 bool NotifiedSeen::isNews(const SeenMessage& seen) const {
   if (!any_) return true;
   if (seen.time != time_) return seen.time > time_;
@@ -69,11 +51,6 @@ void NotifiedSeen::note(const SeenMessage& seen) {
     texts_.clear();
   }
   texts_.insert(seen.text.value_or(QString()));
-}
-
-QString accountOfSessionKey(const QString& sessionKey) {
-  const qsizetype hash = sessionKey.lastIndexOf(QLatin1Char('#'));
-  return hash < 0 ? QString() : sessionKey.left(hash);
 }
 
 int64_t highestMessageId(const QList<bindings::FfiMessage>& messages, int64_t floor) {
@@ -161,24 +138,6 @@ QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,
   }
   seen = std::move(next);
   return notices;
-}
-
-ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
-                                const QList<SessionRow>& sessions, const OpenConversation& open,
-                                const QList<bindings::FfiAccount>& accounts,
-                                const QSet<QString>& unlisted) {
-  SeenTable seen;
-  seen.reserve(previous.size());
-  for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
-    seen.insert(SessionKey(it.key()), parseSeenEntry(it.value()));
-  }
-  NotifiedTable notified;
-  ListPollOutcome outcome;
-  outcome.notices = noticeList(seen, notified, sessions, open, accounts, unlisted);
-  for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-    outcome.seen.insert(it.key().text(), seenEntry(it.value()));
-  }
-  return outcome;
 }
 
 }  // namespace varnel::app::model

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -71,9 +70,6 @@ struct LocalNotice {
 // The open conversation: (account key, session id).
 using OpenConversation = std::optional<std::pair<QString, int64_t>>;
 
-// Separates a seen entry's last-message time from the last message's text.
-inline constexpr QChar kSeenTextMark{0x1F};
-
 // What a list showed of a session's last message: its time ("" when none) and its text (none
 // only for an entry written without one).
 struct SeenMessage {
@@ -85,13 +81,6 @@ struct SeenMessage {
 
 // A listed session's last message: its time and text, "" for either when absent.
 SeenMessage seenMessage(const bindings::FfiSession& session);
-// A seen entry's text form: the time, kSeenTextMark and the text (the time alone without one).
-QString seenEntry(const SeenMessage& seen);
-QString seenEntry(const std::optional<QString>& time, const std::optional<QString>& text);
-// A seen entry from its text form.
-SeenMessage parseSeenEntry(const QString& entry);
-// The time part of a seen entry's text form.
-QString seenTime(const QString& seen);
 
 // What was notified of one session's messages, live or from a list: the latest time notified and
 // every text notified with it (the messages of one second share their time stamp, and each way
@@ -102,10 +91,8 @@ class NotifiedSeen {
   // Whether `seen` tells of a message not notified yet: a later time, or the latest time with a
   // text not notified yet. Anything is news while nothing was notified.
   bool isNews(const SeenMessage& seen) const;
-  bool isNews(const QString& entry) const { return isNews(parseSeenEntry(entry)); }
   // Records `seen` as notified; an older one changes nothing.
   void note(const SeenMessage& seen);
-  void note(const QString& entry) { note(parseSeenEntry(entry)); }
 
  private:
   bool any_ = false;
@@ -138,20 +125,5 @@ QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,
                               const QList<SessionRow>& sessions, const OpenConversation& open,
                               const QList<bindings::FfiAccount>& accounts,
                               const QSet<QString>& unlisted);
-
-struct ListPollOutcome {
-  // session key -> seen entry in its text form
-  QMap<QString, QString> seen;
-  QList<LocalNotice> notices;
-};
-
-// noticeList over text keys and entries, with nothing notified before: compares a list poll's
-// sessions with what the previous poll saw.
-ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
-                                const QList<SessionRow>& sessions, const OpenConversation& open,
-                                const QList<bindings::FfiAccount>& accounts,
-                                const QSet<QString>& unlisted = {});
-// The account key of a session key (the account key, "#", the session id).
-QString accountOfSessionKey(const QString& sessionKey);
 
 }  // namespace varnel::app::model

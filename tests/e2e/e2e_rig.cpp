@@ -350,9 +350,12 @@ QString E2eRig::settle(int timeoutMs, const std::optional<int>& signedOut) {
       left += QStringLiteral("\n[trace] %1 listed %2 seen %3 state %4")
                   .arg(row.session.id)
                   .arg(row.session.lastMessageAt.value_or(QStringLiteral("-")))
-                  .arg(app::model::seenEntry(
-                      d.lastSeenAt.value(app::model::SessionKey(row.accountKey, row.session.id),
-                                         {QStringLiteral("?"), std::nullopt})))
+                  .arg([&] {
+                    const app::model::SeenMessage seen =
+                        d.lastSeenAt.value(app::model::SessionKey(row.accountKey, row.session.id),
+                                           {QStringLiteral("?"), std::nullopt});
+                    return seen.time + QLatin1Char('|') + seen.text.value_or(QString());
+                  }())
                   .arg(int(d.linkStates.value(row.accountKey)));
     }
   }

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "model/poll_rules.h"
+#include "seen_text.h"
 
 using namespace varnel::app::model;
 using varnel::app::bindings::FfiAccount;
@@ -191,8 +192,6 @@ class PollRulesTest : public QObject {
     const ListPollOutcome back =
         listPollNotices(failed.seen, {{kKeyA, session(1, "Eins", "10:05")}}, std::nullopt, {});
     QCOMPARE(back.notices.size(), 1);
-    QCOMPARE(accountOfSessionKey(kKeyA + "#1"), kKeyA);
-    QCOMPARE(accountOfSessionKey(QStringLiteral("ohne")), QString());
   }
 
   // Two messages within one second share the time: the new text notifies, the same one not.
@@ -233,7 +232,7 @@ class PollRulesTest : public QObject {
     QFETCH(QString, candidate);
     QFETCH(bool, news);
     const auto entry = [](const QString& text) {
-      return seenEntry(text.section(u'|', 0, 0), text.section(u'|', 1));
+      return parseSeenEntry(seenEntry(text.section(u'|', 0, 0), text.section(u'|', 1)));
     };
     NotifiedSeen seen;
     for (const QString& text : noted) seen.note(entry(text));

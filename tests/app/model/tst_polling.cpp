@@ -263,7 +263,7 @@ class PollingTest : public QObject {
     rig.env.settle();
     // B's session 3 was notified live with the message the list will show.
     rig.d().notified[kB.key() + QStringLiteral("#3")].note(
-        seenEntry(QStringLiteral("10:05"), QStringLiteral("Wie geht's?")));
+        SeenMessage{QStringLiteral("10:05"), QStringLiteral("Wie geht's?")});
     answer(QStringLiteral("10:05"));
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();
