@@ -184,7 +184,7 @@ TEST_F(LoadCheck, MatchingCoreRegistersTheListenerTableOnce) {
   EXPECT_EQ(library.initializationResult(), InitializationResult::ok);
   makeCoreCall(library, nullptr, [](CallStatus*) {});
   EXPECT_EQ(fake.contractVersionCalls, 1);
-  EXPECT_EQ(fake.checksumCalls, 76);
+  EXPECT_EQ(fake.checksumCalls, 77);
   EXPECT_EQ(fake.registrations, 1);
   EXPECT_EQ(fake.registeredVtable, &listenerVtable());
   EXPECT_EQ(registeredLibrary(), &library);
@@ -205,7 +205,7 @@ TEST_F(LoadCheck, OneDifferentChecksumFailsWithoutRegistering) {
   fake.checksumAnswers.back() ^= 1;  // the last one compared
   CoreLibrary library(fake.entries());
   EXPECT_EQ(library.initializationResult(), InitializationResult::checksumMismatch);
-  EXPECT_EQ(fake.checksumCalls, 76);
+  EXPECT_EQ(fake.checksumCalls, 77);
   EXPECT_EQ(fake.registrations, 0);
 }
 

@@ -12,7 +12,7 @@
 
 namespace varnel::app::bindings::testing {
 
-inline constexpr size_t kFakeChecksumCount = 76;
+inline constexpr size_t kFakeChecksumCount = 77;
 
 class FakeCore {
  public:

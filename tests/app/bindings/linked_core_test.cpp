@@ -45,8 +45,9 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
   EXPECT_EQ(linked().initializationResult(), InitializationResult::ok);
   EXPECT_EQ(registeredLibrary(), &linked());
   const auto& order = linkedChecksumOrder();
-  ASSERT_EQ(order.size(), 76u);
+  ASSERT_EQ(order.size(), 77u);
   const std::vector<std::string> expectedHead = {"core_version",
+                                                 "fetch_web_resource",
                                                  "login_attempt_new",
                                                  "login_poll_interval_ms",
                                                  "login_qr",
@@ -65,7 +66,7 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
                                                  "FfiAccounts.upsert_with_email",
                                                  "FfiClient.ai_suggest"};
   for (size_t i = 0; i < expectedHead.size(); ++i) EXPECT_EQ(order[i].operation, expectedHead[i]);
-  EXPECT_EQ(std::string(order[61].operation), "FfiClient.upload_attachment");
+  EXPECT_EQ(std::string(order[62].operation), "FfiClient.upload_attachment");
   const std::vector<std::string> expectedTail = {"FfiWebSocket.start",
                                                  "FfiWebSocket.stop",
                                                  "FfiAccounts.from_json",
