@@ -108,8 +108,8 @@ ApiResult<std::string> fetch_web_resource(const HttpAgent& agent, std::string_vi
   if (declared_too_large || response.body_too_long) return ApiError(too_large(limit));
   if (response.status == 404) return ApiError(ApiError::NotFound{"Bild nicht gefunden (404)"});
   if (response.status < 200 || response.status > 299)
-    return ApiError(ApiError::Server{"Bild nicht abrufbar (HTTP " +
-                                     std::to_string(response.status) + ")"});
+    return ApiError(
+        ApiError::Server{"Bild nicht abrufbar (HTTP " + std::to_string(response.status) + ")"});
   if (response.body_error)
     return ApiError(ApiError::Network{"Bild lesen: " + *response.body_error});
   return std::move(response.body);

@@ -232,7 +232,7 @@ TEST_F(LoadCheckDeathTest, MismatchEndsTheFirstCallBeforeItsEntryRuns) {
   CoreLibrary library(fake.entries());
   EXPECT_DEATH(makeCoreCall(library, nullptr, [](CallStatus*) { std::abort(); }),
                "contract version does not match.*Clean and rebuild");
-  fake.contractVersion = 26;
+  fake.contractVersion = 27;
   fake.checksumAnswers[0] ^= 1;
   CoreLibrary other(fake.entries());
   EXPECT_DEATH(makeCoreCall(other, nullptr, [](CallStatus*) { std::abort(); }),

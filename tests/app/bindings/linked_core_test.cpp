@@ -82,11 +82,11 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
                                                  "FfiWsListener.on_session_closed",
                                                  "FfiWsListener.on_message"};
   for (size_t i = 0; i < expectedTail.size(); ++i) {
-    EXPECT_EQ(order[62 + i].operation, expectedTail[i]);
+    EXPECT_EQ(order[63 + i].operation, expectedTail[i]);
   }
   // The FfiClient methods in between are alphabetical by their app-side names.
-  EXPECT_EQ(std::string(order[17 + 21].operation), "FfiClient.list_department_members");
-  EXPECT_EQ(std::string(order[17 + 22].operation), "FfiClient.list_departments");
+  EXPECT_EQ(std::string(order[18 + 21].operation), "FfiClient.list_department_members");
+  EXPECT_EQ(std::string(order[18 + 22].operation), "FfiClient.list_departments");
 }
 
 TEST(LinkedCore, SmallFunctions) {

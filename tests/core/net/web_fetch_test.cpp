@@ -86,18 +86,32 @@ TEST_F(WebFetchOnServer, FailuresAreNeverTheAgentsSignIn) {
   const std::string base = server_->base_url();
   const Case cases[] = {
       {"missing", [&] { return base + "/files/fehlt.png"; }, ApiError::Kind::NotFound, 1},
-      {"refused", [&] { return serve("/files/a.png", "x", {{"status", 401}}); },
+      {"refused",
+       [&] {
+         return serve("/files/a.png", "x", {{"status", 401}});
+       },
        ApiError::Kind::Server, 1},
-      {"forbidden", [&] { return serve("/files/b.png", "x", {{"status", 403}}); },
+      {"forbidden",
+       [&] {
+         return serve("/files/b.png", "x", {{"status", 403}});
+       },
        ApiError::Kind::Server, 1},
-      {"server error", [&] { return serve("/files/c.png", "x", {{"status", 500}}); },
+      {"server error",
+       [&] {
+         return serve("/files/c.png", "x", {{"status", 500}});
+       },
        ApiError::Kind::Server, 1},
       {"declared over the limit", [&] { return serve("/files/d.png", big); },
        ApiError::Kind::Server, 1},
       {"over the limit without a length",
-       [&] { return serve("/files/e.png", big, {{"length", "none"}}); }, ApiError::Kind::Server,
-       1},
-      {"cut short", [&] { return serve("/files/f.png", "xy", {{"length", 10}}); },
+       [&] {
+         return serve("/files/e.png", big, {{"length", "none"}});
+       },
+       ApiError::Kind::Server, 1},
+      {"cut short",
+       [&] {
+         return serve("/files/f.png", "xy", {{"length", 10}});
+       },
        ApiError::Kind::Network, 1},
       {"redirect to a file",
        [&] {
@@ -117,9 +131,8 @@ TEST_F(WebFetchOnServer, FailuresAreNeverTheAgentsSignIn) {
        [&] {
          const std::string url = serve("/files/i.png", "x");
          server_->script_fault(
-             "download",
-             {{"kind", "redirect"},
-              {"location", "http://nutzer:geheim@" + url.substr(url.find("://") + 3)}});
+             "download", {{"kind", "redirect"},
+                          {"location", "http://nutzer:geheim@" + url.substr(url.find("://") + 3)}});
          return url;
        },
        ApiError::Kind::Network, 1},
