@@ -28,9 +28,8 @@ class ArticleImages final : public QObject {
  public:
   // Brings the bytes of a web picture (at most `maxBytes`), or none; `done` runs on the main
   // thread, only while `context` lives.
-  using Fetcher =
-      std::function<void(const QUrl& url, qint64 maxBytes, QObject* context,
-                         std::function<void(std::optional<QByteArray> bytes)> done)>;
+  using Fetcher = std::function<void(const QUrl& url, qint64 maxBytes, QObject* context,
+                                     std::function<void(std::optional<QByteArray> bytes)> done)>;
   enum class State { pending, ready, failed };
 
   // Decodes on `pool` (a small pool of the application's own when null).

@@ -191,7 +191,7 @@ TEST_F(LoadCheck, MatchingCoreRegistersTheListenerTableOnce) {
 }
 
 TEST_F(LoadCheck, OtherContractVersionStopsBeforeAnyChecksum) {
-  for (uint32_t version : {25u, 27u}) {
+  for (uint32_t version : {26u, 28u}) {
     FakeCore local;
     local.contractVersion = version;
     CoreLibrary library(local.entries());

@@ -100,15 +100,15 @@ class PicturesTest : public QObject {
     QTest::addColumn<bool>("fetched");
     QTest::addColumn<QSize>("size");  // 1 × 1: the placeholder
     const QSize placeholder(1, 1);
-    QTest::newRow("https png") << "https://bilder.example/a.png"
-                               << std::optional(png(30, 20)) << true << QSize(30, 20);
+    QTest::newRow("https png") << "https://bilder.example/a.png" << std::optional(png(30, 20))
+                               << true << QSize(30, 20);
     QTest::newRow("http gif, type told by its bytes")
         << "http://bilder.example/b"
         << std::optional(QByteArray::fromBase64(
                "R0lGODlhAgADAPAAAP8AAAAAACH5BAAAAAAALAAAAAACAAMAAAIChF8AOw=="))
         << true << QSize(2, 3);
-    QTest::newRow("fetch failed") << "https://bilder.example/404.png"
-                                  << std::optional<QByteArray>() << true << placeholder;
+    QTest::newRow("fetch failed") << "https://bilder.example/404.png" << std::optional<QByteArray>()
+                                  << true << placeholder;
     QTest::newRow("garbage") << "https://bilder.example/kaputt.png"
                              << std::optional(QByteArray("<html>Fehler</html>")) << true
                              << placeholder;
@@ -122,8 +122,7 @@ class PicturesTest : public QObject {
                           << true << placeholder;
     QTest::newRow("file") << "file:///etc/passwd" << std::optional(png(3, 3)) << false
                           << placeholder;
-    QTest::newRow("relative") << "bilder/a.png" << std::optional(png(3, 3)) << false
-                              << placeholder;
+    QTest::newRow("relative") << "bilder/a.png" << std::optional(png(3, 3)) << false << placeholder;
     QTest::newRow("other scheme") << "ftp://bilder.example/a.png" << std::optional(png(3, 3))
                                   << false << placeholder;
   }
@@ -152,20 +151,21 @@ class PicturesTest : public QObject {
     const QString wide = dataSrc(png(1000, 100));
     const QString sized = dataSrc(png(1000, 100, Qt::blue));
     HTMLView view;
-    view.setFragment(
-        QStringLiteral("<p><img src=\"%1\"></p><p><img src=\"%2\" width=\"200\"></p>")
-            .arg(wide, sized));
+    view.setFragment(QStringLiteral("<p><img src=\"%1\"></p><p><img src=\"%2\" width=\"200\"></p>")
+                         .arg(wide, sized));
     render(view, 400);
     QTRY_VERIFY(settled(view));
     QTRY_VERIFY(shownSize(view, wide).width() > 0);
     QTRY_COMPARE(shownSize(view, sized), QSizeF(200, 20));
     const auto fits = [&] {
       const QSizeF size = shownSize(view, wide);
-      return size.width() <= view.viewport()->width() && size.width() > view.viewport()->width() - 40 &&
+      return size.width() <= view.viewport()->width() &&
+             size.width() > view.viewport()->width() - 40 &&
              qAbs(size.height() - size.width() / 10) < 1;
     };
-    QVERIFY2(fits(), qPrintable(QStringLiteral("%1 in %2").arg(shownSize(view, wide).width()).arg(
-                         view.viewport()->width())));
+    QVERIFY2(fits(), qPrintable(QStringLiteral("%1 in %2")
+                                    .arg(shownSize(view, wide).width())
+                                    .arg(view.viewport()->width())));
     QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
 
     view.resize(700, 300);
@@ -256,12 +256,13 @@ class PicturesTest : public QObject {
   void fetchesAreFewAtATime() {
     QList<std::function<void(std::optional<QByteArray>)>> open;
     HTMLView view;
-    view.setImageFetcher([&](const QUrl&, qint64, QObject*,
-                             std::function<void(std::optional<QByteArray>)> done) {
-      open.append(std::move(done));
-    });
+    view.setImageFetcher(
+        [&](const QUrl&, qint64, QObject*, std::function<void(std::optional<QByteArray>)> done) {
+          open.append(std::move(done));
+        });
     QString html;
-    for (int i = 0; i < 10; ++i) html += QStringLiteral("<img src=\"https://b.example/%1.png\">").arg(i);
+    for (int i = 0; i < 10; ++i)
+      html += QStringLiteral("<img src=\"https://b.example/%1.png\">").arg(i);
     view.setFragment(html);
     render(view);
     QCOMPARE(open.size(), 4);
