@@ -263,6 +263,12 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void voteKb(int64_t articleId, bool helpful);
   // The article sheet's "Fertig".
   void closeArticle();
+  // Fetches a picture an article names on the web through the core (http or https, nothing of
+  // the agent's sent along, at most `maxBytes`). `done` gets its bytes, or none when the fetch
+  // failed (the agent is not told and no account is touched); on the main thread, only while
+  // `context` lives.
+  void fetchArticleImage(const QUrl& url, uint64_t maxBytes, QObject* context,
+                         std::function<void(std::optional<QByteArray> bytes)> done);
 
   // ---- Context and assistant (context.cpp) ----
   // The customer's earlier sessions and related articles, on the open conversation's account.
