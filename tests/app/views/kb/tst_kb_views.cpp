@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "kb_fixture.h"
+#include "row_look.h"
 #include "views/kb/article_list_view.h"
 #include "views/kb/html_view.h"
 #include "views/kb/kb_view.h"
@@ -165,6 +166,27 @@ class KbViewsTest : public QObject {
     ArticleListView* list = browser.view->list();
     QCOMPARE(list->model()->rowCount(), 2);
     QVERIFY(list->sizeHintForRow(1) > list->sizeHintForRow(0));
+  }
+
+  // A row opens its article; once the sheet has closed, the row looks as the others do.
+  void aRowLooksPlainOnceItsSheetClosed() {
+    KbRig rig;
+    rig.client(kAnnaKb)->answer("kbList", page({article(11, "Passwort"), article(12, "Rückgabe")}));
+    rig.client(kBeaKb)->answer("kbList", page({}));
+    Browser browser(rig);
+    browser.show(rig);
+    ArticleListView* list = browser.view->list();
+    QVERIFY(rig.env.waitFor([&] { return list->model()->rowCount() == 2; }));
+    KbRig::clickRow(list, 1);
+    QPointer<ArticleDialog> dialog = rig.dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    rig.env.settle();
+    QTest::qWait(30);
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(!looksChosen(list, 1));
+    varnel::testing::saveScreenshot(browser.view, QStringLiteral("kb-browser-after-article"));
   }
 
   void twinsOpenEachOnItsOwnAccount() {
