@@ -2,6 +2,7 @@
 // and toast, the main window's menu and the settings window.
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -29,6 +30,8 @@
 #include "views/conversation/composer_edit.h"
 #include "views/sessions/scope_picker.h"
 #include "views/sessions/session_list_view.h"
+#include "views/settings/account_rows.h"
+#include "views/settings/settings_view.h"
 #include "views/shell/main_view.h"
 #include "views/shell/main_window.h"
 #include "views/shell/offline_banner.h"
@@ -104,6 +107,9 @@ struct ModelState {
     d.changed(&SessionModel::meByAccountChanged);
   }
   void setOnline(bool online) { d.set(d.isOnline, online, &SessionModel::isOnlineChanged); }
+  void setTokenKeys(QSet<QString> keys) {
+    d.set(d.tokenKeys, std::move(keys), &SessionModel::tokenKeysChanged);
+  }
   void setError(std::optional<QString> text) {
     d.set(d.errorMessage, std::move(text), &SessionModel::errorMessageChanged);
   }
@@ -282,6 +288,42 @@ class ShellTest : public QObject {
     window.quitAction()->trigger();
     QCOMPARE(quit.size(), 1);
     QVERIFY(!settings->isVisible());
+  }
+
+  // "Konto hinzufügen" and the re-sign-in link of the settings show their form in the main
+  // window: it comes to the front (un-minimised) over the settings window, which stays open.
+  void signInFromTheSettingsComesToTheFront_data() {
+    QTest::addColumn<bool>("reauth");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("add account") << false << false;
+    QTest::newRow("add account, window minimised") << false << true;
+    QTest::newRow("re-sign-in") << true << false;
+  }
+  void signInFromTheSettingsComesToTheFront() {
+    QFETCH(bool, reauth);
+    QFETCH(bool, minimised);
+    MainRig rig;
+    MainWindow& window = rig.shell.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (minimised) window.showMinimized();
+    rig.shell.showSettings();
+    SettingsWindow* settings = rig.shell.settingsWindow();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto* view = qobject_cast<SettingsView*>(settings->content());
+    QVERIFY(view);
+    if (reauth) {
+      ModelState(rig.shell.model()).setTokenKeys({});
+      QPushButton* link = view->accountsBox()->row(kKeyA)->reauthButton();
+      QVERIFY(link->isVisible());
+      link->click();
+    } else {
+      view->accountsBox()->addButton()->click();
+    }
+    QCOMPARE(rig.shell.model().phase(), SessionModel::Phase::onboarding);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QVERIFY(!window.isMinimized());
+    QVERIFY(qobject_cast<OnboardingView*>(window.rootView()->page()));
+    QVERIFY(settings->isVisible());
   }
 
   void theThemeTintsTheApplication() {
