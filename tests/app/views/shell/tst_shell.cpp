@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "fakes/gated_keychain.h"
 #include "fakes/model_test_environment.h"
@@ -549,6 +550,8 @@ class ShellTest : public QObject {
     QCOMPARE(centeredOrigin(area, QSize(SplashView::kWidth, SplashView::kHeight)), origin);
   }
 
+  // Shown in the screen's middle as a frameless splash that takes no focus, but never kept above
+  // other programs' windows: a keyring's unlock prompt must come up over it.
   void theShownSplashUsesTheScreensMiddle() {
     ModelTestEnvironment env;
     storeOne(env);
@@ -556,8 +559,15 @@ class ShellTest : public QObject {
     shell.start();
     SplashView* panel = shell.splash().panel();
     QVERIFY(panel);
+    QVERIFY(panel->isVisible());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(panel->frameGeometry().topLeft(), centeredOrigin(area, panel->size()));
+    QCOMPARE(panel->windowType(), Qt::SplashScreen);
+    QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(panel->windowHandle());
+    QVERIFY(!panel->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
   }
 
   // A credential store that takes its time (a keyring waiting for its password): the splash
