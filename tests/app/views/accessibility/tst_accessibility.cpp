@@ -132,7 +132,7 @@ class AccessibilityTest : public QObject {
     QCOMPARE(canned.description, QStringLiteral("Textbaustein einfügen"));
     NODE(attach, tree, "Anhang", QAccessible::Button);
     QCOMPARE(attach.description, QStringLiteral("Datei anhängen (max 26 MB)"));
-    NODE(file, tree, "Datei öffnen: a.pdf, 1.5 kB", QAccessible::ListItem);
+    NODE(file, tree, "Datei öffnen: a.pdf, 1,5 kB", QAccessible::ListItem);
     Q_UNUSED(file);
 
     // The note switch: its state, and the composer's name follows it.

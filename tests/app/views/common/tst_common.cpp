@@ -1,5 +1,5 @@
 // The shared building blocks: theme colour texts, escaping and help texts, the segmented control,
-// the status badge, the text rules, the busy indicator and the toast.
+// the status badge, the text rules, byte counts, the busy indicator and the toast.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +12,7 @@
 
 #include "view_test_support.h"
 #include "views/common/busy_indicator.h"
+#include "views/common/byte_count.h"
 #include "views/common/colors.h"
 #include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
@@ -23,6 +24,7 @@
 #include "views/common/toast.h"
 
 using namespace varnel::app::views;
+using varnel::testing::darkPalette;
 
 namespace {
 
@@ -293,6 +295,39 @@ class CommonTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, preview);
     QCOMPARE(previewPrefix(text), preview);
+  }
+
+  // German whatever the process's locale: each row under C and under US English.
+  void byteCounts_data() {
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << quint64(0) << "0 Bytes";
+    QTest::newRow("one") << quint64(1) << "1 Byte";
+    QTest::newRow("26") << quint64(26) << "26 Bytes";
+    QTest::newRow("999") << quint64(999) << "999 Bytes";
+    QTest::newRow("1000") << quint64(1000) << "1,0 kB";
+    QTest::newRow("1023") << quint64(1023) << "1,0 kB";
+    QTest::newRow("1024") << quint64(1024) << "1,0 kB";
+    QTest::newRow("half rounds up") << quint64(1050) << "1,1 kB";
+    QTest::newRow("just below half") << quint64(1049) << "1,0 kB";
+    QTest::newRow("999,9 kB") << quint64(999949) << "999,9 kB";
+    QTest::newRow("rounds into the next unit") << quint64(999950) << "1,0 MB";
+    QTest::newRow("1,2 MB") << quint64(1200000) << "1,2 MB";
+    QTest::newRow("the upload limit") << quint64(27262976) << "27,3 MB";
+    QTest::newRow("GB") << quint64(1500000000) << "1,5 GB";
+    QTest::newRow("TB") << quint64(2000000000000) << "2,0 TB";
+    QTest::newRow("largest signed") << quint64(INT64_MAX) << "9,2 EB";
+    QTest::newRow("largest") << quint64(UINT64_MAX) << "18,4 EB";
+  }
+  void byteCounts() {
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    const QLocale before;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+      QLocale::setDefault(locale);
+      QCOMPARE(byteCountText(bytes), text);
+    }
+    QLocale::setDefault(before);
   }
 
   void busyIndicatorRunsOnlyWhileShown() {

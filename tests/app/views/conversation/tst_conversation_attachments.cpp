@@ -212,7 +212,7 @@ class ConversationAttachmentsTest : public QObject {
     ConversationRig rig({attachmentMessage(1, QStringLiteral("a.txt")), none});
     auto* rows = rig.list()->model();
     QCOMPARE(rows->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("Datei öffnen: a.txt, 1.5 kB"));
+             QStringLiteral("Datei öffnen: a.txt, 1,5 kB"));
     QCOMPARE(rows->index(1, 0).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("Datei öffnen: Anhang"));
   }
