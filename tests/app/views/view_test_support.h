@@ -58,25 +58,6 @@ inline void typeText(QWidget* widget, const QString& text,
   }
 }
 
-// A dark desktop palette, as a dark theme would hand it to the application.
-inline QPalette darkPalette() {
-  QPalette dark;
-  const QColor window(0x2B, 0x2B, 0x2B), text(0xE6, 0xE6, 0xE6);
-  dark.setColor(QPalette::Window, window);
-  dark.setColor(QPalette::WindowText, text);
-  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-  dark.setColor(QPalette::AlternateBase, window);
-  dark.setColor(QPalette::Text, text);
-  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-  dark.setColor(QPalette::ButtonText, text);
-  dark.setColor(QPalette::Light, QColor(0x45, 0x45, 0x45));
-  dark.setColor(QPalette::Midlight, QColor(0x3C, 0x3C, 0x3C));
-  dark.setColor(QPalette::Mid, QColor(0x25, 0x25, 0x25));
-  dark.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1A));
-  dark.setColor(QPalette::Shadow, Qt::black);
-  return dark;
-}
-
 // Runs the event loop until `done` holds or `timeoutMs` passed.
 template <typename Pred>
 bool processUntil(Pred done, int timeoutMs = 5000) {
