@@ -169,10 +169,10 @@ void SessionModel::voteKb(int64_t articleId, bool helpful) {
   if (d->kbVotedIds.contains(key)) return;
   d->kbVotedIds.insert(key);
   d->changed(&SessionModel::kbVotedIdsChanged);
-  d->bgFor(
+  d->bgWriteFor(
       accountKey, [client, articleId, helpful] { client->kbVote(articleId, helpful); },
-      [this, accountKey](Outcome<Done> outcome) {
-        if (!outcome) handle(outcome.error(), accountKey);
+      [this, accountKey](Outcome<Done> outcome, bool current) {
+        if (!outcome) handle(outcome.error(), d->refusedAccount(accountKey, current));
       });
 }
 

@@ -288,7 +288,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // has started), else the error's text. Given a `done`, the model calls it exactly once while
   // `context` lives (at once, with "Das Konto ist nicht angemeldet.", when the account has no
   // client) and then shows no error message of its own; once `context` is gone, a failure goes
-  // to errorMessage as without a `done`. A refused token signs the account out either way.
+  // to errorMessage as without a `done`. A refused token signs the account out either way,
+  // unless it was cleared or signed in anew meanwhile.
   using ManageDone = std::function<void(const std::optional<QString>& error)>;
   void loadCanned(const AccountChoice& accountKey = std::nullopt);
   void saveCanned(int64_t id, const QString& shortcut, const QString& title, const QString& body,
