@@ -95,7 +95,7 @@ Opened open(const QString& kind, ConversationRig& rig, const QStringList& rows) 
     QList<FfiDepartment> departments;
     for (int i = 0; i < rows.size(); ++i) {
       departments.append({idOf(i), rows[i], QStringLiteral("Beschreibung ") + rows[i], i % 2 == 0,
-                           std::nullopt, std::nullopt});
+                          std::nullopt, std::nullopt});
     }
     anna->answer("listDepartments", departments);
     auto* dialog = openOver(rig, new DepartmentManagementDialog(*rig.model, rig.view.get()));
