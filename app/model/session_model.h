@@ -83,6 +83,13 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   template <typename T>
   using ListModel = RecordListModel<T>;
 
+  // An action offered beside an error message (the toast's button), such as showing a file that
+  // no application opens in the file manager.
+  struct ErrorOffer {
+    QString label;
+    std::function<void()> run;
+  };
+
   // Reads the sign-in texts, starts the reachability monitor and attaches to the push adapter.
   explicit SessionModel(ModelEnvironment env, QObject* parent = nullptr);
   // Stops every socket and the poll loop; drops the continuations of running calls (their core
@@ -99,12 +106,16 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Dismisses the error toast.
   void clearError();
   // Shows a failure of the views' own work (a file the desktop could not open) the way a failed
-  // action's is shown.
+  // action's is shown; `offer` goes with that message until it changes or is dismissed.
   void showError(const QString& message);
+  void showError(const QString& message, ErrorOffer offer);
 
   // ---- Published state (state.cpp) ----
   Phase phase() const;
   const std::optional<QString>& errorMessage() const;
+  // The action offered with the error message shown now, if any (null otherwise); announced with
+  // errorMessageChanged.
+  const ErrorOffer* errorOffer() const;
   bool busy() const;
   const QMap<QString, bindings::FfiMe>& meByAccount() const;
   const QMap<QString, QString>& statusByAccount() const;

@@ -57,6 +57,8 @@ class SessionModelPrivate {
   // non-const access copies the whole list.
   SessionModel::Phase phase = SessionModel::Phase::onboarding;
   std::optional<QString> errorMessage;
+  // The offer and the message it was made with: it holds only while that message shows.
+  std::optional<std::pair<QString, SessionModel::ErrorOffer>> errorOffer;
   bool busy = false;
   QMap<QString, bindings::FfiMe> meByAccount;
   QMap<QString, QString> statusByAccount;

@@ -408,6 +408,44 @@ class ShellTest : public QObject {
     QVERIFY(!toast->isVisible());
   }
 
+  // An error with an offer: its button runs the offer once, after dismissing the toast (so the
+  // offer may show an error of its own); a later error without one shows no button.
+  void toastOffersWhatToDoInstead() {
+    MainRig rig;
+    MainView* view = rig.mainView();
+    SessionModel& model = rig.shell.model();
+    const QString failed =
+        QStringLiteral("„notiz.txt“ konnte nicht im Dateimanager gezeigt werden.");
+    int runs = 0;
+    model.showError(QStringLiteral("Keine Anwendung kann „notiz.txt“ öffnen."),
+                    {QStringLiteral("Im Dateimanager zeigen"), [&] {
+                       ++runs;
+                       model.showError(failed);
+                     }});
+    Toast* toast = view->toast();
+    QPushButton* offer = toast->offerButton();
+    QVERIFY(toast->isVisible());
+    QVERIFY(offer->isVisible());
+    QCOMPARE(offer->text(), QStringLiteral("Im Dateimanager zeigen"));
+    QCOMPARE(offer->accessibleName(), QStringLiteral("Im Dateimanager zeigen"));
+    QVERIFY(toast->rect().contains(offer->geometry()));
+    QVERIFY(view->rect().contains(toast->geometry()));
+    saveScreenshot(view, QStringLiteral("toast-with-offer"));
+    QTest::mouseClick(offer, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QCOMPARE(model.errorMessage().value_or(QString()), failed);
+    QVERIFY(model.errorOffer() == nullptr);
+    QVERIFY(!offer->isVisible());
+    // The same offer again, then a plain error with the same text: the button goes.
+    model.showError(failed, {QStringLiteral("Im Dateimanager zeigen"), [&runs] { ++runs; }});
+    QVERIFY(offer->isVisible());
+    model.showError(failed);
+    QVERIFY(!offer->isVisible());
+    QTest::mouseClick(toast, Qt::LeftButton);
+    QVERIFY(!toast->isVisible());
+    QCOMPARE(runs, 1);
+  }
+
   // A long text wraps inside the window.
   void aLongToastWrapsInsideTheWindow() {
     MainRig rig;
