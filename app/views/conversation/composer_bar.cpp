@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/file_list_locale.h"
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/conversation/canned_picker.h"
@@ -167,6 +168,7 @@ void ComposerBar::openFileDialog() {
   fileDialog_->setAttribute(Qt::WA_DeleteOnClose);
   fileDialog_->setFileMode(QFileDialog::ExistingFile);
   fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+  formatFileListInProgramLocale(fileDialog_);
   connect(fileDialog_, &QFileDialog::fileSelected, this, &ComposerBar::upload);
   fileDialog_->open();
 }

@@ -627,7 +627,7 @@ class ShellTest : public QObject {
     store->closeGate();
     varnel::app::platform::PrefetchedKeychain credentials(store);
     credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
-    store->waitForHeldRead();
+    QVERIFY(store->waitForHeldRead());
     varnel::app::model::ModelEnvironment e = env.env();
     e.keychain = &credentials;
     ShellOptions options = optionsFor(env);
