@@ -12,7 +12,7 @@
 
 namespace varnel::app::bindings {
 
-inline constexpr uint32_t kExpectedContractVersion = 26;
+inline constexpr uint32_t kExpectedContractVersion = 27;
 
 // One checksum entry of the core together with the value this build expects from it.
 struct ChecksumCheck {

@@ -124,8 +124,7 @@ QString ComposerBar::draft() const {
 
 void ComposerBar::updateMode() {
   const bool note = noteMode();
-  edit_->setPlaceholderText(note ? QStringLiteral("Interne Notiz …")
-                                 : QStringLiteral("Nachricht …"));
+  edit_->setPlaceholder(note ? QStringLiteral("Interne Notiz …") : QStringLiteral("Nachricht …"));
   // Read aloud on focus: what the field writes now.
   edit_->setAccessibleName(note ? QStringLiteral("Interne Notiz") : QStringLiteral("Nachricht"));
   update();

@@ -184,14 +184,14 @@ TEST_F(LoadCheck, MatchingCoreRegistersTheListenerTableOnce) {
   EXPECT_EQ(library.initializationResult(), InitializationResult::ok);
   makeCoreCall(library, nullptr, [](CallStatus*) {});
   EXPECT_EQ(fake.contractVersionCalls, 1);
-  EXPECT_EQ(fake.checksumCalls, 76);
+  EXPECT_EQ(fake.checksumCalls, 77);
   EXPECT_EQ(fake.registrations, 1);
   EXPECT_EQ(fake.registeredVtable, &listenerVtable());
   EXPECT_EQ(registeredLibrary(), &library);
 }
 
 TEST_F(LoadCheck, OtherContractVersionStopsBeforeAnyChecksum) {
-  for (uint32_t version : {25u, 27u}) {
+  for (uint32_t version : {26u, 28u}) {
     FakeCore local;
     local.contractVersion = version;
     CoreLibrary library(local.entries());
@@ -226,7 +226,7 @@ TEST_F(LoadCheck, OneDifferentChecksumFailsWithoutRegistering) {
   fake.checksumAnswers.back() ^= 1;  // the last one compared
   CoreLibrary library(fake.entries());
   EXPECT_EQ(library.initializationResult(), InitializationResult::checksumMismatch);
-  EXPECT_EQ(fake.checksumCalls, 76);
+  EXPECT_EQ(fake.checksumCalls, 77);
   EXPECT_EQ(fake.registrations, 0);
 }
 
@@ -253,7 +253,7 @@ TEST_F(LoadCheckDeathTest, MismatchEndsTheFirstCallBeforeItsEntryRuns) {
   CoreLibrary library(fake.entries());
   EXPECT_DEATH(makeCoreCall(library, nullptr, [](CallStatus*) { std::abort(); }),
                "contract version does not match.*Clean and rebuild");
-  fake.contractVersion = 26;
+  fake.contractVersion = 27;
   fake.checksumAnswers[0] ^= 1;
   CoreLibrary other(fake.entries());
   EXPECT_DEATH(makeCoreCall(other, nullptr, [](CallStatus*) { std::abort(); }),
