@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <utility>
+
 namespace varnel::app::platform {
 
 NetworkMonitor::NetworkMonitor(QObject* parent) : QObject(parent) {}
@@ -11,6 +13,10 @@ NetworkMonitor::~NetworkMonitor() {
 }
 
 void NetworkMonitor::start() {
+  if (held_) {
+    startPending_ = true;
+    return;
+  }
   if (running_) return;
   running_ = true;
   source_ = Source::None;
@@ -31,7 +37,17 @@ void NetworkMonitor::start() {
   QMetaObject::invokeMethod(this, &NetworkMonitor::reportCurrent, Qt::QueuedConnection);
 }
 
+void NetworkMonitor::hold() {
+  held_ = true;
+}
+
+void NetworkMonitor::release() {
+  held_ = false;
+  if (std::exchange(startPending_, false)) start();
+}
+
 void NetworkMonitor::stop() {
+  startPending_ = false;
   running_ = false;
   disconnect(qtConnection_);
   if (gioMonitor_ != nullptr) {

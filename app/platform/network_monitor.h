@@ -30,6 +30,11 @@ class NetworkMonitor final : public QObject {
   // Main thread.
   void start();
   void stop();
+  // Until release(), a start() only takes effect later: the program holds the monitor back
+  // until its first window has painted, since loading the backend holds the dynamic loader's
+  // lock the window's own loading needs. Main thread.
+  void hold();
+  void release();
 
   // Whether a reachability counts as online: a route beyond the local network, or a state the
   // backend cannot tell (which must not claim the network is gone).
@@ -50,6 +55,8 @@ class NetworkMonitor final : public QObject {
 
   Source source_ = Source::None;
   bool running_ = false;
+  bool held_ = false;
+  bool startPending_ = false;
   void* gioMonitor_ = nullptr;  // GNetworkMonitor*, a process-wide object owned by GIO
   unsigned long gioHandler_ = 0;
   QMetaObject::Connection qtConnection_;

@@ -49,6 +49,7 @@ class ProgramEnvironment {
   // Waits at most `grace` for the other core calls still running; whether they all ended.
   bool waitForCalls(std::chrono::milliseconds grace);
   QSettings& settings() { return settings_; }
+  platform::NetworkMonitor& network() { return network_; }
   platform::PushManager& push() { return push_; }
 
  private:

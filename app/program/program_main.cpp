@@ -19,6 +19,7 @@
 #include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
 #include "platform/system_log.h"
+#include "program/after_first_paint.h"
 #include "program/program_environment.h"
 #include "program/qt_texts.h"
 #include "program/quit_signals.h"
@@ -33,6 +34,9 @@ namespace {
 // How long a quit waits for the agent's writes, and for everything else.
 constexpr std::chrono::milliseconds kWriteGrace{5000};
 constexpr std::chrono::milliseconds kQuitGrace{1500};
+// How long work left until the first window has painted waits when no window paints (a
+// minimised start).
+constexpr std::chrono::milliseconds kFirstPaintBound{1000};
 
 }  // namespace
 
@@ -87,6 +91,11 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   if (!instance.claim()) return instance.activateFirst() ? 0 : 1;
 
   ProgramEnvironment environment(settingsFile, &credentials);
+  // The reachability monitor loads its backend (a plugin and GIO's modules) once the first
+  // window has painted; the model counts as online until its first report, as before.
+  environment.network().hold();
+  const AfterFirstPaint afterFirstPaint([&environment] { environment.network().release(); },
+                                        kFirstPaintBound);
   views::ShellOptions options;
   options.credentials = &credentials;
   options.program = QCoreApplication::applicationFilePath();

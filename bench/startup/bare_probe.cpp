@@ -3,9 +3,9 @@
 // paint.
 #include <QApplication>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QStyleFactory>
 
+#include "bare_window.h"
 #include "expose_reporter.h"
 
 int main(int argc, char* argv[]) {
@@ -15,13 +15,6 @@ int main(int argc, char* argv[]) {
   ExposeReporter reporter;
   app.installEventFilter(&reporter);
   QMainWindow window;
-  window.setWindowTitle(QStringLiteral("bare"));
-  QMenu* menu = window.menuBar()->addMenu(QStringLiteral("VARNEL Support"));
-  menu->addAction(QStringLiteral("Einstellungen …"))
-      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-  menu->addSeparator();
-  menu->addAction(QStringLiteral("Beenden"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-  window.resize(920, 600);
-  window.show();
+  showBareWindow(window, QStringLiteral("bare"));
   return QApplication::exec();
 }

@@ -1,9 +1,12 @@
 // Start-up benchmark: the time from launching a process to its first painted window, for a bare
-// Qt window with the program's menu bar and style, the program with a fresh profile (its main
+// Qt window with the program's menu bar and style, the floors under the program's start (the
+// bare window after the single-instance bus claim and the settings read; the same after one
+// blocking read of the credential store too), the program with a fresh profile (its main
 // window) and the program with one stored account (its splash), launched in turn, the order
-// rotated every round, N rounds; reported as median and spread (quartiles) with the ratio of
-// medians to the bare window, and the part before main(). With --restore, also the time to the
-// main screen of an account restored against the fake server (the splash holds it 5 s).
+// rotated every round, N rounds; reported as median and spread (quartiles) with the ratios of
+// medians to the bare window and to the row's floor, and the part before main(). With
+// --restore, also the time to the main screen of an account restored against the fake server
+// (the splash holds it 5 s).
 //
 // Measure it as it is meant: a Release build, a private session under Xvfb, cores pinned:
 //   scripts/with-test-session xvfb-run -a -s "-screen 0 1280x1024x24"
@@ -128,6 +131,8 @@ double quantile(std::vector<double> values, double q) {
 struct Series {
   const char* name;
   std::function<std::optional<Launch>()> run;
+  // The series whose median is this one's floor, if any.
+  std::optional<size_t> floor;
   std::vector<double> painted;
   std::vector<double> beforeMain;
   std::vector<double> cpu;
@@ -148,6 +153,8 @@ int main(int argc, char* argv[]) {
   }
   const QString appProbe = QStringLiteral(VARNEL_APP_PROBE);
   const QString bareProbe = QStringLiteral(VARNEL_BARE_PROBE);
+  const QString floorProbe = QStringLiteral(VARNEL_FLOOR_PROBE);
+  const QString floorKeyringProbe = QStringLiteral(VARNEL_FLOOR_KEYRING_PROBE);
   // Another build's program probe, launched in the same rounds (before and after a change).
   const QString otherProbe = qEnvironmentVariable("VARNEL_BENCH_OTHER_APP_PROBE");
 
@@ -161,25 +168,32 @@ int main(int argc, char* argv[]) {
   }
 
   std::vector<Series> series;
-  // A fresh profile shows the main window first; with a stored account the splash is the window
-  // that matters (the main window stays back until the restore ends).
-  const auto painted = [&](const QString& probe, bool stored) {
-    return [&, probe, stored] {
+  // A fresh profile shows the program's main window first; with a stored account its splash is
+  // the window that matters (the main window stays back until the restore ends). The baselines
+  // show their window either way.
+  const auto painted = [&](const QString& probe, bool stored, const char* window = "window") {
+    return [&, probe, stored, window] {
       Profile profile;
       if (stored) profile.store(unreachable, 1);
       QProcess process;
-      auto result = launch(process, probe, profile.environment(), "painted",
-                           stored ? QByteArray("splash") : QByteArray("window"));
+      auto result = launch(process, probe, profile.environment(), "painted", window);
       stop(process);
       return result;
     };
   };
-  series.push_back({"bare QMainWindow, menu bar, Fusion", painted(bareProbe, false)});
-  series.push_back({"program, fresh profile (window)", painted(appProbe, false)});
-  series.push_back({"program, one stored account (splash)", painted(appProbe, true)});
+  constexpr size_t kFreshFloor = 1;
+  constexpr size_t kStoredFloor = 2;
+  series.push_back({"bare QMainWindow, menu bar, Fusion", painted(bareProbe, false), {}});
+  series.push_back({"floor: bare + bus claim + settings", painted(floorProbe, false), {}});
+  series.push_back({"floor: the above + one keyring read", painted(floorKeyringProbe, true), {}});
+  series.push_back({"program, fresh profile (window)", painted(appProbe, false), kFreshFloor});
+  series.push_back(
+      {"program, one stored account (splash)", painted(appProbe, true, "splash"), kStoredFloor});
   if (!otherProbe.isEmpty()) {
-    series.push_back({"other build, fresh profile (window)", painted(otherProbe, false)});
-    series.push_back({"other build, one stored account", painted(otherProbe, true)});
+    series.push_back(
+        {"other build, fresh profile (window)", painted(otherProbe, false), kFreshFloor});
+    series.push_back(
+        {"other build, one stored account", painted(otherProbe, true, "splash"), kStoredFloor});
   }
 
   for (int round = 0; round < rounds; ++round) {
@@ -203,16 +217,23 @@ int main(int argc, char* argv[]) {
       "platform %s, %d CPUs allowed, %d rounds, ms from launch (median [q1 .. q3])\n",
       qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData(),
       pinned, rounds);
-  std::printf("  %-38s %24s %8s %20s %21s\n", "", "first paint", "ratio", "before main()",
-              "main-thread CPU");
+  std::printf("  %-38s %24s %7s %8s %20s %21s\n", "", "first paint", "/bare", "/floor",
+              "before main()", "main-thread CPU");
   const double bare = quantile(series[0].painted, 0.5);
   for (const Series& s : series) {
     const double median = quantile(s.painted, 0.5);
+    char floorRatio[16] = "";
+    if (s.floor) {
+      std::snprintf(floorRatio, sizeof floorRatio, "%.2fx",
+                    median / quantile(series[*s.floor].painted, 0.5));
+    }
     std::printf(
-        "  %-38s %7.1f [%6.1f .. %6.1f] %7.2fx %6.1f [%4.1f .. %4.1f] %6.1f [%4.1f .. %4.1f]\n",
+        "  %-38s %7.1f [%6.1f .. %6.1f] %6.2fx %8s %6.1f [%4.1f .. %4.1f] %6.1f [%4.1f .. "
+        "%4.1f]\n",
         s.name, median, quantile(s.painted, 0.25), quantile(s.painted, 0.75), median / bare,
-        quantile(s.beforeMain, 0.5), quantile(s.beforeMain, 0.25), quantile(s.beforeMain, 0.75),
-        quantile(s.cpu, 0.5), quantile(s.cpu, 0.25), quantile(s.cpu, 0.75));
+        floorRatio, quantile(s.beforeMain, 0.5), quantile(s.beforeMain, 0.25),
+        quantile(s.beforeMain, 0.75), quantile(s.cpu, 0.5), quantile(s.cpu, 0.25),
+        quantile(s.cpu, 0.75));
   }
 
   if (restore) {

@@ -91,23 +91,16 @@ QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal d
 }
 
 QIcon appIcon() {
-  // Rendered here rather than left to Qt's SVG icon plugin, which may be missing; once, since
-  // the window icon, the main window and the splash all ask for it during start-up. Every size
-  // is handed to the window system with each window (a 256-pixel one alone is 256 KiB); docks
-  // and menus that want larger ones take the installed scalable icon.
+  // The installed SVG's sizes pre-rendered, loaded once, since the window icon, the main window
+  // and the splash all ask for it during start-up. Every size is handed to the window system with
+  // each window (a 256-pixel one alone is 256 KiB); docks and menus that want larger ones take
+  // the installed scalable icon.
   static const QIcon icon = [] {
-    QSvgRenderer renderer(QStringLiteral(":/app/de.varnel.support.svg"));
-    QIcon rendered;
+    QIcon loaded;
     for (int size : {16, 24, 32, 48, 64, 128}) {
-      QPixmap pixmap(size, size);
-      pixmap.fill(Qt::transparent);
-      QPainter painter(&pixmap);
-      painter.setRenderHint(QPainter::Antialiasing);
-      renderer.render(&painter, QRectF(0, 0, size, size));
-      painter.end();
-      rendered.addPixmap(pixmap);
+      loaded.addFile(QStringLiteral(":/app/de.varnel.support-%1.png").arg(size), QSize(size, size));
     }
-    return rendered;
+    return loaded;
   }();
   return icon;
 }

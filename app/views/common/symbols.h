@@ -24,8 +24,8 @@ QIcon symbolIcon(const QString& name, const QColor& color = QColor());
 // The "checkmark.circle.fill" symbol in `fill` with its check drawn in `check` (a tinted symbol
 // would fill the check with the circle's colour).
 QPixmap checkedCircle(int size, const QColor& fill, const QColor& check, qreal dpr);
-// The application icon (resource ":/app/de.varnel.support.svg"), rendered once per process.
-// Main thread.
+// The application icon (its sizes pre-rendered from de.varnel.support.svg), loaded once per
+// process. Main thread.
 QIcon appIcon();
 
 // A label showing a symbol in a colour taken from its own palette, drawn again whenever that

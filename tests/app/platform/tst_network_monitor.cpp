@@ -110,6 +110,34 @@ class NetworkMonitorTest : public QObject {
     QCOMPARE(reports.size(), 1);
   }
 
+  // A held start takes effect at release, once; a stop meanwhile cancels it.
+  void heldStartBeginsAtRelease() {
+    NetworkMonitor monitor;
+    QList<bool> reports;
+    QObject::connect(&monitor, &NetworkMonitor::changed,
+                     [&](bool online) { reports.append(online); });
+    monitor.hold();
+    monitor.start();
+    drain();
+    QVERIFY(reports.isEmpty());
+    monitor.release();
+    drain();
+    QCOMPARE(reports.size(), 1);
+    monitor.release();
+    drain();
+    QCOMPARE(reports.size(), 1);
+
+    NetworkMonitor stopped;
+    QObject::connect(&stopped, &NetworkMonitor::changed,
+                     [&](bool online) { reports.append(online); });
+    stopped.hold();
+    stopped.start();
+    stopped.stop();
+    stopped.release();
+    drain();
+    QCOMPARE(reports.size(), 1);
+  }
+
   void stopDropsAQueuedReport() {
     NetworkMonitor monitor;
     QList<bool> reports;
