@@ -159,8 +159,8 @@ void SessionModel::openSocket(const LinkStart& start, const QString& relayUrl) {
   bridge->onConnectedChange = [this, mailbox, key](bool connected) {
     mailbox->post([this, key, connected] { linkConnectedChanged(key, connected); });
   };
-  bridge->onSessionChange = [this, mailbox](int64_t) {
-    mailbox->post([this] { linkSessionChanged(); });
+  bridge->onSessionChange = [this, mailbox, key](int64_t) {
+    mailbox->post([this, key] { linkSessionChanged(key); });
   };
   bridge->onMessageReceived = [this, mailbox, key, label = start.label, host = start.host](
                                   int64_t sessionId, const bindings::FfiMessage& message) {
@@ -192,10 +192,11 @@ void SessionModel::linkConnectedChanged(const QString& accountKey, bool connecte
   }
 }
 
-void SessionModel::linkSessionChanged() {
+// Only the link's own account reloads; the list keeps the others' last answers.
+void SessionModel::linkSessionChanged(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  loadSessions(false, false, {});
-  loadStats(false);
+  loadSessions(false, false, {}, accountKey);
+  loadStats(false, accountKey);
 }
 
 // A customer message of a conversation that is not open is notified once, however
@@ -214,7 +215,7 @@ void SessionModel::linkMessageReceived(const QString& key, const QString& label,
       d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
     }
   }
-  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
+  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {}, key);
 }
 
 // The loop holds the model weakly: its timer dies with the model's gate.

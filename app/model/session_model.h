@@ -407,21 +407,22 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
 
   // Session list and statistics. `urgent`: the agent waits for the load, which never waits out
-  // the spacing of background reloads (live events, polls, catch-ups).
-  void loadSessions(bool signaling, bool urgent, std::function<void()> finished);
-  void loadStats(bool urgent);
+  // the spacing of background reloads (live events, polls, catch-ups). With `account`, the load
+  // asks only that account of the display scope (its live link's event), nothing when it is not
+  // in the scope.
+  void loadSessions(bool signaling, bool urgent, std::function<void()> finished,
+                    const QString& account = {});
+  void loadStats(bool urgent, const QString& account = {});
   // A load asks its accounts one after the other, each through the account's coalescing gate;
-  // a walk step names the account whose call it made due, and loads that asked every account
-  // are handed on in `ended`.
+  // a walk step names the account the owner must start, and loads that asked every account
+  // are handed on in `ended`. The gates launch the calls.
   std::optional<QString> walkListLoad(const std::shared_ptr<ListLoad>& load,
                                       QList<std::shared_ptr<ListLoad>>& ended);
-  void launchListCalls(const QStringList& due);
   void startListCall(const QString& accountKey);
   void endListCall(const QString& accountKey, const std::shared_ptr<const ListRun>& run);
   void publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended);
   std::optional<QString> walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
                                        QList<std::shared_ptr<StatsLoad>>& ended);
-  void launchStatsCalls(const QStringList& due);
   void startStatsCall(const QString& accountKey);
   void endStatsCall(const QString& accountKey, const std::shared_ptr<const StatsRun>& run);
   void publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended);
@@ -445,7 +446,7 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void openSocket(const LinkStart& start, const QString& relayUrl);
   // A live link's events, delivered through its mailbox.
   void linkConnectedChanged(const QString& accountKey, bool connected);
-  void linkSessionChanged();
+  void linkSessionChanged(const QString& accountKey);
   // `label` and `host` name the account in a notification.
   void linkMessageReceived(const QString& accountKey, const QString& label, const QString& host,
                            int64_t sessionId, const bindings::FfiMessage& message);

@@ -101,16 +101,21 @@ class SessionModelPrivate {
 
   // Plain state.
   int sessionsLoadingCount = 0;
-  // Session list loads started, and the number of the last one published.
-  quint64 listLoadsStarted = 0;
-  quint64 listLoadPublished = 0;
+  // Session list and statistics loads asked for so far.
+  quint64 listLoadsAsked = 0;
+  quint64 statsLoadsAsked = 0;
   // Per account: the list call in flight and the loads waiting for it or the one after it.
   // Under a stream of live events an account's list reloads at most once per spacing.
-  CoalescingGate<std::shared_ptr<ListLoad>> listGate{kReloadSpacing};
-  // The same for statistics, with their loads' numbers.
-  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{kReloadSpacing};
-  quint64 statsLoadsStarted = 0;
-  quint64 statsLoadPublished = 0;
+  CoalescingGate<std::shared_ptr<ListLoad>> listGate{
+      kReloadSpacing, *env.clock, *env.timers, gate.get(),
+      [this](const QString& key) { q->startListCall(key); }};
+  // Each account's last list answer; a published list merges those of the scope.
+  QHash<QString, std::shared_ptr<const ListRun>> listAnswers;
+  // The same for statistics.
+  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{
+      kReloadSpacing, *env.clock, *env.timers, gate.get(),
+      [this](const QString& key) { q->startStatsCall(key); }};
+  QHash<QString, std::shared_ptr<const StatsRun>> statsAnswers;
   QMap<QString, SessionModel::ClientPtr> clients;
   QString selectedAccountKey;  // the open conversation's account
   QString articleAccountKey;   // the article sheet's account

@@ -3,7 +3,9 @@
 // Each account's list and statistics calls pass its coalescing gate: however many reloads are
 // asked for meanwhile (a burst of live events), an account has at most one call in flight and
 // one waiting, and every load waiting for that call shares its answer; a background call (live
-// event, poll, catch-up) starts no sooner than a second after the account's previous one.
+// event, poll, catch-up) starts no sooner than a second after the account's previous one. Each
+// account's last answer is kept: a load of one account (its live link's event) publishes it
+// with the others' last answers.
 #include <QPointer>
 #include <algorithm>
 
@@ -24,14 +26,15 @@ struct ListRun {
 
 // One reload a caller asked for.
 struct ListLoad {
-  quint64 sequence = 0;  // loads are numbered as they start
   QString listType;
   std::optional<QString> displayKey;
   bool signaling = false;
-  bool urgent = false;  // the agent waits for it: no spacing
-  QList<bindings::FfiAccount> accounts;
+  bool urgent = false;                   // the agent waits for it: no spacing
+  QList<bindings::FfiAccount> scope;     // the display scope's accounts at its start
+  QList<bindings::FfiAccount> accounts;  // those it asks: the scope, or one account of it
+  bool oneAccount = false;
   qsizetype next = 0;
-  QList<std::shared_ptr<const ListRun>> answers;
+  bool asked = false;  // it asked an account
   std::function<void()> finished;
 };
 
@@ -44,12 +47,11 @@ struct StatsRun {
 };
 
 struct StatsLoad {
-  quint64 sequence = 0;
-  bool urgent = false;
   std::optional<QString> displayKey;
+  bool urgent = false;
+  QList<bindings::FfiAccount> scope;
   QList<bindings::FfiAccount> accounts;
   qsizetype next = 0;
-  QList<std::shared_ptr<const StatsRun>> answers;
 };
 
 namespace {
@@ -62,12 +64,33 @@ std::optional<bindings::FfiAccount> storedAccount(const SessionModelPrivate& d,
   return std::nullopt;
 }
 
+// The accounts of `scope` a load asks: all of them, or only `account` when one is given.
+QList<bindings::FfiAccount> askedOf(const QList<bindings::FfiAccount>& scope,
+                                    const QString& account) {
+  if (account.isEmpty()) return scope;
+  QList<bindings::FfiAccount> asked;
+  for (const auto& candidate : scope) {
+    if (candidate.key == account) asked.append(candidate);
+  }
+  return asked;
+}
+
+// The answers kept for the merge: gone once the account was cleared or signed in anew.
+template <typename Run>
+void dropStaleAnswers(const SessionModelPrivate& d,
+                      QHash<QString, std::shared_ptr<const Run>>& answers) {
+  answers.removeIf([&d](const auto& entry) {
+    return !d.clientOf(entry.key()) || d.generation(entry.key()) != entry.value()->generation;
+  });
+}
+
 }  // namespace
 
 void SessionModel::selectTab(const QString& tab) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (tab == d->listType) return;
   d->set(d->listType, tab, &SessionModel::listTypeChanged);
+  d->listAnswers.clear();
   d->setList(d->sessions, {}, d->sessionsModel, &SessionModel::sessionsChanged);
   d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   reloadSessions(true);
@@ -97,27 +120,30 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
 }
 
 // Each account's answer continues the load on the main thread.
-void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished) {
+void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished,
+                                const QString& account) {
   VARNEL_ASSERT_MAIN_THREAD();
+  ++d->listLoadsAsked;
   auto load = std::make_shared<ListLoad>();
   load->listType = d->listType;
   load->displayKey = d->displayKey;
   load->signaling = signaling;
   load->urgent = urgent;
   load->finished = std::move(finished);
-  load->sequence = ++d->listLoadsStarted;
   if (signaling) {
     ++d->sessionsLoadingCount;
     d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   }
-  load->accounts = scopedAccounts();
+  load->scope = scopedAccounts();
+  load->accounts = askedOf(load->scope, account);
+  load->oneAccount = !account.isEmpty();
   QList<std::shared_ptr<ListLoad>> ended;
-  if (const auto due = walkListLoad(load, ended)) launchListCalls({*due});
+  if (const auto due = walkListLoad(load, ended)) d->listGate.start(*due);
   publishListLoads(ended);
 }
 
 // Asks the load's next account with a client, through its gate, and returns that
-// account when its call became due; a load that asked every account goes to `ended`.
+// account when the owner must start it; a load that asked every account goes to `ended`.
 std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad>& load,
                                                   QList<std::shared_ptr<ListLoad>>& ended) {
   VARNEL_ASSERT_MAIN_THREAD();
@@ -129,35 +155,18 @@ std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad
   while (load->next < load->accounts.size()) {
     const QString key = load->accounts.at(load->next++).key;
     if (!d->clientOf(key)) continue;
+    load->asked = true;
     // A call spaced out for a burst starts at once when the agent waits for it.
-    const bool fresh = d->listGate.request(key, load, load->urgent);
-    if (fresh || (load->urgent && d->listGate.due(key))) return key;
+    if (d->listGate.request(key, load, load->urgent)) return key;
     return std::nullopt;
   }
   ended.append(load);
   return std::nullopt;
 }
 
-// Requests made together share the calls they made due: those start only now, or
-// once their spacing has passed.
-void SessionModel::launchListCalls(const QStringList& due) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  for (const QString& key : due) {
-    const Millis wait = d->listGate.delay(key, d->env.clock->now());
-    if (wait <= Millis(0) || d->gate == nullptr) {
-      startListCall(key);
-    } else {
-      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startListCall(key); });
-    }
-  }
-}
-
-// The call takes the list type current when it starts; nothing when the account's
-// call is not due (an urgent load launched it before its spacing passed).
+// The gate launches the call; it takes the list type current when it starts.
 void SessionModel::startListCall(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (!d->listGate.due(accountKey)) return;
-  d->listGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<ListRun>();
   run->accountKey = accountKey;
   run->listType = d->listType;
@@ -189,51 +198,44 @@ void SessionModel::startListCall(const QString& accountKey) {
       });
 }
 
-// Every load that waited for the call takes its answer and goes on.
+// The answer is the account's part of every list published from now on, until its next one;
+// every load that waited for the call goes on.
 void SessionModel::endListCall(const QString& accountKey,
                                const std::shared_ptr<const ListRun>& run) {
   VARNEL_ASSERT_MAIN_THREAD();
+  if (run->listType == d->listType) d->listAnswers.insert(accountKey, run);
   auto call = d->listGate.finish(accountKey);
   QStringList due;
   if (call.nextDue) due.append(accountKey);
   QList<std::shared_ptr<ListLoad>> ended;
   for (const auto& load : call.served) {
-    load->answers.append(run);
     if (const auto key = walkListLoad(load, ended); key && !due.contains(*key)) due.append(*key);
   }
-  launchListCalls(due);
+  for (const QString& key : due) d->listGate.start(key);
   publishListLoads(ended);
 }
 
-// Of loads that end together, only the newest can publish: the others hold the
-// same answers or older ones. A load publishes when the list type and the scope are those of its
-// start, without the rows of accounts cleared or signed in anew meanwhile.
+// Loads that end together publish once, when the list type and the scope are still those of
+// their start: every account's last answer of that list type, without accounts cleared or signed
+// in anew meanwhile. A load of one account that asked nobody publishes nothing.
 void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (ended.isEmpty()) return;
-  std::shared_ptr<ListLoad> newest;
+  std::shared_ptr<ListLoad> current;
   for (const auto& load : ended) {
-    const bool current =
-        d->listType == load->listType && d->displayKey == load->displayKey &&
-        std::all_of(load->answers.cbegin(), load->answers.cend(),
-                    [&](const auto& run) { return run->listType == load->listType; });
-    // A load that started before the one published last brings older answers: it would put
-    // back what that one replaced (and notify it again).
-    if (current && load->sequence > d->listLoadPublished &&
-        (!newest || load->sequence > newest->sequence)) {
-      newest = load;
+    if (d->listType == load->listType && d->displayKey == load->displayKey &&
+        (load->asked || !load->oneAccount)) {
+      current = load;
     }
   }
-  if (newest) {
-    d->listLoadPublished = newest->sequence;
-    QList<AccountSessions> current;
-    for (const auto& run : newest->answers) {
-      if (run->answer && d->clientOf(run->accountKey) &&
-          d->generation(run->accountKey) == run->generation) {
-        current.append(*run->answer);
-      }
+  if (current) {
+    dropStaleAnswers(*d, d->listAnswers);
+    QList<AccountSessions> answers;
+    for (const auto& account : std::as_const(current->scope)) {
+      const auto run = d->listAnswers.value(account.key);
+      if (run && run->answer && run->listType == d->listType) answers.append(*run->answer);
     }
-    MergedSessions merged = mergeSessionLists(current);
+    MergedSessions merged = mergeSessionLists(answers);
     d->sessionAccount = std::move(merged.sessionAccount);
     d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
                &SessionModel::sessionsChanged);
@@ -256,17 +258,19 @@ void SessionModel::refreshStats() {
   loadStats(true);
 }
 
-void SessionModel::loadStats(bool urgent) {
+void SessionModel::loadStats(bool urgent, const QString& account) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (!assignInScope()) return;
+  ++d->statsLoadsAsked;
   auto load = std::make_shared<StatsLoad>();
   load->urgent = urgent;
-  load->sequence = ++d->statsLoadsStarted;
   load->displayKey = d->displayKey;
-  load->accounts = scopedAccounts();
+  load->scope = scopedAccounts();
+  load->accounts = askedOf(load->scope, account);
+  if (load->accounts.isEmpty() && !account.isEmpty()) return;
   d->post([this, load] {
     QList<std::shared_ptr<StatsLoad>> ended;
-    if (const auto due = walkStatsLoad(load, ended)) launchStatsCalls({*due});
+    if (const auto due = walkStatsLoad(load, ended)) d->statsGate.start(*due);
     publishStatsLoads(ended);
   });
 }
@@ -279,31 +283,15 @@ std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLo
   while (load->next < load->accounts.size()) {
     const QString key = load->accounts.at(load->next++).key;
     if (!d->clientOf(key)) continue;
-    const bool fresh = d->statsGate.request(key, load, load->urgent);
-    if (fresh || (load->urgent && d->statsGate.due(key))) return key;
+    if (d->statsGate.request(key, load, load->urgent)) return key;
     return std::nullopt;
   }
   ended.append(load);
   return std::nullopt;
 }
 
-// As launchListCalls.
-void SessionModel::launchStatsCalls(const QStringList& due) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  for (const QString& key : due) {
-    const Millis wait = d->statsGate.delay(key, d->env.clock->now());
-    if (wait <= Millis(0) || d->gate == nullptr) {
-      startStatsCall(key);
-    } else {
-      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startStatsCall(key); });
-    }
-  }
-}
-
 void SessionModel::startStatsCall(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (!d->statsGate.due(accountKey)) return;
-  d->statsGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<StatsRun>();
   run->accountKey = accountKey;
   run->generation = d->generation(accountKey);
@@ -324,37 +312,31 @@ void SessionModel::startStatsCall(const QString& accountKey) {
 void SessionModel::endStatsCall(const QString& accountKey,
                                 const std::shared_ptr<const StatsRun>& run) {
   VARNEL_ASSERT_MAIN_THREAD();
+  d->statsAnswers.insert(accountKey, run);
   auto call = d->statsGate.finish(accountKey);
   QStringList due;
   if (call.nextDue) due.append(accountKey);
   QList<std::shared_ptr<StatsLoad>> ended;
   for (const auto& load : call.served) {
-    load->answers.append(run);
     if (const auto key = walkStatsLoad(load, ended); key && !due.contains(*key)) due.append(*key);
   }
-  launchStatsCalls(due);
+  for (const QString& key : due) d->statsGate.start(key);
   publishStatsLoads(ended);
 }
 
-// The newest of the loads that end together publishes, unless the scope changed:
-// sums gathered for another scope are not shown for this one.
+// As publishListLoads: sums gathered for another scope are not shown for this one.
 void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended) {
   VARNEL_ASSERT_MAIN_THREAD();
-  std::shared_ptr<StatsLoad> newest;
+  std::shared_ptr<StatsLoad> current;
   for (const auto& load : ended) {
-    if (d->displayKey == load->displayKey && load->sequence > d->statsLoadPublished &&
-        (!newest || load->sequence > newest->sequence)) {
-      newest = load;
-    }
+    if (d->displayKey == load->displayKey) current = load;
   }
-  if (!newest) return;
-  d->statsLoadPublished = newest->sequence;
+  if (!current) return;
+  dropStaleAnswers(*d, d->statsAnswers);
   StatsSum sum;
-  for (const auto& run : newest->answers) {
-    // An account cleared or signed in anew meanwhile adds nothing.
-    if (run->answer && d->generation(run->accountKey) == run->generation) {
-      sum.add(run->baseUrl, *run->answer);
-    }
+  for (const auto& account : std::as_const(current->scope)) {
+    const auto run = d->statsAnswers.value(account.key);
+    if (run && run->answer) sum.add(run->baseUrl, *run->answer);
   }
   d->set(d->stats, sum.result(), &SessionModel::statsChanged);
 }

@@ -219,6 +219,59 @@ class SessionsTest : public QObject {
     QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
   }
 
+  // A live link's event reloads its own account alone: the list is published with the other
+  // accounts' last answers, the queue counts and statistics of all of them; an account outside
+  // the scope reloads nothing; a failed reload leaves that account out until it answers again.
+  void anAccountsReloadKeepsTheOthersLastAnswers() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    SessionModelProbe::withoutReloadSpacing(*rig.model);
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(1, "2024-05-01")}, 3});
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(2, "2024-05-02")}, 4});
+    rig.client(anna)->answer("statsAll", FfiStats{1, 1, 1});
+    rig.client(bea)->answer("statsAll", FfiStats{10, 10, 10});
+    rig.model->reloadSessions(false);
+    rig.model->refreshStats();
+    rig.env.settle();
+    QCOMPARE(rig.rows(), (QStringList{bea.key() + ":2", anna.key() + ":1"}));
+
+    rig.client(anna)->answer("sessionList",
+                             FfiSessionList{{session(1, "2024-05-03"), session(5, "2024")}, 6});
+    rig.client(anna)->answer("statsAll", FfiStats{2, 2, 2});
+    SessionModelProbe::backgroundReload(*rig.model, anna.key());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QCOMPARE(rig.client(bea)->callCount("sessionList"), 1);
+    QCOMPARE(rig.client(anna)->callCount("statsAll"), 2);
+    QCOMPARE(rig.client(bea)->callCount("statsAll"), 1);
+    QCOMPARE(rig.rows(), (QStringList{anna.key() + ":1", bea.key() + ":2", anna.key() + ":5"}));
+    QCOMPARE(rig.model->queueCount(), 10);
+    QCOMPARE(rig.model->stats(), std::optional(FfiStats{12, 12, 12}));
+    QCOMPARE(rig.d().sessionAccount.value(bea.key() + "#2"), bea.key());
+
+    // Only bea shown: anna's events reload nothing.
+    rig.model->setDisplay(bea.key());
+    rig.env.settle();
+    const int annaCalls = rig.client(anna)->callCount("sessionList");
+    SessionModelProbe::backgroundReload(*rig.model, anna.key());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), annaCalls);
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+
+    rig.model->setDisplay(std::nullopt);
+    rig.env.settle();
+    rig.client(anna)->fail("sessionList", networkDown());
+    SessionModelProbe::backgroundReload(*rig.model, anna.key());
+    rig.env.settle();
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+    QCOMPARE(rig.model->queueCount(), 4);
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(2, "2024-05-04")}, 4});
+    SessionModelProbe::backgroundReload(*rig.model, bea.key());
+    rig.env.settle();
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), annaCalls + 2);
+  }
+
   void allAccountsFailingEmptyTheListAndBackOff() {
     SessionRig rig({anna, bea});
     rig.signInAll();
