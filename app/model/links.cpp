@@ -311,25 +311,6 @@ void SessionModel::pollList() {
   loadSessions(false, false, {});
 }
 
-// Each time a list is published, whichever load brought it: a session whose last
-// message changed since the previous list notifies, unless that message was notified already
-// (live). The list learns what a live link missed (an outage, a link gone silent) as well as
-// what polling brings.
-void SessionModel::noticeListChanges() {
-  VARNEL_ASSERT_MAIN_THREAD();
-  OpenConversation open;
-  if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
-  const QList<SessionRow>& rows = std::as_const(d->sessions);
-  // Accounts of the scope without a row: their list failed (or is empty); their times stay.
-  const QSet<QString> unlisted = unlistedAccounts(scopedAccounts(), rows);
-  const QList<LocalNotice> notices =
-      noticeList(d->lastSeenAt, d->notified, rows, open, d->accounts, unlisted);
-  if (d->env.push == nullptr) return;
-  for (const LocalNotice& notice : notices) {
-    d->env.push->postLocal(notice.title, notice.body, notice.sessionId, notice.serverHost);
-  }
-}
-
 void SessionModel::raiseBackoff(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
   const auto factor = d->pollBackoff.constFind(accountKey);

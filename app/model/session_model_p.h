@@ -26,6 +26,7 @@
 #include "model/list_model.h"
 #include "model/model_environment.h"
 #include "model/poll_rules.h"
+#include "model/published_list.h"
 #include "model/session_model.h"
 #include "model/socket_lane.h"
 
@@ -109,8 +110,10 @@ class SessionModelPrivate {
   CoalescingGate<std::shared_ptr<ListLoad>> listGate{
       kReloadSpacing, *env.clock, *env.timers, gate.get(),
       [this](const QString& key) { q->startListCall(key); }};
-  // Each account's last list answer; a published list merges those of the scope.
-  QHash<QString, std::shared_ptr<const ListRun>> listAnswers;
+  // Each account's last list answer not published yet.
+  QHash<QString, std::shared_ptr<ListRun>> listRuns;
+  // The published list and what it was made of.
+  PublishedList published;
   // The same for statistics.
   CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{
       kReloadSpacing, *env.clock, *env.timers, gate.get(),
@@ -134,12 +137,9 @@ class SessionModelPrivate {
   std::optional<SessionModel::Zugang> zugang;
   // The approval poller's cancellation flag (the poller's handle); none when no poller runs.
   std::shared_ptr<std::atomic<bool>> freigabeTask;
-  SessionAccounts sessionAccount;  // the last published load's sessions and their accounts
   std::optional<TimerHandle> pollLoop;
   QMap<QString, Millis> lastPoll;
   QMap<QString, double> pollBackoff;
-  // Each session's last-message time and text, as the last published list had them.
-  SeenTable lastSeenAt;
   // Live accounts whose socket went down and has not been up since.
   QSet<QString> linksDown;
   // Raised by every catch-up of an account: a retry of an earlier one does nothing more.

@@ -1,5 +1,5 @@
 // The session list of the display scope: loads per account, merge and sort, statistics.
-// Main thread throughout; the core calls run on the call pool, one account after the other.
+// Main thread throughout; the core calls run on the call pool, every account asked at once.
 // Each account's list and statistics calls pass its coalescing gate: however many reloads are
 // asked for meanwhile (a burst of live events), an account has at most one call in flight and
 // one waiting, and every load waiting for that call shares its answer; a background call (live
@@ -11,30 +11,23 @@
 
 #include "common/main_thread.h"
 #include "model/error_text.h"
+#include "model/heap_release.h"
 #include "model/session_merge.h"
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
 
-// One session-list call of one account.
-struct ListRun {
-  QString accountKey;
-  QString listType;
-  quint64 generation = 0;                 // of the account when the call started
-  std::optional<AccountSessions> answer;  // none: the call failed, or there was no client
-};
-
-// One reload a caller asked for.
+// One reload a caller asked for: it asks its accounts at once and publishes once the last of
+// them has answered.
 struct ListLoad {
   QString listType;
   std::optional<QString> displayKey;
   bool signaling = false;
-  bool urgent = false;                   // the agent waits for it: no spacing
-  QList<bindings::FfiAccount> scope;     // the display scope's accounts at its start
-  QList<bindings::FfiAccount> accounts;  // those it asks: the scope, or one account of it
-  bool oneAccount = false;
-  qsizetype next = 0;
-  bool asked = false;  // it asked an account
+  bool urgent = false;                // the agent waits for it: no spacing
+  QList<bindings::FfiAccount> scope;  // the display scope's accounts at its start
+  bool oneAccount = false;            // it asks one account of the scope (a live link's event)
+  bool asked = false;                 // it asked an account
+  int waiting = 0;                    // calls it still waits for
   std::function<void()> finished;
 };
 
@@ -51,10 +44,13 @@ struct StatsLoad {
   bool urgent = false;
   QList<bindings::FfiAccount> scope;
   QList<bindings::FfiAccount> accounts;
-  qsizetype next = 0;
+  int waiting = 0;
 };
 
 namespace {
+
+// Answers from this many sessions on leave the call pool's heap with many freed blocks.
+constexpr qsizetype kLargeAnswer = 2000;
 
 std::optional<bindings::FfiAccount> storedAccount(const SessionModelPrivate& d,
                                                   const QString& key) {
@@ -75,14 +71,13 @@ QList<bindings::FfiAccount> askedOf(const QList<bindings::FfiAccount>& scope,
   return asked;
 }
 
-// The answers kept for the merge: gone once the account was cleared or signed in anew.
-template <typename Run>
-void dropStaleAnswers(const SessionModelPrivate& d,
-                      QHash<QString, std::shared_ptr<const Run>>& answers) {
-  answers.removeIf([&d](const auto& entry) {
-    return !d.clientOf(entry.key()) || d.generation(entry.key()) != entry.value()->generation;
-  });
-}
+// What a list call compares its answer with: the account's rows in the published list, when
+// they are its last answer of the call's list type.
+struct AnswerBase {
+  QList<SessionRow> rows;
+  QList<SessionRow> hidden;
+  quint64 version = 0;
+};
 
 }  // namespace
 
@@ -90,7 +85,7 @@ void SessionModel::selectTab(const QString& tab) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (tab == d->listType) return;
   d->set(d->listType, tab, &SessionModel::listTypeChanged);
-  d->listAnswers.clear();
+  d->listRuns.clear();
   d->setList(d->sessions, {}, d->sessionsModel, &SessionModel::sessionsChanged);
   d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   reloadSessions(true);
@@ -119,7 +114,7 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
   loadSessions(signaling, true, std::move(finished));
 }
 
-// Each account's answer continues the load on the main thread.
+// Each account's answer comes back on the main thread.
 void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished,
                                 const QString& account) {
   VARNEL_ASSERT_MAIN_THREAD();
@@ -135,36 +130,22 @@ void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void(
     d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   }
   load->scope = scopedAccounts();
-  load->accounts = askedOf(load->scope, account);
   load->oneAccount = !account.isEmpty();
-  QList<std::shared_ptr<ListLoad>> ended;
-  if (const auto due = walkListLoad(load, ended)) d->listGate.start(*due);
-  publishListLoads(ended);
-}
-
-// Asks the load's next account with a client, through its gate, and returns that
-// account when the owner must start it; a load that asked every account goes to `ended`.
-std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad>& load,
-                                                  QList<std::shared_ptr<ListLoad>>& ended) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  // A load of another list type or scope publishes nothing: it asks no further account (the
-  // change started a load of its own).
-  if (d->listType != load->listType || d->displayKey != load->displayKey) {
-    load->next = load->accounts.size();
-  }
-  while (load->next < load->accounts.size()) {
-    const QString key = load->accounts.at(load->next++).key;
-    if (!d->clientOf(key)) continue;
+  QStringList due;
+  for (const auto& asked : askedOf(load->scope, account)) {
+    if (!d->clientOf(asked.key)) continue;
     load->asked = true;
+    ++load->waiting;
     // A call spaced out for a burst starts at once when the agent waits for it.
-    if (d->listGate.request(key, load, load->urgent)) return key;
-    return std::nullopt;
+    if (d->listGate.request(asked.key, load, load->urgent)) due.append(asked.key);
   }
-  ended.append(load);
-  return std::nullopt;
+  // Requests made together share the calls they made due.
+  for (const QString& key : due) d->listGate.start(key);
+  if (load->waiting == 0) publishListLoads({load});
 }
 
-// The gate launches the call; it takes the list type current when it starts.
+// The gate launches the call; it takes the list type current when it starts. The answer is
+// read into the list's rows and compared with the account's rows on the pool.
 void SessionModel::startListCall(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
   auto run = std::make_shared<ListRun>();
@@ -178,16 +159,36 @@ void SessionModel::startListCall(const QString& accountKey) {
     d->post([this, accountKey, run] { endListCall(accountKey, run); });
     return;
   }
+  std::optional<AnswerBase> base;
+  const PublishedList& list = d->published;
+  if (const auto part = list.parts.constFind(accountKey);
+      part != list.parts.cend() && part->ok && part->count > 0 && part->listType == run->listType &&
+      part->generation == run->generation) {
+    base = AnswerBase{list.rows, list.hidden.value(accountKey), part->version};
+    run->baseVersion = part->version;
+  }
   const QString listType = run->listType;
+  const QString baseUrl = account->baseUrl;
   d->bg(
-      [client, listType] {
-        bindings::FfiSessionList list = client->sessionList(listType, 0);
-        shareRepeatedTexts(list);
-        return list;
+      [client, listType, accountKey, baseUrl, base]() mutable {
+        ListRun prepared;
+        prepared.answer =
+            AccountSessions::of(accountKey, baseUrl, client->sessionList(listType, 0));
+        AccountSessions& answer = *prepared.answer;
+        if (base && answer.repeated.isEmpty()) {
+          const QList<SessionRow> before = answerRows(base->rows, base->hidden, accountKey);
+          base.reset();  // the published rows are the main thread's to change
+          prepared.changes = compareAnswers(before, answer.rows);
+        }
+        base.reset();
+        if (answer.rows.size() >= kLargeAnswer) releaseFreeHeap();
+        return prepared;
       },
-      [this, accountKey, run, account](Outcome<bindings::FfiSessionList> answer) {
+      [this, accountKey, run, account](Outcome<ListRun> answer) {
         if (answer) {
-          run->answer = AccountSessions{accountKey, account->baseUrl, std::move(answer).value()};
+          ListRun prepared = std::move(answer).value();
+          run->answer = std::move(prepared.answer);
+          run->changes = std::move(prepared.changes);
           d->pollBackoff.insert(accountKey, 1);
         } else {
           d->log(QStringLiteral("[VRN] Sitzungsliste ") + account->label +
@@ -198,26 +199,22 @@ void SessionModel::startListCall(const QString& accountKey) {
       });
 }
 
-// The answer is the account's part of every list published from now on, until its next one;
-// every load that waited for the call goes on.
-void SessionModel::endListCall(const QString& accountKey,
-                               const std::shared_ptr<const ListRun>& run) {
+// The answer waits for the next list published (an answer of another list type is dropped);
+// every load that waited for the call and has all its answers ends.
+void SessionModel::endListCall(const QString& accountKey, const std::shared_ptr<ListRun>& run) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (run->listType == d->listType) d->listAnswers.insert(accountKey, run);
+  if (run->listType == d->listType) d->listRuns.insert(accountKey, run);
   auto call = d->listGate.finish(accountKey);
-  QStringList due;
-  if (call.nextDue) due.append(accountKey);
   QList<std::shared_ptr<ListLoad>> ended;
   for (const auto& load : call.served) {
-    if (const auto key = walkListLoad(load, ended); key && !due.contains(*key)) due.append(*key);
+    if (--load->waiting == 0) ended.append(load);
   }
-  for (const QString& key : due) d->listGate.start(key);
+  if (call.nextDue) d->listGate.start(accountKey);
   publishListLoads(ended);
 }
 
 // Loads that end together publish once, when the list type and the scope are still those of
-// their start: every account's last answer of that list type, without accounts cleared or signed
-// in anew meanwhile. A load of one account that asked nobody publishes nothing.
+// their start (see publishList). A load of one account that asked nobody publishes nothing.
 void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (ended.isEmpty()) return;
@@ -228,20 +225,7 @@ void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ende
       current = load;
     }
   }
-  if (current) {
-    dropStaleAnswers(*d, d->listAnswers);
-    QList<AccountSessions> answers;
-    for (const auto& account : std::as_const(current->scope)) {
-      const auto run = d->listAnswers.value(account.key);
-      if (run && run->answer && run->listType == d->listType) answers.append(*run->answer);
-    }
-    MergedSessions merged = mergeSessionLists(answers);
-    d->sessionAccount = std::move(merged.sessionAccount);
-    d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
-               &SessionModel::sessionsChanged);
-    d->set(d->queueCount, merged.queueCount, &SessionModel::queueCountChanged);
-    noticeListChanges();
-  }
+  if (current) publishList(current->scope);
   for (const auto& load : ended) {
     if (load->signaling) {
       d->sessionsLoadingCount = std::max(0, d->sessionsLoadingCount - 1);
@@ -269,25 +253,18 @@ void SessionModel::loadStats(bool urgent, const QString& account) {
   load->accounts = askedOf(load->scope, account);
   if (load->accounts.isEmpty() && !account.isEmpty()) return;
   d->post([this, load] {
-    QList<std::shared_ptr<StatsLoad>> ended;
-    if (const auto due = walkStatsLoad(load, ended)) d->statsGate.start(*due);
-    publishStatsLoads(ended);
+    QStringList due;
+    // A load of another scope asks nobody: the change started a load of its own.
+    if (d->displayKey == load->displayKey) {
+      for (const auto& asked : std::as_const(load->accounts)) {
+        if (!d->clientOf(asked.key)) continue;
+        ++load->waiting;
+        if (d->statsGate.request(asked.key, load, load->urgent)) due.append(asked.key);
+      }
+    }
+    for (const QString& key : due) d->statsGate.start(key);
+    if (load->waiting == 0) publishStatsLoads({load});
   });
-}
-
-// As walkListLoad.
-std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
-                                                   QList<std::shared_ptr<StatsLoad>>& ended) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  if (d->displayKey != load->displayKey) load->next = load->accounts.size();
-  while (load->next < load->accounts.size()) {
-    const QString key = load->accounts.at(load->next++).key;
-    if (!d->clientOf(key)) continue;
-    if (d->statsGate.request(key, load, load->urgent)) return key;
-    return std::nullopt;
-  }
-  ended.append(load);
-  return std::nullopt;
 }
 
 void SessionModel::startStatsCall(const QString& accountKey) {
@@ -314,13 +291,11 @@ void SessionModel::endStatsCall(const QString& accountKey,
   VARNEL_ASSERT_MAIN_THREAD();
   d->statsAnswers.insert(accountKey, run);
   auto call = d->statsGate.finish(accountKey);
-  QStringList due;
-  if (call.nextDue) due.append(accountKey);
   QList<std::shared_ptr<StatsLoad>> ended;
   for (const auto& load : call.served) {
-    if (const auto key = walkStatsLoad(load, ended); key && !due.contains(*key)) due.append(*key);
+    if (--load->waiting == 0) ended.append(load);
   }
-  for (const QString& key : due) d->statsGate.start(key);
+  if (call.nextDue) d->statsGate.start(accountKey);
   publishStatsLoads(ended);
 }
 
@@ -332,7 +307,10 @@ void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& en
     if (d->displayKey == load->displayKey) current = load;
   }
   if (!current) return;
-  dropStaleAnswers(*d, d->statsAnswers);
+  // The answers kept for the sums: gone once the account was cleared or signed in anew.
+  d->statsAnswers.removeIf([this](const auto& entry) {
+    return !d->clientOf(entry.key()) || d->generation(entry.key()) != entry.value()->generation;
+  });
   StatsSum sum;
   for (const auto& account : std::as_const(current->scope)) {
     const auto run = d->statsAnswers.value(account.key);

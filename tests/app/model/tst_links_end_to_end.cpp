@@ -87,7 +87,8 @@ class LinksEndToEndTest : public QObject {
 
     // The polled account: the first list poll records, a changed session then notifies.
     env.clock.advance(2500ms);
-    QVERIFY(env.waitFor([&] { return !SessionModelProbe::d(model).lastSeenAt.isEmpty(); }, 20000));
+    QVERIFY(
+        env.waitFor([&] { return !SessionModelProbe::d(model).published.rows.isEmpty(); }, 20000));
     env.settle();
     // The server's times have whole seconds: a message within the recorded second changes none.
     QTest::qWait(1100);
