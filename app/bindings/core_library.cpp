@@ -16,6 +16,10 @@ CoreLibrary* registeredLibrary() {
 }
 
 InitializationResult runLoadCheck(const CoreEntries& entries, CoreLibrary* registrant) {
+  if (entries.bufferFromBytes == nullptr || entries.bufferFree == nullptr ||
+      entries.contractVersion == nullptr || entries.initListenerVtable == nullptr) {
+    return InitializationResult::entryMissing;
+  }
   if (entries.contractVersion() != kExpectedContractVersion) {
     return InitializationResult::contractVersionMismatch;
   }
@@ -44,6 +48,10 @@ void CoreLibrary::requireLoaded() {
   switch (initializationResult()) {
     case InitializationResult::ok:
       return;
+    case InitializationResult::entryMissing:
+      fatalError(
+          "The core library lacks an entry of its interface (buffers, contract version or "
+          "listener table). Reinstall the program.");
     case InitializationResult::contractVersionMismatch:
       fatalError(
           "The core library's interface contract version does not match this build of the app. "

@@ -12,7 +12,7 @@
 
 namespace varnel::app::bindings {
 
-inline constexpr uint32_t kExpectedContractVersion = 26;
+inline constexpr uint32_t kExpectedContractVersion = 27;
 
 // One checksum entry of the core together with the value this build expects from it.
 struct ChecksumCheck {
@@ -33,9 +33,10 @@ struct CoreEntries {
   OperationEntries ops;
 };
 
-enum class InitializationResult { ok, contractVersionMismatch, checksumMismatch };
+enum class InitializationResult { ok, entryMissing, contractVersionMismatch, checksumMismatch };
 
-// Compares the contract version and every checksum in order, stopping at the first mismatch;
+// Checks that the core offers its base entries (buffers, contract version, listener table), then
+// compares the contract version and every checksum in order, stopping at the first mismatch;
 // registers the listener table through `registrant` only when everything matched.
 InitializationResult runLoadCheck(const CoreEntries& entries, class CoreLibrary* registrant);
 
@@ -50,6 +51,10 @@ class CoreLibrary {
   // The core this program runs with, loaded on first use (concurrent first callers wait for
   // it); a core library that cannot be loaded ends the process with a line naming the reason.
   static CoreLibrary& linked();
+  // Loads the core library `file` (a path, or a file name the dynamic loader looks up) and looks
+  // up its entries; the load check runs on first use. A file that cannot be loaded ends the
+  // process with a line naming the reason. The library and the object stay. Any thread.
+  static CoreLibrary* open(const char* file);
   // Loads that core and runs its load check on a thread of its own, so that the program's start
   // goes on meanwhile and its first core call finds the core ready. Any thread.
   static void loadInBackground();
@@ -61,11 +66,13 @@ class CoreLibrary {
   // outcome, which never changes afterwards.
   InitializationResult initializationResult();
 
-  // Ends the process when the load check found a mismatch.
+  // Ends the process when the load check found a missing entry or a mismatch.
   void requireLoaded();
 
  private:
   CoreEntries entries_;
+  // The checksum entries of a loaded library, which `entries_` points to.
+  std::vector<ChecksumCheck> ownChecks_;
   std::once_flag once_;
   InitializationResult result_ = InitializationResult::ok;
 };

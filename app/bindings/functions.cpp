@@ -65,6 +65,13 @@ std::optional<FfiPairingUri> parsePairingUri(const QString& uri, CoreLibrary& li
   });
 }
 
+QByteArray fetchWebResource(const QString& url, uint64_t maxBytes, CoreLibrary& library) {
+  return FfiConverterData::lift(
+      library, callFunction(library, throwFfiApiError,
+                            requireEntry(library.ops().fn_fetch_web_resource, "fetch_web_resource"),
+                            url, maxBytes));
+}
+
 FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
                              const QString& serverPublicKey, const QString& deviceName,
                              const QString& platform, CoreLibrary& library) {

@@ -1,7 +1,8 @@
-// The core's interface functions. All but redeemPairing end the process on any failure;
-// redeemPairing throws FfiApiError or BindingError.
+// The core's interface functions. All but redeemPairing and fetchWebResource end the process on
+// any failure; those two throw FfiApiError or BindingError.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,10 @@ QString normalizeBaseUrl(const QString& url, CoreLibrary& library = CoreLibrary:
 // None when the text is not a pairing link.
 std::optional<FfiPairingUri> parsePairingUri(const QString& uri,
                                              CoreLibrary& library = CoreLibrary::linked());
+// The body of a web resource (http or https only, nothing of the agent's sent along), at most
+// `maxBytes`. Blocks for the whole exchange; throws FfiApiError or BindingError.
+QByteArray fetchWebResource(const QString& url, uint64_t maxBytes,
+                            CoreLibrary& library = CoreLibrary::linked());
 FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
                              const QString& serverPublicKey, const QString& deviceName,
                              const QString& platform, CoreLibrary& library = CoreLibrary::linked());

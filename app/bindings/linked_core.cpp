@@ -25,27 +25,26 @@
 namespace varnel::app::bindings {
 namespace {
 
-// The core library once loaded; its handle is never closed (socket threads may outlive main).
-void* coreHandle() {
-  static void* handle = [] {
-    void* loaded = dlopen(VARNEL_CORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (loaded == nullptr) {
-      const char* reason = dlerror();
-      std::string text = "The core library " VARNEL_CORE_LIBRARY " cannot be loaded: ";
-      text += reason != nullptr ? reason : "unknown reason";
-      text += ". Reinstall the program.";
-      fatalError(text);
-    }
-    return loaded;
-  }();
-  return handle;
+// The core library `file` loaded; its handle is never closed (socket threads may outlive main).
+void* loadCore(const char* file) {
+  void* loaded = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (loaded == nullptr) {
+    const char* reason = dlerror();
+    std::string text = "The core library ";
+    text += file;
+    text += " cannot be loaded: ";
+    text += reason != nullptr ? reason : "unknown reason";
+    text += ". Reinstall the program.";
+    fatalError(text);
+  }
+  return loaded;
 }
 
 // The entry `name` of the core as a pointer of the declared type; null when the core lacks it,
 // which the load check then refuses with its own message.
 template <typename Fn>
-Fn* entry(const char* name) {
-  void* symbol = dlsym(coreHandle(), name);
+Fn* entry(void* core, const char* name) {
+  void* symbol = dlsym(core, name);
   Fn* fn = nullptr;
   static_assert(sizeof fn == sizeof symbol);
   std::memcpy(&fn, &symbol, sizeof fn);
@@ -53,8 +52,8 @@ Fn* entry(const char* name) {
 }
 
 template <typename Fn>
-void resolve(Fn*& slot, const char* name) {
-  slot = entry<Fn>(name);
+void resolve(void* core, Fn*& slot, const char* name) {
+  slot = entry<Fn>(core, name);
 }
 
 // Wrapper-side name of an operation: snake case to camel case, "new" as "init".
@@ -82,7 +81,7 @@ struct OrderedCheck {
 
 // Functions, then the methods of FfiAccounts, FfiClient and FfiWebSocket (each alphabetical),
 // then the constructors, then the listener operations in table order.
-std::vector<ChecksumCheck> orderedChecks() {
+std::vector<ChecksumCheck> orderedChecks(void* core) {
   std::vector<OrderedCheck> all;
   const auto add = [&](int group, std::string_view object, std::string_view name, const char* label,
                        uint16_t (*entry)()) {
@@ -94,7 +93,7 @@ std::vector<ChecksumCheck> orderedChecks() {
     return object == "FfiAccounts" ? 1 : object == "FfiClient" ? 2 : 3;
   };
   using Checksum = uint16_t();
-#define VARNEL_APP_CHECKSUM_(symbol) entry<Checksum>(VARNEL_APP_NAME_(symbol))
+#define VARNEL_APP_CHECKSUM_(symbol) entry<Checksum>(core, VARNEL_APP_NAME_(symbol))
 #define VARNEL_APP_CHECK_CTOR_(object_lc, Object, name, args, result, error) \
   add(4, #Object, #name, #Object "." #name,                                  \
       VARNEL_APP_CHECKSUM_(VARNEL_SYM_CHECKSUM_CONSTRUCTOR(object_lc, name)));
@@ -118,9 +117,9 @@ std::vector<ChecksumCheck> orderedChecks() {
   return checks;
 }
 
-OperationEntries linkedOperations() {
+OperationEntries operationsOf(void* core) {
   OperationEntries ops{};
-#define VARNEL_APP_RESOLVE_(slot, symbol) resolve(slot, VARNEL_APP_NAME_(symbol));
+#define VARNEL_APP_RESOLVE_(slot, symbol) resolve(core, slot, VARNEL_APP_NAME_(symbol));
 #define VARNEL_APP_OP_CTOR_(object_lc, Object, name, args, result, error) \
   VARNEL_APP_RESOLVE_(ops.ctor_##object_lc##_##name, VARNEL_SYM_CONSTRUCTOR(object_lc, name))
 #define VARNEL_APP_OP_METHOD_(object_lc, Object, name, args, result, error) \
@@ -139,23 +138,31 @@ OperationEntries linkedOperations() {
 
 }  // namespace
 
-const std::vector<ChecksumCheck>& linkedChecksumOrder() {
-  static const std::vector<ChecksumCheck> checks = orderedChecks();
-  return checks;
+CoreLibrary* CoreLibrary::open(const char* file) {
+  void* core = loadCore(file);
+  CoreEntries entries{};
+  resolve(core, entries.bufferFromBytes, "varnel_core_buffer_from_bytes");
+  resolve(core, entries.bufferFree, "varnel_core_buffer_free");
+  resolve(core, entries.contractVersion, "varnel_core_contract_version");
+  resolve(core, entries.initListenerVtable, "varnel_core_init_listener_vtable");
+  entries.ops = operationsOf(core);
+  auto* library = new CoreLibrary(entries);  // never destroyed: socket threads may outlive main
+  library->ownChecks_ = orderedChecks(core);
+  library->entries_.checksums = library->ownChecks_;
+  return library;
 }
 
 CoreLibrary& CoreLibrary::linked() {
-  static CoreLibrary* library = [] {
-    CoreEntries entries{};
-    resolve(entries.bufferFromBytes, "varnel_core_buffer_from_bytes");
-    resolve(entries.bufferFree, "varnel_core_buffer_free");
-    resolve(entries.contractVersion, "varnel_core_contract_version");
-    resolve(entries.initListenerVtable, "varnel_core_init_listener_vtable");
-    entries.checksums = linkedChecksumOrder();
-    entries.ops = linkedOperations();
-    return new CoreLibrary(entries);  // never destroyed: socket threads may outlive main
-  }();
+  static CoreLibrary* library = open(VARNEL_CORE_LIBRARY);
   return *library;
+}
+
+const std::vector<ChecksumCheck>& linkedChecksumOrder() {
+  static const std::vector<ChecksumCheck> checks = [] {
+    const std::span<const ChecksumCheck> linked = CoreLibrary::linked().entries().checksums;
+    return std::vector<ChecksumCheck>(linked.begin(), linked.end());
+  }();
+  return checks;
 }
 
 void CoreLibrary::loadInBackground() {

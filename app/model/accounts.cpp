@@ -285,7 +285,9 @@ void SessionModel::logout(const QString& accountKey) {
 
   d->post([this, client, pushAccount] {
     const auto signOut = [this, client] {
-      if (client) d->bg([client] { client->logout(); }, [](Outcome<Done>) {});
+      if (!client) return;
+      d->bgOn(
+          d->writeLane(), [client] { client->logout(); }, [](Outcome<Done>) {});
     };
     if (!pushAccount || d->env.push == nullptr) return signOut();
     // The server sign-out follows the unregistration; the watcher goes with the model.

@@ -118,13 +118,15 @@ void SessionModel::send(const QString& text, bool asNote) {
   d->bgWriteFor(
       key,
       [client, sessionId, body, type] { return client->sendAgentMessage(sessionId, body, type); },
-      [this, key, sessionId, body, asNote](Outcome<bindings::FfiMessage> sent) {
+      [this, key, sessionId, body, asNote](Outcome<bindings::FfiMessage> sent, bool current) {
+        // Reported even when the account was signed out meanwhile: the text goes back to its
+        // conversation's draft.
         if (!sent) {
-          handle(sent.error(), key);
+          handle(sent.error(), d->refusedAccount(key, current));
           Q_EMIT sendFailed(key, sessionId, body, asNote);
           return;
         }
-        if (d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
+        if (current && d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
       });
 }
 
@@ -140,13 +142,13 @@ void SessionModel::uploadAttachment(const QString& path, const QString& fileName
       [client, sessionId, path, fileName] {
         return client->uploadAttachment(sessionId, readUploadFile(path), fileName);
       },
-      [this, key, sessionId, fileName](Outcome<bindings::FfiMessage> sent) {
+      [this, key, sessionId, fileName](Outcome<bindings::FfiMessage> sent, bool current) {
         if (!sent) {
-          handle(sent.error(), key);
+          handle(sent.error(), d->refusedAccount(key, current));
           Q_EMIT uploadFailed(key, sessionId, fileName);
           return;
         }
-        if (d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
+        if (current && d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
       });
 }
 
@@ -216,8 +218,9 @@ void SessionModel::mutate(std::function<void(bindings::FfiClientProtocol&)> acti
   if (!client) return;
   d->bgWriteFor(
       key, [client, action] { action(*client); },
-      [this, key](Outcome<Done> result) {
-        if (!result) return handle(result.error(), key);
+      [this, key](Outcome<Done> result, bool current) {
+        if (!result) return handle(result.error(), d->refusedAccount(key, current));
+        if (!current) return;
         reloadSessions(false);
         if (!d->selected || d->selectedAccountKey.isEmpty()) return;
         d->setList(d->messages, {}, d->messagesModel, &SessionModel::messagesChanged);

@@ -55,4 +55,8 @@ bindings::FfiPairOutcome BoundCoreServices::redeemPairing(const QString& host,
   return bindings::redeemPairing(host, pairingId, serverPublicKey, deviceName, platform);
 }
 
+QByteArray BoundCoreServices::fetchWebResource(const QString& url, uint64_t maxBytes) {
+  return bindings::fetchWebResource(url, maxBytes);
+}
+
 }  // namespace varnel::app::model

@@ -1,6 +1,7 @@
 // CoreServices: every core object and function the session model uses, behind one interface.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -13,9 +14,9 @@
 
 namespace varnel::app::model {
 
-// Local operations (no network) run on the main thread; `redeemPairing` blocks for a whole
-// exchange and runs only on the call pool. The clients and sockets made here do their own
-// network work when their operations are called.
+// Local operations (no network) run on the main thread; `redeemPairing` and `fetchWebResource`
+// block for a whole exchange and run only on the call pool. The clients and sockets made here do
+// their own network work when their operations are called.
 class CoreServices {
  public:
   virtual ~CoreServices() = default;
@@ -42,6 +43,9 @@ class CoreServices {
                                                  const QString& serverPublicKey,
                                                  const QString& deviceName,
                                                  const QString& platform) = 0;
+  // The body of a web resource (http or https; nothing of the agent's sent along), at most
+  // `maxBytes`. Blocking; call pool only. Throws FfiApiError or BindingError.
+  virtual QByteArray fetchWebResource(const QString& url, uint64_t maxBytes) = 0;
 };
 
 // The real services over app/bindings and the linked core.
@@ -62,6 +66,7 @@ class BoundCoreServices final : public CoreServices {
   bindings::FfiPairOutcome redeemPairing(const QString& host, const QString& pairingId,
                                          const QString& serverPublicKey, const QString& deviceName,
                                          const QString& platform) override;
+  QByteArray fetchWebResource(const QString& url, uint64_t maxBytes) override;
 };
 
 }  // namespace varnel::app::model

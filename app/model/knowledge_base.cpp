@@ -1,5 +1,7 @@
-// The knowledge base: list of the scope, search, article sheet and votes. Articles are
-// (account key, id): every row, sheet and vote names its account.
+// The knowledge base: list of the scope, search, article sheet, votes and the article's web
+// pictures. Articles are (account key, id): every row, sheet and vote names its account.
+#include <QPointer>
+
 #include "common/main_thread.h"
 #include "model/error_text.h"
 #include "model/keys.h"
@@ -167,10 +169,10 @@ void SessionModel::voteKb(int64_t articleId, bool helpful) {
   if (d->kbVotedIds.contains(key)) return;
   d->kbVotedIds.insert(key);
   d->changed(&SessionModel::kbVotedIdsChanged);
-  d->bgFor(
+  d->bgWriteFor(
       accountKey, [client, articleId, helpful] { client->kbVote(articleId, helpful); },
-      [this, accountKey](Outcome<Done> outcome) {
-        if (!outcome) handle(outcome.error(), accountKey);
+      [this, accountKey](Outcome<Done> outcome, bool current) {
+        if (!outcome) handle(outcome.error(), d->refusedAccount(accountKey, current));
       });
 }
 
@@ -181,6 +183,22 @@ void SessionModel::closeArticle() {
   d->articleAccountKey.clear();
   d->kbSelected.reset();
   d->changed(&SessionModel::kbSelectedChanged);
+}
+
+// Not per account: the picture's server is not the agent's, and its failures are nobody's.
+void SessionModel::fetchArticleImage(const QUrl& url, uint64_t maxBytes, QObject* context,
+                                     std::function<void(std::optional<QByteArray> bytes)> done) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (context == nullptr || !done) return;
+  CoreServices* core = d->env.core;
+  const QString text = url.toString(QUrl::FullyEncoded);
+  d->bg([core, text, maxBytes] { return core->fetchWebResource(text, maxBytes); },
+        [this, guard = QPointer<QObject>(context),
+         done = std::move(done)](Outcome<QByteArray> bytes) {
+          if (!bytes) d->log(QStringLiteral("[VRN] Artikelbild: ") + errorText(bytes.error()));
+          if (guard.isNull()) return;
+          done(bytes ? std::optional<QByteArray>(bytes.value()) : std::nullopt);
+        });
 }
 
 }  // namespace varnel::app::model

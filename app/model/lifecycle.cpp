@@ -70,11 +70,26 @@ void SessionModel::shutdown() {
 
 void SessionModel::clearError() {
   VARNEL_ASSERT_MAIN_THREAD();
+  d->errorOffer.reset();
   d->set(d->errorMessage, std::optional<QString>(), &SessionModel::errorMessageChanged);
 }
 
 void SessionModel::showError(const QString& message) {
-  d->set(d->errorMessage, std::optional<QString>(message), &SessionModel::errorMessageChanged);
+  VARNEL_ASSERT_MAIN_THREAD();
+  const bool hadOffer = errorOffer() != nullptr;
+  d->errorOffer.reset();
+  if (!d->set(d->errorMessage, std::optional<QString>(message),
+              &SessionModel::errorMessageChanged) &&
+      hadOffer)
+    d->changed(&SessionModel::errorMessageChanged);
+}
+
+void SessionModel::showError(const QString& message, ErrorOffer offer) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  d->errorOffer.emplace(message, std::move(offer));
+  // The same text again still brings the new offer.
+  if (!d->set(d->errorMessage, std::optional<QString>(message), &SessionModel::errorMessageChanged))
+    d->changed(&SessionModel::errorMessageChanged);
 }
 
 // Local work only (store, credential reads, client construction); the restore goes

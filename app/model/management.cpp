@@ -182,7 +182,7 @@ void SessionModel::saveDeptMembers(int64_t departmentId, const QList<int64_t>& u
       nullptr, context, std::move(done));
 }
 
-// `change` runs on the call pool with the chosen account's client.
+// `change` runs on the write lane with the chosen account's client.
 void SessionModel::manage(const AccountChoice& accountKey,
                           std::function<void(FfiClientProtocol&)> change,
                           void (SessionModel::*reload)(const AccountChoice&), QObject* context,
@@ -197,23 +197,20 @@ void SessionModel::manage(const AccountChoice& accountKey,
     if (heard()) done(QStringLiteral("Das Konto ist nicht angemeldet."));
     return;
   }
-  // Not bgFor: the caller hears how the call ended even when the account was cleared or signed
-  // in anew meanwhile; only the reload and the sign-out are dropped then.
-  const quint64 started = d->generation(key);
-  d->bg([client, change = std::move(change)] { change(*client); },
-        [this, key, reload, heard, started, done = std::move(done)](Outcome<Done> changed) {
-          if (d->generation(key) != started) {
-            if (heard()) done(changed ? std::nullopt : std::optional(errorText(changed.error())));
-            return;
-          }
-          if (!changed) {
-            if (!heard()) return handle(changed.error(), key);
-            done(errorText(changed.error()));
-            return signOutIfRefused(changed.error(), key);
-          }
-          if (reload) (this->*reload)(key);
-          if (heard()) done(std::nullopt);
-        });
+  // The caller hears how the call ended even when the account was cleared or signed in anew
+  // meanwhile; only the reload and the sign-out are dropped then.
+  d->bgWriteFor(
+      key, [client, change = std::move(change)] { change(*client); },
+      [this, key, reload, heard, done = std::move(done)](Outcome<Done> changed, bool current) {
+        const std::optional<QString> refused = d->refusedAccount(key, current);
+        if (!changed) {
+          if (!heard()) return handle(changed.error(), refused);
+          done(errorText(changed.error()));
+          return signOutIfRefused(changed.error(), refused);
+        }
+        if (reload && current) (this->*reload)(key);
+        if (heard()) done(std::nullopt);
+      });
 }
 
 }  // namespace varnel::app::model

@@ -27,8 +27,8 @@ struct ModelEnvironment {
   TimerSource* timers = nullptr;
   // Core calls only; its threads may block for minutes.
   QThreadPool* pool = nullptr;
-  // The agent's writes (reply, note, upload, session actions, presence), apart from the reads
-  // of `pool`; null: `pool`.
+  // Every write the agent started (reply, note, upload, session actions, presence, management,
+  // vote, sign-out), apart from the reads of `pool`; null: `pool`.
   QThreadPool* writePool = nullptr;
   // Whether the application is in front (gates polling).
   std::function<bool()> appActive = [] { return true; };

@@ -108,8 +108,10 @@ QFuture<void> SessionModel::pushUnregister(const QString& deviceToken,
     return future;
   }
   const auto client = d->env.core->makeClientWithToken(account.baseUrl, account.token);
-  d->bg([client, deviceToken] { client->pushUnregister(deviceToken); },
-        [completion](Outcome<Done>) { completion->finish(); });
+  // Part of a sign-out the agent started: a write.
+  d->bgOn(
+      d->writeLane(), [client, deviceToken] { client->pushUnregister(deviceToken); },
+      [completion](Outcome<Done>) { completion->finish(); });
   return future;
 }
 

@@ -85,6 +85,13 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   template <typename T>
   using ListModel = RecordListModel<T>;
 
+  // An action offered beside an error message (the toast's button), such as showing a file that
+  // no application opens in the file manager.
+  struct ErrorOffer {
+    QString label;
+    std::function<void()> run;
+  };
+
   // Reads the sign-in texts, starts the reachability monitor and attaches to the push adapter.
   explicit SessionModel(ModelEnvironment env, QObject* parent = nullptr);
   // Stops every socket and the poll loop; drops the continuations of running calls (their core
@@ -101,12 +108,16 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Dismisses the error toast.
   void clearError();
   // Shows a failure of the views' own work (a file the desktop could not open) the way a failed
-  // action's is shown.
+  // action's is shown; `offer` goes with that message until it changes or is dismissed.
   void showError(const QString& message);
+  void showError(const QString& message, ErrorOffer offer);
 
   // ---- Published state (state.cpp) ----
   Phase phase() const;
   const std::optional<QString>& errorMessage() const;
+  // The action offered with the error message shown now, if any (null otherwise); announced with
+  // errorMessageChanged.
+  const ErrorOffer* errorOffer() const;
   bool busy() const;
   const QMap<QString, bindings::FfiMe>& meByAccount() const;
   const QMap<QString, QString>& statusByAccount() const;
@@ -268,6 +279,12 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void voteKb(int64_t articleId, bool helpful);
   // The article sheet's "Fertig".
   void closeArticle();
+  // Fetches a picture an article names on the web through the core (http or https, nothing of
+  // the agent's sent along, at most `maxBytes`). `done` gets its bytes, or none when the fetch
+  // failed (the agent is not told and no account is touched); on the main thread, only while
+  // `context` lives.
+  void fetchArticleImage(const QUrl& url, uint64_t maxBytes, QObject* context,
+                         std::function<void(std::optional<QByteArray> bytes)> done);
 
   // ---- Context and assistant (context.cpp) ----
   // The customer's earlier sessions and related articles, on the open conversation's account.
@@ -287,7 +304,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // has started), else the error's text. Given a `done`, the model calls it exactly once while
   // `context` lives (at once, with "Das Konto ist nicht angemeldet.", when the account has no
   // client) and then shows no error message of its own; once `context` is gone, a failure goes
-  // to errorMessage as without a `done`. A refused token signs the account out either way.
+  // to errorMessage as without a `done`. A refused token signs the account out either way,
+  // unless it was cleared or signed in anew meanwhile.
   using ManageDone = std::function<void(const std::optional<QString>& error)>;
   void loadCanned(const AccountChoice& accountKey = std::nullopt);
   void saveCanned(int64_t id, const QString& shortcut, const QString& title, const QString& body,

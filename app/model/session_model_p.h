@@ -58,6 +58,8 @@ class SessionModelPrivate {
   // non-const access copies the whole list.
   SessionModel::Phase phase = SessionModel::Phase::onboarding;
   std::optional<QString> errorMessage;
+  // The offer and the message it was made with: it holds only while that message shows.
+  std::optional<std::pair<QString, SessionModel::ErrorOffer>> errorOffer;
   bool busy = false;
   QMap<QString, bindings::FfiMe> meByAccount;
   QMap<QString, QString> statusByAccount;
@@ -218,9 +220,9 @@ class SessionModelPrivate {
   void refreshDerived();
 
   // ---- Background calls ----
-  // Reads run on the call pool; the agent's writes (reply, note, upload, session actions,
-  // presence) on a lane of their own, so they never queue behind reloads, and quitting can wait
-  // for them alone.
+  // Reads run on the call pool; every write the agent started (reply, note, upload, session
+  // actions, presence, management, vote, sign-out) on a lane of their own, so they never queue
+  // behind reloads, and quitting can wait for them alone.
   QThreadPool* readLane() const { return env.pool; }
   QThreadPool* writeLane() const { return env.writePool != nullptr ? env.writePool : env.pool; }
 
@@ -249,15 +251,27 @@ class SessionModelPrivate {
   void bgFor(const QString& accountKey, Work work, DoneFn done) {
     bgForOn(readLane(), accountKey, std::move(work), std::move(done));
   }
-  // An agent's write for one account, on the write lane.
+  // An agent's write for one account, on the write lane. `done(outcome, current)` runs however
+  // the account fared meanwhile (not once the model is gone or shut down); `current` is false
+  // when the account was cleared or signed in anew since. Only what needs the account may then
+  // be skipped: never the agent's input, nor the caller's answer.
   template <typename Work, typename DoneFn>
   void bgWriteFor(const QString& accountKey, Work work, DoneFn done) {
-    bgForOn(writeLane(), accountKey, std::move(work), std::move(done));
+    const quint64 started = generation(accountKey);
+    bgOn(writeLane(), std::move(work),
+         [this, accountKey, started, done = std::move(done)](auto outcome) mutable {
+           done(std::move(outcome), generation(accountKey) == started);
+         });
   }
   // A main-thread task after the current one; dropped once the model is gone or shut down.
   void post(std::function<void()> task);
   quint64 generation(const QString& accountKey) const { return generations.value(accountKey); }
   void raiseGeneration(const QString& accountKey) { ++generations[accountKey]; }
+  // The account a refused write signs out: its own while `current`; none once it was cleared or
+  // signed in anew, whose new token was not the one refused.
+  static std::optional<QString> refusedAccount(const QString& accountKey, bool current) {
+    return current ? std::optional(accountKey) : std::nullopt;
+  }
 
   // Appends the messages whose id `messages` does not hold yet (the relay also announces the
   // agent's own reply).

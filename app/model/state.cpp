@@ -91,6 +91,12 @@ SessionModel::Phase SessionModel::phase() const {
 const std::optional<QString>& SessionModel::errorMessage() const {
   return d->errorMessage;
 }
+
+const SessionModel::ErrorOffer* SessionModel::errorOffer() const {
+  // Any other path that sets the message leaves the offer behind: it goes with its own text only.
+  if (!d->errorOffer || d->errorMessage != d->errorOffer->first) return nullptr;
+  return &d->errorOffer->second;
+}
 bool SessionModel::busy() const {
   return d->busy;
 }

@@ -11,20 +11,26 @@ namespace varnel::app::platform {
 
 struct PrefetchedKeychain::State {
   std::mutex mutex;
-  std::condition_variable doneChanged;
+  std::condition_variable changed;
   bool started = false;
   bool done = false;
   bool ended = false;
   // The answers read ahead, by item name; an absent item reads as none.
   QHash<QString, std::optional<QString>> answers;
+  // Items a stage named that the worker has not answered yet: reads of these wait for it.
+  QSet<QString> pending;
   // Items written or removed through the object while the worker ran: what it read is older.
   QSet<QString> written;
   // Told when the worker is done; cleared when the object goes.
   PrefetchedKeychain* owner = nullptr;
 };
 
-PrefetchedKeychain::PrefetchedKeychain(std::shared_ptr<Keychain> store, QObject* parent)
-    : QObject(parent), store_(std::move(store)), state_(std::make_shared<State>()) {
+PrefetchedKeychain::PrefetchedKeychain(std::shared_ptr<Keychain> store, QObject* parent,
+                                       std::chrono::milliseconds readWait)
+    : QObject(parent),
+      store_(std::move(store)),
+      state_(std::make_shared<State>()),
+      readWait_(readWait) {
   state_->owner = this;
 }
 
@@ -56,24 +62,41 @@ void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
     state_->started = true;
   }
   worker_ = std::thread([state = state_, store = store_, stages = std::move(stages)] {
-    QHash<QString, std::optional<QString>> answers;
+    QSet<QString> read;
     for (const Names& names : stages) {
+      QStringList toRead;
       try {
-        for (const QString& name : names()) {
-          if (!answers.contains(name)) answers.insert(name, store->get(name));
-        }
+        toRead = names();
       } catch (...) {
-        // What was read so far is kept; what is missing is asked for when it is needed.
+        // This stage's items are asked for when they are needed.
+        continue;
+      }
+      toRead.removeDuplicates();
+      toRead.removeIf([&read](const QString& name) { return read.contains(name); });
+      {
+        const std::lock_guard lock(state->mutex);
+        for (const QString& name : std::as_const(toRead)) state->pending.insert(name);
+      }
+      for (const QString& name : std::as_const(toRead)) {
+        std::optional<QString> answer;
+        bool answered = true;
+        try {
+          answer = store->get(name);
+        } catch (...) {
+          answered = false;  // asked for again when it is needed
+        }
+        read.insert(name);
+        const std::lock_guard lock(state->mutex);
+        state->pending.remove(name);
+        if (answered && !state->ended && !state->written.contains(name)) {
+          state->answers.insert(name, answer);
+        }
+        state->changed.notify_all();
       }
     }
     const std::lock_guard lock(state->mutex);
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
-      if (!state->ended && !state->written.contains(it.key())) {
-        state->answers.insert(it.key(), it.value());
-      }
-    }
     state->done = true;
-    state->doneChanged.notify_all();
+    state->changed.notify_all();
     if (PrefetchedKeychain* owner = state->owner) {
       // Posted under the lock: the destructor clears `owner` under it before the object goes,
       // and a posted call to an object that is gone is dropped with it.
@@ -85,8 +108,8 @@ void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
 
 bool PrefetchedKeychain::waitPrefetched(std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mutex);
-  return state_->doneChanged.wait_for(lock, timeout,
-                                      [this] { return !state_->started || state_->done; });
+  return state_->changed.wait_for(lock, timeout,
+                                  [this] { return !state_->started || state_->done; });
 }
 
 void PrefetchedKeychain::endPrefetch() {
@@ -94,17 +117,20 @@ void PrefetchedKeychain::endPrefetch() {
   state_->ended = true;
   state_->answers.clear();
   state_->written.clear();
-  state_->doneChanged.notify_all();
+  state_->pending.clear();
+  state_->changed.notify_all();
 }
 
 std::optional<QString> PrefetchedKeychain::get(const QString& name) {
   {
     std::unique_lock lock(state_->mutex);
-    if (state_->started && !state_->ended) {
-      state_->doneChanged.wait(lock, [this] { return state_->done || state_->ended; });
-      const auto it = state_->answers.constFind(name);
-      if (!state_->ended && it != state_->answers.cend()) return *it;
-    }
+    const auto answered = [&] {
+      return state_->ended || state_->answers.contains(name) || !state_->pending.contains(name);
+    };
+    // Only a read of an item the worker is about to read waits for it, and only so long.
+    if (!answered()) state_->changed.wait_for(lock, readWait_, answered);
+    const auto it = state_->answers.constFind(name);
+    if (!state_->ended && it != state_->answers.cend()) return *it;
   }
   return store_->get(name);
 }
@@ -120,6 +146,7 @@ bool PrefetchedKeychain::set(const QString& text, const QString& name) {
   } else {
     state_->answers.remove(name);
   }
+  state_->changed.notify_all();
   return stored;
 }
 
@@ -129,6 +156,7 @@ void PrefetchedKeychain::remove(const QString& name) {
   if (state_->ended) return;
   state_->written.insert(name);
   state_->answers.insert(name, std::nullopt);
+  state_->changed.notify_all();
 }
 
 }  // namespace varnel::app::platform

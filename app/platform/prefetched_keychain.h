@@ -17,8 +17,9 @@ namespace varnel::app::platform {
 
 // Wraps a store whose reads are slow (a D-Bus exchange each, or an unlock prompt): `prefetch`
 // reads the items named by functions on a worker thread while the program starts, and until
-// `endPrefetch` a read of one of those items is answered from what the worker read (waiting for
-// it when it is still busy). Every other read, and every read after `endPrefetch`, asks the store.
+// `endPrefetch` a read of one of those items is answered from what the worker read. A read of an
+// item the worker is still to read waits for it, at most the read wait, then asks the store
+// itself. Every other read, and every read after `endPrefetch`, asks the store at once.
 // Writes and removals go to the store at once and keep the answers read ahead current, so a read
 // never gives an older value than one written through this object. The wrapped store must allow
 // calls from two threads at once. The object lives on the main thread; reads and writes may come
@@ -27,13 +28,18 @@ class PrefetchedKeychain final : public QObject, public Keychain {
   Q_OBJECT
 
  public:
-  explicit PrefetchedKeychain(std::shared_ptr<Keychain> store, QObject* parent = nullptr);
+  // How long a read waits for the worker by default: a store that answers takes milliseconds.
+  static constexpr std::chrono::milliseconds kReadWait{2000};
+
+  explicit PrefetchedKeychain(std::shared_ptr<Keychain> store, QObject* parent = nullptr,
+                              std::chrono::milliseconds readWait = kReadWait);
   // A worker still waiting for the store is left to finish on its own.
   ~PrefetchedKeychain() override;
 
   using Names = std::function<QStringList()>;
   // Starts the worker: for each stage in turn it calls the function (which may read files or wait
-  // for the core) and reads each item it names that was not read yet. At most once.
+  // for the core) and reads each item it names that was not read yet, making each answer
+  // available as soon as it is read. At most once.
   void prefetch(std::vector<Names> stages);
   // Waits up to `timeout` for the worker; whether it is done (true when none was started).
   bool waitPrefetched(std::chrono::milliseconds timeout);
@@ -52,6 +58,7 @@ class PrefetchedKeychain final : public QObject, public Keychain {
   struct State;
   std::shared_ptr<Keychain> store_;
   std::shared_ptr<State> state_;
+  const std::chrono::milliseconds readWait_;
   std::thread worker_;
 };
 

@@ -18,7 +18,9 @@
 #include "platform/login_item.h"
 #include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
+#include "platform/system_log.h"
 #include "program/program_environment.h"
+#include "program/qt_texts.h"
 #include "program/quit_signals.h"
 #include "program/single_instance.h"
 #include "views/common/symbols.h"
@@ -59,6 +61,7 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   credentials.prefetch({[settingsFile] { return activeTokenName(settingsFile); },
                         [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
   QApplication app(argc, argv);
+  useGermanQtTexts(app, [](const QString& line) { platform::writeSystemLog(line); });
   bindings::CoreLibrary::loadInBackground();
   // The font database (every installed font, read through fontconfig) is read on a thread of its
   // own meanwhile: the first text the window lays out would otherwise wait for it. Joined before

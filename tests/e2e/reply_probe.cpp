@@ -1,7 +1,9 @@
-// The program as main() runs it, with an agent who answers when told to. Restores the stored
+// The program as main() runs it, with an agent who writes when told to. Restores the stored
 // account, opens session VARNEL_PROBE_SESSION of it once the live link is up and prints "ready".
-// Each line "reply <text>" on stdin types the text into the composer, presses Return, raises
-// SIGTERM at once (as a session ending the program) and prints "sent".
+// Each line "reply <text>" on stdin types the text into the composer and presses Return; each
+// line "canned <text>" saves a new canned response titled <text> on the conversation's account,
+// as the management dialog does. Either then raises SIGTERM at once (as a session ending the
+// program) and prints "sent".
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -68,6 +70,7 @@ class Agent final : public QObject {
       const QString line = QString::fromUtf8(pending_.left(end));
       pending_.remove(0, end + 1);
       if (line.startsWith(QStringLiteral("reply "))) reply(line.mid(6));
+      if (line.startsWith(QStringLiteral("canned "))) saveCanned(line.mid(7));
     }
   }
 
@@ -78,6 +81,16 @@ class Agent final : public QObject {
     edit->setFocus();
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
+    end();
+  }
+
+  void saveCanned(const QString& title) {
+    SessionModel& m = model();
+    m.saveCanned(0, QStringLiteral("ende"), title, title, QString(), m.selectedAccountKey());
+    end();
+  }
+
+  static void end() {
     std::raise(SIGTERM);
     say("sent");
   }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 #include "e2e_rig.h"
@@ -214,9 +215,33 @@ class ShutdownTest : public QObject {
   }
 
   // In the middle of a burst of 300 live events over a list of 2,000 sessions (one of them with
-  // a 3 MB last message), the agent answers and the session ends the program right after
-  // Return (SIGTERM): the reply still reaches the server, and the program ends soon after.
-  void aReplySentJustBeforeTheEndArrives() {
+  // a 3 MB last message), the agent writes and the session ends the program right after
+  // (SIGTERM): a reply sent with Return, or a canned-response save that the server first answers
+  // with a 503 two seconds later (its retry comes after the reads' grace). The write still
+  // lands, and the program ends soon after.
+  void aWriteJustBeforeTheEndLands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("action");
+    // Where the server keeps what was written (a JSON pointer into its state), and the member
+    // that holds the text.
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("refusedFirst");
+    QTest::newRow("reply") << "reply"
+                           << "send_agent_message"
+                           << "/messages/104"
+                           << "body" << false;
+    QTest::newRow("canned-response save retrying after a 503") << "canned"
+                                                               << "save_canned"
+                                                               << "/canned"
+                                                               << "title" << true;
+  }
+  void aWriteJustBeforeTheEndLands() {
+    QFETCH(QString, command);
+    QFETCH(QString, action);
+    QFETCH(QString, kept);
+    QFETCH(QString, field);
+    QFETCH(bool, refusedFirst);
     varnel::testing::FakeServer server;
     server.control_post("/__control/bulk",
                         {{"sessions", 2000}, {"status", "active"}, {"agent_id", 1}});
@@ -232,6 +257,10 @@ class ShutdownTest : public QObject {
     // A second on, so that the burst's first reload starts at once.
     QTest::qWait(1500);
 
+    if (refusedFirst) {
+      server.script_fault(action.toStdString(),
+                          {{"kind", "status"}, {"status", 503}, {"delay_ms", 2000}});
+    }
     const std::size_t listsBefore = server.requests_for("session_list").size();
     server.control_post("/__control/event", {{"topic", "support:queued"},
                                              {"data", {{"session_id", 102}}},
@@ -240,25 +269,34 @@ class ShutdownTest : public QObject {
                                              {"background", true}});
     QVERIFY(QTest::qWaitFor(
         [&] { return server.requests_for("session_list").size() > listsBefore; }, 10000));
-    const QString text = QStringLiteral("Antwort kurz vor dem Ende");
+    const std::string text = "Geschrieben kurz vor dem Ende";
     QElapsedTimer timer;
     timer.start();
-    probe.write(QStringLiteral("reply %1\n").arg(text).toUtf8());
+    probe.write(command.toUtf8() + ' ' + QByteArray::fromStdString(text) + '\n');
     QVERIFY(waitForLine(probe, "sent", 10000));
     QVERIFY(probe.waitForFinished(15000));
     const qint64 took = timer.elapsed();
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
 
-    bool arrived = false;
-    for (const auto& request : server.requests_for("send_agent_message")) {
-      arrived |= request.json_body().value("body", std::string()) == text.toStdString();
-    }
+    const auto holds = [&](const nlohmann::json& record) {
+      return record.value(field.toStdString(), std::string()) == text;
+    };
+    const auto requests = server.requests_for(action.toStdString());
+    const int attempts =
+        int(std::count_if(requests.begin(), requests.end(),
+                          [&](const auto& request) { return holds(request.json_body()); }));
+    const nlohmann::json records =
+        server.state().value(nlohmann::json::json_pointer(kept.toStdString()), nlohmann::json());
+    const int landed = int(std::count_if(records.begin(), records.end(), holds));
     const std::size_t lists = server.requests_for("session_list").size() - listsBefore;
 
-    qInfo("reply arrived: %d; the program ended %lld ms after Return; %zu list requests",
-          int(arrived), took, lists);
-    QVERIFY(arrived);
+    qInfo(
+        "landed: %d after %d attempts; the program ended %lld ms after the write; %zu list "
+        "requests",
+        landed, attempts, took, lists);
+    QCOMPARE(landed, 1);
+    QCOMPARE(attempts, refusedFirst ? 2 : 1);
     QVERIFY2(took < 8000, qPrintable(QStringLiteral("the program took %1 ms to end").arg(took)));
   }
 };

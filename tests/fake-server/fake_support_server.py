@@ -2,9 +2,12 @@
 """Starts the fake support server on loopback and prints one JSON ready line on stdout.
 
   fake_support_server.py [--tls] [--relay on|off|empty_url] [--watch-stdin] [--demo] [--port N]
+
+A main port that is taken ends it with one line on stderr and the exit status PORT_IN_USE.
 """
 import argparse
 import asyncio
+import errno
 import json
 import os
 import shutil
@@ -18,6 +21,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fakesupport.control import make_control_app  # noqa: E402
 from fakesupport.fixture import build_test_state  # noqa: E402
 from fakesupport.server import Server  # noqa: E402
+
+PORT_IN_USE = 98  # the errno's number, for scripts that try another port
+
+
+class PortInUse(Exception):
+    pass
 
 
 def parse_args(argv):
@@ -62,7 +71,13 @@ async def run(args):
                     "control_url": "http://127.0.0.1:%d" % server.ports["control"],
                     "relay_url": server.relay_ws_url(), "ca_pem": ca_path}
 
-        await server.start(make_control_app(server, info), main_port=args.port)
+        try:
+            await server.start(make_control_app(server, info), main_port=args.port)
+        except OSError as e:
+            await server.stop()
+            if e.errno == errno.EADDRINUSE:
+                raise PortInUse() from None
+            raise
         for sig in (signal.SIGTERM, signal.SIGINT):
             loop.add_signal_handler(sig, stop.set)
         if args.watch_stdin:
@@ -92,7 +107,11 @@ async def run(args):
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    asyncio.run(run(args))
+    try:
+        asyncio.run(run(args))
+    except PortInUse:
+        sys.stderr.write("fake_support_server: port %d is already in use\n" % args.port)
+        return PORT_IN_USE
     return 0
 
 

@@ -58,11 +58,13 @@ int PickerRowDelegate::layOut(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize PickerRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
+  // As high as the text wrapped to the list's width; no width of its own, so the row takes the
+  // list's (a wider hint would bring a horizontal scrollbar once the vertical one shows).
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   const int width = view ? view->viewport()->width() : std::max(option.rect.width(), 300);
   QStyleOptionViewItem at = option;
   at.rect.moveTop(0);
-  return {width, layOut(nullptr, at, index, width)};
+  return {0, layOut(nullptr, at, index, width)};
 }
 
 void PickerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -12,10 +12,14 @@ class QPainter;
 
 namespace varnel::app::views::rows {
 
-// The row's background (selection, hover, focus) as the style draws it, without the option's
-// text, icon or check indicator: the delegate paints those itself. `option` as the delegate's
-// initStyleOption filled it, or as the view handed it over. Main thread.
+// The row's background (selection, hover) as the style draws it, without the option's text,
+// icon or check indicator: the delegate paints those itself; and the focus frame on the row that
+// has the keyboard focus. `option` as the delegate's initStyleOption filled it, or as the view
+// handed it over. Main thread.
 void paintBackground(QPainter* painter, QStyleOptionViewItem option);
+// The keyboard focus of a row: a rounded frame in the accent colour just inside its rect, never
+// a fill, so the current row never looks chosen. Main thread.
+void paintFocusFrame(QPainter* painter, const QStyleOptionViewItem& option);
 // The colour of a row's text: the highlighted-text colour on a selected row, else the text
 // colour, or the secondary colour for `secondary` text. Main thread.
 QColor ink(const QStyleOptionViewItem& option, bool secondary = false);

@@ -9,6 +9,7 @@
 
 #include "views/common/colors.h"
 #include "views/common/empty_overlay.h"
+#include "views/common/row_list.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
 
@@ -47,9 +48,7 @@ QFrame* divider(QWidget* parent) {
 void setUpList(QListView* list, const QString& name) {
   list->setAccessibleName(name);
   list->setFrameShape(QFrame::NoFrame);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list->setResizeMode(QListView::Adjust);
+  setUpRowList(list);
 }
 
 QToolButton* plusButton(QWidget* parent) {

@@ -24,8 +24,7 @@ QLabel* heading(const QString& text, QWidget* parent);
 // The header row: the heading, taking the free width, and `buttons` at the trailing edge.
 QHBoxLayout* header(QLabel* heading, const QList<QWidget*>& buttons);
 QFrame* divider(QWidget* parent);
-// A frameless list named `name` of painted rows, each as high as its delegate says, scrolled
-// by pixel, laid out again when its width changes; nothing is edited in place.
+// A frameless list named `name` of painted rows, set up as setUpRowList does.
 void setUpList(QListView* list, const QString& name);
 // The icon-only "plus" button, named "Hinzufügen".
 QToolButton* plusButton(QWidget* parent);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "views/common/colors.h"
@@ -15,10 +16,23 @@ namespace {
 constexpr int kPadding = 8;
 }
 
-Toast::Toast(QWidget* parent) : QFrame(parent), label_(new QLabel(this)) {
+Toast::Toast(QWidget* parent)
+    : QFrame(parent), label_(new QLabel(this)), offer_(new QPushButton(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  layout->setSpacing(kPadding);
   layout->addWidget(label_);
+  layout->addWidget(offer_, 0, Qt::AlignRight);
+  // White on the red note, outlined so it reads as a button.
+  offer_->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid white;"
+                     " border-radius: 5px; padding: 3px 10px; }"
+                     "QPushButton:hover { background: rgba(255, 255, 255, 40); }"
+                     "QPushButton:pressed { background: rgba(255, 255, 255, 80); }"
+                     "QPushButton:focus { border: 2px solid white; }"));
+  offer_->setCursor(Qt::PointingHandCursor);
+  offer_->hide();
+  connect(offer_, &QPushButton::clicked, this, &Toast::offerChosen);
   label_->setTextFormat(Qt::PlainText);
   label_->setTextInteractionFlags(Qt::NoTextInteraction);
   label_->setWordWrap(true);
@@ -42,16 +56,25 @@ QString Toast::message() const {
   return label_->text();
 }
 
+void Toast::setOffer(const QString& label) {
+  offer_->setText(label);
+  offer_->setAccessibleName(label);
+  offer_->setVisible(!label.isEmpty());
+  updateGeometry();
+}
+
 int Toast::idealWidth() const {
   int widest = 0;
   for (const QString& line : label_->text().split(u'\n')) {
     widest = qMax(widest, label_->fontMetrics().horizontalAdvance(line));
   }
+  if (!offer_->isHidden()) widest = qMax(widest, offer_->sizeHint().width());
   return widest + 2 * kPadding + 2;
 }
 
 int Toast::heightForWidth(int width) const {
-  return label_->heightForWidth(width - 2 * kPadding) + 2 * kPadding;
+  const int offer = offer_->isHidden() ? 0 : offer_->sizeHint().height() + kPadding;
+  return label_->heightForWidth(width - 2 * kPadding) + offer + 2 * kPadding;
 }
 
 void Toast::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,10 +1,12 @@
-// The error toast: a red rounded note with a message, dismissed by a click.
+// The error toast: a red rounded note with a message, dismissed by a click, and at times a
+// button that offers what to do instead.
 #pragma once
 
 #include <QFrame>
 #include <QString>
 
 class QLabel;
+class QPushButton;
 
 namespace varnel::app::views {
 
@@ -19,6 +21,9 @@ class Toast final : public QFrame {
 
   void setMessage(const QString& message);
   QString message() const;
+  // The offer's button text; empty hides the button.
+  void setOffer(const QString& label);
+  QPushButton* offerButton() const { return offer_; }
   // The width that shows the message on one line.
   int idealWidth() const;
   // The height the toast needs at `width`.
@@ -27,6 +32,8 @@ class Toast final : public QFrame {
 
  Q_SIGNALS:
   void clicked();
+  // The offer's button was pressed (not `clicked`).
+  void offerChosen();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -35,6 +42,7 @@ class Toast final : public QFrame {
 
  private:
   QLabel* label_;
+  QPushButton* offer_;
 };
 
 }  // namespace varnel::app::views

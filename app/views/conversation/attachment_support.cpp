@@ -3,6 +3,8 @@
 
 #include <QHash>
 
+#include "views/common/byte_count.h"
+
 namespace varnel::app::views::attachment {
 namespace {
 
@@ -48,14 +50,14 @@ QString symbol(const bindings::FfiMessage& message) {
   return QStringLiteral("doc");
 }
 
-std::optional<QString> sizeText(const bindings::FfiMessage& message, const QLocale& locale) {
+std::optional<QString> sizeText(const bindings::FfiMessage& message) {
   if (!message.attachmentSize || *message.attachmentSize < 0) return std::nullopt;
-  return locale.formattedDataSize(*message.attachmentSize, 1, QLocale::DataSizeSIFormat);
+  return byteCountText(uint64_t(*message.attachmentSize));
 }
 
-QString accessibleLabel(const bindings::FfiMessage& message, const QLocale& locale) {
+QString accessibleLabel(const bindings::FfiMessage& message) {
   QString label = QStringLiteral("Datei öffnen: ") + displayName(message);
-  if (const auto size = sizeText(message, locale)) label += QStringLiteral(", ") + *size;
+  if (const auto size = sizeText(message)) label += QStringLiteral(", ") + *size;
   return label;
 }
 

@@ -1,7 +1,6 @@
 // What an attachment entry shows: name, symbol, size text and accessible label. Pure rules.
 #pragma once
 
-#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -14,10 +13,9 @@ QString displayName(const bindings::FfiMessage& message);
 // The symbol name for the display name's last extension (case ignored), else "photo" for an
 // "image/" MIME type (case-sensitive), else "doc".
 QString symbol(const bindings::FfiMessage& message);
-// The size in SI units ("1,2 kB"); none for an absent or negative size.
-std::optional<QString> sizeText(const bindings::FfiMessage& message,
-                                const QLocale& locale = QLocale());
+// The size as byteCountText gives it ("26 Bytes", "1,2 MB"); none for an absent or negative size.
+std::optional<QString> sizeText(const bindings::FfiMessage& message);
 // "Datei öffnen: " + name, then ", " + size text when there is one.
-QString accessibleLabel(const bindings::FfiMessage& message, const QLocale& locale = QLocale());
+QString accessibleLabel(const bindings::FfiMessage& message);
 
 }  // namespace varnel::app::views::attachment

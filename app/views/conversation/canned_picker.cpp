@@ -48,6 +48,7 @@ CannedPicker::CannedPicker(model::SessionModel& model, const QString& accountKey
 void CannedPicker::updateEmpty() {
   const bool none = list_->model()->rowCount() == 0;
   empty_->setWanted(none);
+  // Where Return picks; shown as the focus frame, not as a choice.
   if (!none && !list_->currentIndex().isValid())
     list_->setCurrentIndex(list_->model()->index(0, 0));
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "model/session_model.h"
+#include "views/common/file_list_locale.h"
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/conversation/canned_picker.h"
@@ -123,8 +124,7 @@ QString ComposerBar::draft() const {
 
 void ComposerBar::updateMode() {
   const bool note = noteMode();
-  edit_->setPlaceholderText(note ? QStringLiteral("Interne Notiz …")
-                                 : QStringLiteral("Nachricht …"));
+  edit_->setPlaceholder(note ? QStringLiteral("Interne Notiz …") : QStringLiteral("Nachricht …"));
   // Read aloud on focus: what the field writes now.
   edit_->setAccessibleName(note ? QStringLiteral("Interne Notiz") : QStringLiteral("Nachricht"));
   update();
@@ -168,6 +168,7 @@ void ComposerBar::openFileDialog() {
   fileDialog_->setAttribute(Qt::WA_DeleteOnClose);
   fileDialog_->setFileMode(QFileDialog::ExistingFile);
   fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+  formatFileListInProgramLocale(fileDialog_);
   connect(fileDialog_, &QFileDialog::fileSelected, this, &ComposerBar::upload);
   fileDialog_->open();
 }

@@ -43,6 +43,12 @@ void ComposerEdit::clearText() {
   setTextCursor(cursor);
 }
 
+void ComposerEdit::setPlaceholder(const QString& text) {
+  if (text == placeholderText()) return;
+  setPlaceholderText(text);
+  viewport()->update();
+}
+
 int ComposerEdit::shownLines() const {
   // The plain-text layout measures its document in lines.
   const int lines = int(std::ceil(document()->documentLayout()->documentSize().height()));

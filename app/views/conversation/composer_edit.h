@@ -21,6 +21,9 @@ class ComposerEdit final : public QPlainTextEdit {
   void prependText(const QString& text);
   // Empties the field as one undoable step.
   void clearText();
+  // Sets the placeholder and repaints it at once (the base class repaints a shown placeholder
+  // only when the text changes).
+  void setPlaceholder(const QString& text);
   // The number of visual lines the field is currently sized for.
   int shownLines() const;
 

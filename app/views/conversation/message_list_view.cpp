@@ -105,12 +105,17 @@ void MessageListView::openAttachment(const QModelIndex& index, bool revealOnly) 
   const bindings::FfiMessage message = messageAt(index);
   if (!hasAttachment(message) || model_.loadingAttachments().contains(message.id)) return;
   // The hand-over captures no view: it runs even when the conversation has closed meanwhile.
-  // A file nothing could open or show is reported like any failed action.
+  // A file nothing could open or show is reported like any failed action, with the offer to
+  // show it in the file manager when no application opened it.
   QPointer<model::SessionModel> model(&model_);
   model_.fetchAttachment(message, nullptr, [revealOnly, model](std::optional<QUrl> file) {
     if (!file) return;
-    handOver(*file, revealOnly, [model](const QString& text) {
-      if (model) model->showError(text);
+    handOver(*file, revealOnly, [model](const QString& text, std::function<void()> reveal) {
+      if (!model) return;
+      if (reveal)
+        model->showError(text, {revealText(), std::move(reveal)});
+      else
+        model->showError(text);
     });
   });
 }
@@ -152,8 +157,8 @@ void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
     const bool idle = !model_.loadingAttachments().contains(message.id);
     QAction* open = menu->addAction(QStringLiteral("Öffnen"), this,
                                     [this, row] { openAttachment(row, false); });
-    QAction* reveal = menu->addAction(QStringLiteral("Im Dateimanager zeigen"), this,
-                                      [this, row] { openAttachment(row, true); });
+    QAction* reveal =
+        menu->addAction(revealText(), this, [this, row] { openAttachment(row, true); });
     open->setEnabled(idle);
     reveal->setEnabled(idle);
   } else {

@@ -13,6 +13,7 @@
 #include "views/common/busy_indicator.h"
 #include "views/common/colors.h"
 #include "views/common/picker_row_delegate.h"
+#include "views/common/row_list.h"
 #include "views/common/sheet_parts.h"
 #include "views/common/text_styles.h"
 
@@ -52,8 +53,7 @@ TransferPicker::TransferPicker(model::SessionModel& model, QString accountKey, i
   list_->setAccessibleName(QStringLiteral("Agenten"));
   list_->setModel(agents_);
   list_->setFixedHeight(kListHeight);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setUpRowList(list_);
   list_->setItemDelegate(new PickerRowDelegate(
       {RowLine{}, RowLine{TextStyle::caption, QFont::Normal, true, 1}},
       [](const QModelIndex& index) -> std::vector<std::optional<QString>> {
@@ -121,6 +121,7 @@ void TransferPicker::showAgents(const QList<bindings::FfiAgentUser>& agents) {
   }
   middle_->setCurrentIndex(agents.isEmpty() ? 2 : 1);
   if (!agents.isEmpty()) {
+    // Where Return picks; shown as the focus frame, not as a choice.
     list_->setCurrentIndex(agents_->index(0, 0));
     list_->setFocus();
   }

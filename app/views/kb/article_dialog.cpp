@@ -1,5 +1,6 @@
 #include "views/kb/article_dialog.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainterPath>
@@ -42,6 +43,28 @@ class RoundedClip final : public QObject {
   }
 };
 
+// Colour emoji ignore the palette's disabled text colour: a disabled button is drawn faded.
+class FadeWhenDisabled final : public QObject {
+ public:
+  explicit FadeWhenDisabled(QWidget* button) : QObject(button), fade_(new QGraphicsOpacityEffect) {
+    fade_->setOpacity(0.35);
+    button->setGraphicsEffect(fade_);  // the button owns it
+    follow(button);
+    button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) follow(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  void follow(QWidget* button) { fade_->setEnabled(!button->isEnabled()); }
+
+  QGraphicsOpacityEffect* fade_;
+};
+
 }  // namespace
 
 ArticleDialog::ArticleDialog(model::SessionModel& model, QWidget* parent)
@@ -76,12 +99,19 @@ ArticleDialog::ArticleDialog(model::SessionModel& model, QWidget* parent)
   body_->setMinimumHeight(320);
   body_->setFrameShape(QFrame::NoFrame);
   body_->installEventFilter(new RoundedClip(body_));
+  body_->setImageFetcher([this](const QUrl& url, qint64 maxBytes, QObject* context,
+                                std::function<void(std::optional<QByteArray>)> done) {
+    model_.fetchArticleImage(url, uint64_t(maxBytes), context, std::move(done));
+  });
 
   auto* question = new QLabel(QStringLiteral("War das hilfreich?"), details_);
   question->setFont(textFont(TextStyle::callout));
   yes_->setAccessibleName(QStringLiteral("Hilfreich"));
   no_->setAccessibleName(QStringLiteral("Nicht hilfreich"));
-  for (QPushButton* button : {yes_, no_}) button->setAutoDefault(false);
+  for (QPushButton* button : {yes_, no_}) {
+    button->setAutoDefault(false);
+    new FadeWhenDisabled(button);
+  }
   thanks_->setFont(textFont(TextStyle::caption));
   makeSecondary(thanks_);
 

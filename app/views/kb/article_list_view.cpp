@@ -3,13 +3,14 @@
 #include <QKeyEvent>
 
 #include "views/common/empty_overlay.h"
+#include "views/common/row_list.h"
 
 namespace varnel::app::views {
 
 ArticleListView::ArticleListView(QWidget* parent) : QListView(parent) {
   setUniformItemSizes(false);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // A row opens its article; none stays marked once the sheet closed.
+  setUpRowList(this);
   connect(this, &QListView::clicked, this, &ArticleListView::chosen);
 }
 

@@ -12,9 +12,9 @@ namespace varnel::app::views {
 class EmptyOverlay;
 
 // A row is chosen by a click or by Return/Enter on the current row (never twice for one
-// click, whatever the style's single-click activation). `setEmptyText` shows centred in the
-// secondary colour (an EmptyOverlay) while the model has no rows and `setEmptyTextShown(true)`;
-// the list needs a parent widget by then. Main thread.
+// click, whatever the style's single-click activation); rows are never selected (setUpRowList).
+// `setEmptyText` shows centred in the secondary colour (an EmptyOverlay) while the model has no
+// rows and `setEmptyTextShown(true)`; the list needs a parent widget by then. Main thread.
 class ArticleListView final : public QListView {
   Q_OBJECT
 

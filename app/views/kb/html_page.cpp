@@ -43,7 +43,7 @@ QString articlePage(const QString& fragment) {
   return articleStyleTemplate() + fragment;
 }
 
-QString renderedPage(const QString& page, bool dark) {
+QString renderedPage(const QString& page, bool dark, const QString& fixedFamily) {
   // Opening and closing link tags; quoted attribute values may hold '>'.
   static const QRegularExpression linkTag(
       QStringLiteral(R"(<\s*/?\s*link\b(?:[^>"']|"[^"]*"|'[^']*')*>)"),
@@ -54,9 +54,31 @@ QString renderedPage(const QString& page, bool dark) {
     out.insert(articleStyleTemplate().size(), QStringLiteral("<body>"));
     const qsizetype media = articleStyleTemplate().lastIndexOf(darkRule());
     out.replace(media, darkRule().size(), dark ? darkRuleInner() : QString());
+    if (!fixedFamily.isEmpty()) {
+      static const QString codeFont = QStringLiteral("code{font-family:");
+      QString family = fixedFamily;
+      family.remove(u'\'').remove(u'"').remove(u';').remove(u'}');
+      out.insert(out.indexOf(codeFont) + codeFont.size(), QStringLiteral("'%1',").arg(family));
+    }
   }
   out.remove(linkTag);
   return out;
+}
+
+QSizeF fittedPictureSize(const QSizeF& natural, std::optional<qreal> width,
+                         std::optional<qreal> height, qreal available) {
+  QSizeF size = natural;
+  if (width && height) {
+    size = QSizeF(*width, *height);
+  } else if (width && natural.width() > 0) {
+    size = QSizeF(*width, natural.height() * *width / natural.width());
+  } else if (height && natural.height() > 0) {
+    size = QSizeF(natural.width() * *height / natural.height(), *height);
+  }
+  if (size.width() > available && size.width() > 0) {
+    size = QSizeF(available, size.height() * available / size.width());
+  }
+  return size;
 }
 
 LinkAction linkActionFor(const QUrl& url) {

@@ -2,27 +2,43 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QImage>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
 
-#include "views/kb/html_data_image.h"
 #include "views/kb/html_page.h"
 
 namespace varnel::app::views {
 namespace {
+
+// Where a picture's format keeps the width and height the page gave it (-1: none).
+constexpr int kPageWidth = QTextFormat::UserProperty + 1;
+constexpr int kPageHeight = QTextFormat::UserProperty + 2;
 
 HTMLView::LinkOpener& linkOpener() {
   static HTMLView::LinkOpener opener;
   return opener;
 }
 
+std::optional<qreal> pageLength(const QTextImageFormat& format, int property) {
+  const qreal value = format.doubleProperty(property);
+  return value >= 0 ? std::optional(value) : std::nullopt;
+}
+
 }  // namespace
 
-HTMLView::HTMLView(QWidget* parent) : QTextBrowser(parent) {
+HTMLView::HTMLView(QWidget* parent) : QTextBrowser(parent), images_(new ArticleImages(this)) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
   setAccessibleName(QStringLiteral("Artikelinhalt"));
+  document()->setUndoRedoEnabled(false);
   connect(this, &QTextBrowser::anchorClicked, this, &HTMLView::followLink);
+  connect(images_, &ArticleImages::settled, this, &HTMLView::pictureSettled);
   dark_ = darkPalette();
 }
 
@@ -30,13 +46,96 @@ void HTMLView::setFragment(const QString& html) {
   if (loaded_ && html == lastHtml_) return;
   lastHtml_ = html;
   loaded_ = true;
+  images_->reset();
   load();
+}
+
+void HTMLView::setImageFetcher(ArticleImages::Fetcher fetcher) {
+  images_->setFetcher(std::move(fetcher));
 }
 
 void HTMLView::load() {
   dark_ = darkPalette();
   ++loads_;
-  setHtml(renderedPage(articlePage(lastHtml_), dark_));
+  setHtml(renderedPage(articlePage(lastHtml_), dark_,
+                       QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
+  // Every picture of the page is asked for now, whatever QTextDocument kept from before; those
+  // ready already (a reload for the palette) go straight back in.
+  forEachPicture([this](const QTextFragment&, const QTextImageFormat& format) {
+    const QUrl url(format.name());
+    const QPixmap picture = images_->picture(url);
+    if (!picture.isNull()) document()->addResource(QTextDocument::ImageResource, url, picture);
+  });
+  fitSoon();
+}
+
+void HTMLView::forEachPicture(
+    const std::function<void(const QTextFragment&, const QTextImageFormat&)>& visit) const {
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid() && fragment.charFormat().isImageFormat())
+        visit(fragment, fragment.charFormat().toImageFormat());
+    }
+  }
+}
+
+void HTMLView::pictureSettled(const QUrl& url, bool ready) {
+  if (!ready) return;
+  document()->addResource(QTextDocument::ImageResource, url, images_->picture(url));
+  fitSoon();
+}
+
+void HTMLView::fitSoon() {
+  if (fitPending_) return;
+  fitPending_ = true;
+  QTimer::singleShot(0, this, &HTMLView::fitPictures);
+}
+
+void HTMLView::fitPictures() {
+  fitPending_ = false;
+  QTextDocument* doc = document();
+  const qreal available = std::max<qreal>(
+      16, viewport()->width() - 2 * doc->documentMargin() - 2 * kArticleBodyPadding);
+  struct Change {
+    int position;
+    int length;
+    QTextImageFormat format;
+  };
+  QList<Change> changes;
+  forEachPicture([&](const QTextFragment& fragment, QTextImageFormat format) {
+    const QUrl url(format.name());
+    if (images_->state(url) != ArticleImages::State::ready) return;
+    if (!format.hasProperty(kPageWidth)) {
+      format.setProperty(kPageWidth,
+                         format.hasProperty(QTextFormat::ImageWidth) ? format.width() : qreal(-1));
+      format.setProperty(
+          kPageHeight, format.hasProperty(QTextFormat::ImageHeight) ? format.height() : qreal(-1));
+    }
+    const QSizeF size = fittedPictureSize(images_->picture(url).deviceIndependentSize(),
+                                          pageLength(format, kPageWidth),
+                                          pageLength(format, kPageHeight), available);
+    if (format.hasProperty(QTextFormat::ImageWidth) &&
+        format.hasProperty(QTextFormat::ImageHeight) && format.width() == size.width() &&
+        format.height() == size.height()) {
+      return;
+    }
+    format.setWidth(size.width());
+    format.setHeight(size.height());
+    changes.append({fragment.position(), fragment.length(), format});
+  });
+  for (const Change& change : std::as_const(changes)) {
+    QTextCursor cursor(doc);
+    cursor.setPosition(change.position);
+    cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(change.format);
+  }
+  viewport()->update();
+}
+
+void HTMLView::resizeEvent(QResizeEvent* event) {
+  QTextBrowser::resizeEvent(event);
+  if (event->oldSize().width() != event->size().width()) fitSoon();
 }
 
 void HTMLView::followLink(const QUrl& url) {
@@ -70,9 +169,9 @@ QVariant HTMLView::loadResource(int type, const QUrl& name) {
   }();
   switch (type) {
     case QTextDocument::ImageResource: {
-      if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0) return blank;
-      const QImage image = decodeDataImage(name);
-      return image.isNull() ? blank : image;
+      const QPixmap picture = images_->picture(name);
+      if (picture.isNull()) return blank;
+      return picture;
     }
     case QTextDocument::StyleSheetResource:
       return QStringLiteral("");

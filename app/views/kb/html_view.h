@@ -3,17 +3,22 @@
 
 #include <QString>
 #include <QTextBrowser>
+#include <QTextFormat>
+#include <QTextFragment>
 #include <QUrl>
 #include <functional>
 
+#include "views/kb/article_images.h"
+
 namespace varnel::app::views {
 
-// Runs no scripts (QTextBrowser has none) and reads nothing: images of data: URLs are decoded
-// here (raster formats only, see decodeDataImage), every other resource gets an inert
-// placeholder, since an empty answer makes QTextDocument read the file itself (relative names
-// against the working directory; a FIFO would block the main thread). Links
-// never navigate in the view: "#…" scrolls, http, https and mailto go to the desktop, anything
-// else is ignored. Main thread.
+// Runs no scripts (QTextBrowser has none) and reads nothing itself: pictures of data: URLs and
+// of the web come from ArticleImages (raster formats only, off the main thread) and are scaled
+// down to the page's width; every other resource, and a picture until it is ready, gets an
+// inert placeholder, since an empty answer makes QTextDocument read the file itself (relative
+// names against the working directory; a FIFO would block the main thread). Inline code is in
+// the system's fixed-pitch font. Links never navigate in the view: "#…" scrolls, http, https
+// and mailto go to the desktop, anything else is ignored. Main thread.
 class HTMLView final : public QTextBrowser {
   Q_OBJECT
 
@@ -34,14 +39,27 @@ class HTMLView final : public QTextBrowser {
   using LinkOpener = std::function<bool(const QUrl&)>;
   static void setLinkOpener(LinkOpener opener);
 
+  // Where web pictures come from; without one they stay placeholders.
+  void setImageFetcher(ArticleImages::Fetcher fetcher);
+  ArticleImages* images() const { return images_; }
+
  protected:
   QVariant loadResource(int type, const QUrl& name) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool darkPalette() const;
   void load();
+  void pictureSettled(const QUrl& url, bool ready);
+  void forEachPicture(
+      const std::function<void(const QTextFragment&, const QTextImageFormat&)>& visit) const;
+  // Fits every ready picture to the page's width, soon (once for many pictures).
+  void fitSoon();
+  void fitPictures();
 
+  ArticleImages* images_;
+  bool fitPending_ = false;
   QString lastHtml_;
   bool loaded_ = false;
   bool dark_ = false;

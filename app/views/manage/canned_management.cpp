@@ -25,8 +25,12 @@ QDialog* CannedManagementDialog::makeEditor(const QModelIndex& index) {
   return new CannedEditDialog(model_, accountKey_, existing, this);
 }
 
-void CannedManagementDialog::remove(const QModelIndex& index, Done done) {
-  model_.deleteCanned(cannedResponseAt(index).id, accountKey_, this, std::move(done));
+int64_t CannedManagementDialog::rowId(const QModelIndex& index) const {
+  return cannedResponseAt(index).id;
+}
+
+void CannedManagementDialog::remove(int64_t id, Done done) {
+  model_.deleteCanned(id, accountKey_, this, std::move(done));
 }
 
 }  // namespace varnel::app::views

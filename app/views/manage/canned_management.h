@@ -20,7 +20,8 @@ class CannedManagementDialog final : public ListDialog {
  private:
   void load() override;
   QDialog* makeEditor(const QModelIndex& index) override;
-  void remove(const QModelIndex& index, Done done) override;
+  int64_t rowId(const QModelIndex& index) const override;
+  void remove(int64_t id, Done done) override;
 };
 
 }  // namespace varnel::app::views

@@ -56,8 +56,12 @@ void DepartmentManagementDialog::openMembers(const QModelIndex& index) {
   openForm(new DepartmentMembersDialog(model_, accountKey_, department, this));
 }
 
-void DepartmentManagementDialog::remove(const QModelIndex& index, Done done) {
-  model_.deleteDepartment(departmentAt(index).id, accountKey_, this, std::move(done));
+int64_t DepartmentManagementDialog::rowId(const QModelIndex& index) const {
+  return departmentAt(index).id;
+}
+
+void DepartmentManagementDialog::remove(int64_t id, Done done) {
+  model_.deleteDepartment(id, accountKey_, this, std::move(done));
 }
 
 }  // namespace varnel::app::views

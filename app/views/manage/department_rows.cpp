@@ -52,14 +52,13 @@ QRect DepartmentRowDelegate::membersRect(const QRect& rowRect) const {
   return {rowRect.right() - kPadX - width, rowRect.top(), width + kPadX, rowRect.height()};
 }
 
-QSize DepartmentRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) const {
+QSize DepartmentRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
   const auto department = departmentAt(index);
   int height = QFontMetrics(weighted(TextStyle::body, QFont::Medium)).height();
   if (!department.description.value_or(QString()).isEmpty()) {
     height += 2 + QFontMetrics(textFont(TextStyle::callout)).height();
   }
-  return {option.rect.width(), height + 2 * kPadY};
+  return {0, height + 2 * kPadY};
 }
 
 void DepartmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -108,13 +107,12 @@ void DepartmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   painter->restore();
 }
 
-QSize MemberRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const {
+QSize MemberRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
   int height = QFontMetrics(textFont(TextStyle::body)).height();
   if (!index.data(kEmailRole).toString().isEmpty()) {
     height += QFontMetrics(textFont(TextStyle::caption)).height();
   }
-  return {option.rect.width(), std::max(height, 20) + 2 * kPadY};
+  return {0, std::max(height, 20) + 2 * kPadY};
 }
 
 void MemberRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

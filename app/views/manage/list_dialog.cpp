@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "model/session_model.h"
 #include "views/common/sheet_parts.h"
@@ -46,6 +47,18 @@ ListDialog::ListDialog(model::SessionModel& model, const QString& title, QWidget
 
 void ListDialog::showRows(QAbstractItemModel* rows, QAbstractItemDelegate* delegate,
                           const QString& emptyText, QList<RowActions::Action> actions) {
+  // Connected before the list sees the model, so these run before the selection model moves
+  // a removed current row to its neighbour: a reload that takes the current row away leaves no
+  // row current, and Delete never reaches a row the agent did not choose.
+  connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            const QModelIndex current = list_->currentIndex();
+            currentGoes_ = current.isValid() && current.parent() == parent &&
+                           current.row() >= first && current.row() <= last;
+          });
+  connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] {
+    if (std::exchange(currentGoes_, false)) list_->selectionModel()->clearCurrentIndex();
+  });
   list_->setModel(rows);
   list_->setItemDelegate(delegate);
   actions.append({QStringLiteral("Löschen"), QStringLiteral("trash"),
@@ -79,9 +92,16 @@ void ListDialog::openEditor(const QModelIndex& index) {
 }
 
 void ListDialog::deleteRow(const QModelIndex& index) {
-  if (!index.isValid()) return;
+  if (!index.isValid() || deleting_) return;
+  const int64_t id = rowId(index);
+  if (deleted_.contains(id)) return;  // its row waits for the reload
+  deleting_ = true;
   sheet::showError(error_, std::nullopt);
-  remove(index, [this](const std::optional<QString>& error) { sheet::showError(error_, error); });
+  remove(id, [this, id](const std::optional<QString>& error) {
+    deleting_ = false;
+    if (!error) deleted_.insert(id);
+    sheet::showError(error_, error);
+  });
 }
 
 }  // namespace varnel::app::views

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -43,8 +45,10 @@ class ListDialog : public QDialog {
   QDialog* child() const { return child_; }
   // Opens the edit form for the row (an invalid index: a new entry) unless a form is open.
   void openEditor(const QModelIndex& index);
-  // Deletes the row's entry at once and without confirmation; the row goes with the reload
-  // after the delete, and stays with the error shown here when it fails.
+  // Deletes the row's entry at once and without confirmation, by the id the row has now. Ignored
+  // while a delete runs and for an entry already deleted, so a repeated Delete press deletes
+  // one entry. The row goes with the reload after the delete (then no row is current until the
+  // agent chooses one), and stays with the error shown here when the delete fails.
   void deleteRow(const QModelIndex& index);
 
  protected:
@@ -66,8 +70,10 @@ class ListDialog : public QDialog {
   virtual void load() = 0;
   // A new edit form for the row's entry (an invalid index: a new entry).
   virtual QDialog* makeEditor(const QModelIndex& index) = 0;
-  // Deletes the row's entry on `accountKey_`; `done` hears how it ended, while the dialog lives.
-  virtual void remove(const QModelIndex& index, Done done) = 0;
+  // The id of the row's entry.
+  virtual int64_t rowId(const QModelIndex& index) const = 0;
+  // Deletes entry `id` on `accountKey_`; `done` hears how it ended, while the dialog lives.
+  virtual void remove(int64_t id, Done done) = 0;
   // A click on a row: its edit form.
   virtual void rowClicked(const QModelIndex& index);
 
@@ -83,6 +89,10 @@ class ListDialog : public QDialog {
   QToolButton* add_;
   QPushButton* done_;
   QPointer<QDialog> child_;
+  bool deleting_ = false;
+  QSet<int64_t> deleted_;
+  // The current row is being removed.
+  bool currentGoes_ = false;
 };
 
 }  // namespace varnel::app::views

@@ -93,7 +93,10 @@ AccountRow::AccountRow(model::SessionModel& model, const QString& key, QWidget* 
   reauth_->setCursor(Qt::PointingHandCursor);
   reauth_->setFont(textFont(TextStyle::caption));
   reauth_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 1px 0; }"));
-  connect(reauth_, &QPushButton::clicked, this, [this] { model_.beginReauth(account_); });
+  connect(reauth_, &QPushButton::clicked, this, [this] {
+    model_.beginReauth(account_);
+    Q_EMIT signInOpened();
+  });
 
   logout_->setAccessibleName(logout_->text());
   logout_->setFlat(true);
@@ -163,7 +166,10 @@ AccountsBox::AccountsBox(model::SessionModel& model, QWidget* parent)
   add_->setIcon(symbolIcon(QStringLiteral("plus.circle")));
   add_->setFlat(true);
   add_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; }"));
-  connect(add_, &QPushButton::clicked, &model_, &model::SessionModel::beginAddAccount);
+  connect(add_, &QPushButton::clicked, this, [this] {
+    model_.beginAddAccount();
+    Q_EMIT signInOpened();
+  });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -216,7 +222,10 @@ void AccountsBox::sync() {
     for (const auto& candidate : kept) {
       if (candidate->key() == account.key) row = candidate;
     }
-    if (row == nullptr) row = new AccountRow(model_, account.key, this);
+    if (row == nullptr) {
+      row = new AccountRow(model_, account.key, this);
+      connect(row, &AccountRow::signInOpened, this, &AccountsBox::signInOpened);
+    }
     row->showAccount(account, dividerBelow(account.key, accounts));
     if (rowsLayout_->indexOf(row) != i) {
       rowsLayout_->removeWidget(row);

@@ -37,6 +37,10 @@ class AccountRow final : public QWidget {
   QPushButton* logoutButton() const { return logout_; }
   QWidget* divider() const { return divider_; }
 
+ Q_SIGNALS:
+  // The re-sign-in link turned the main window to this account's sign-in form.
+  void signInOpened();
+
  private:
   model::SessionModel& model_;
   QString key_;
@@ -63,6 +67,10 @@ class AccountsBox final : public QGroupBox {
   QList<AccountRow*> rows() const;
   AccountRow* row(const QString& key) const;
   QPushButton* addButton() const { return add_; }
+
+ Q_SIGNALS:
+  // "Konto hinzufügen" or a row's re-sign-in link turned the main window to a sign-in form.
+  void signInOpened();
 
  private:
   void sync();

@@ -40,6 +40,14 @@ MainView::MainView(model::SessionModel& model, ConversationDrafts& drafts, QWidg
   // Placed over its band by hand: its height follows the width it gets.
   toast_->hide();
   connect(toast_, &Toast::clicked, &model_, &model::SessionModel::clearError);
+  connect(toast_, &Toast::offerChosen, this, [this] {
+    const model::SessionModel::ErrorOffer* offer = model_.errorOffer();
+    if (offer == nullptr) return;
+    // Dismissed first: what the offer does may show an error of its own.
+    const std::function<void()> run = offer->run;
+    model_.clearError();
+    if (run) run();
+  });
 
   connect(&model_, &model::SessionModel::kbAvailableChanged, this, &MainView::showKnowledgeBase);
   connect(&model_, &model::SessionModel::isOnlineChanged, this, &MainView::showOnline);
@@ -71,6 +79,8 @@ void MainView::showError() {
     return;
   }
   toast_->setMessage(*message);
+  const model::SessionModel::ErrorOffer* offer = model_.errorOffer();
+  toast_->setOffer(offer != nullptr ? offer->label : QString());
   toastBand_->show();
   placeToast();
   toast_->show();

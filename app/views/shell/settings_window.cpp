@@ -5,6 +5,7 @@
 
 #include "views/manage/canned_management.h"
 #include "views/manage/department_management.h"
+#include "views/settings/account_rows.h"
 #include "views/settings/settings_view.h"
 
 namespace varnel::app::views {
@@ -12,8 +13,8 @@ namespace varnel::app::views {
 namespace {
 
 // The settings view, with the management dialogs it opens over itself.
-QWidget* newSettingsView(model::SessionModel& model, platform::LoginItem& loginItem,
-                         QWidget* parent) {
+SettingsView* newSettingsView(model::SessionModel& model, platform::LoginItem& loginItem,
+                              QWidget* parent) {
   const auto openManagement = [&model](SettingsView::Management which, QWidget* over) -> QDialog* {
     if (which == SettingsView::Management::canned) return new CannedManagementDialog(model, over);
     return new DepartmentManagementDialog(model, over);
@@ -25,10 +26,7 @@ QWidget* newSettingsView(model::SessionModel& model, platform::LoginItem& loginI
 
 SettingsWindow::SettingsWindow(model::SessionModel& model, platform::LoginItem& loginItem,
                                QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      model_(model),
-      loginItem_(loginItem),
-      content_(newSettingsView(model, loginItem, this)) {
+    : QWidget(parent, Qt::Window), model_(model), loginItem_(loginItem), content_(newContent()) {
   setWindowTitle(QStringLiteral("Einstellungen"));
   setAccessibleName(QStringLiteral("Einstellungen"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -44,11 +42,17 @@ void SettingsWindow::setVisible(bool visible) {
     // before showing, so the old view is never shown again.
     stale_ = false;
     QWidget* old = content_;
-    content_ = newSettingsView(model_, loginItem_, this);
+    content_ = newContent();
     delete layout()->replaceWidget(old, content_);
     delete old;
   }
   QWidget::setVisible(visible);
+}
+
+QWidget* SettingsWindow::newContent() {
+  SettingsView* view = newSettingsView(model_, loginItem_, this);
+  connect(view->accountsBox(), &AccountsBox::signInOpened, this, &SettingsWindow::signInOpened);
+  return view;
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

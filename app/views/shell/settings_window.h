@@ -27,10 +27,18 @@ class SettingsWindow final : public QWidget {
   QWidget* content() const { return content_; }
   void setVisible(bool visible) override;
 
+ Q_SIGNALS:
+  // The settings turned the main window to a sign-in form ("Konto hinzufügen", re-sign-in):
+  // the main window should come to the front.
+  void signInOpened();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A new settings view, wired to this window.
+  QWidget* newContent();
+
   model::SessionModel& model_;
   platform::LoginItem& loginItem_;
   QWidget* content_;

@@ -105,7 +105,11 @@ void Shell::raise() {
 }
 
 void Shell::showSettings() {
-  if (!settings_) settings_ = new SettingsWindow(*model_, loginItem_);
+  if (!settings_) {
+    settings_ = new SettingsWindow(*model_, loginItem_);
+    // The sign-in form it asked for shows in the main window: in front, not behind it.
+    connect(settings_, &SettingsWindow::signInOpened, this, &Shell::raise);
+  }
   settings_->show();
   settings_->raise();
   settings_->activateWindow();

@@ -28,8 +28,10 @@ QRegion roundedMask(const QSize& size, int radius) {
 
 }  // namespace
 
+// Not kept above other programs' windows: the keyring's unlock prompt that a start may wait for
+// must be able to come up over it.
 SplashView::SplashView(const QString& subtitle, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       content_(new QWidget(this)),
       fade_(new QGraphicsOpacityEffect(this)) {
   setAttribute(Qt::WA_ShowWithoutActivating);

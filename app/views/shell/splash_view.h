@@ -8,8 +8,9 @@ class QGraphicsOpacityEffect;
 
 namespace varnel::app::views {
 
-// A frameless splash-screen window of 440×340 shown without taking the focus, its corners cut
-// round by a mask (no compositor needed). Its content fades in once shown. Main thread.
+// A frameless splash-screen window of 440×340 shown without taking the focus and never kept
+// above other windows, its corners cut round by a mask (no compositor needed). Its content fades
+// in once shown. Main thread.
 class SplashView final : public QWidget {
   Q_OBJECT
 

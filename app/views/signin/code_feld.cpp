@@ -67,7 +67,10 @@ void CodeFeld::clear() {
 }
 
 void CodeFeld::refresh() {
-  setVisible(model_.codeFeld());
+  const bool asked = model_.codeFeld();
+  setVisible(asked);
+  if (asked && !asked_) edit_->setFocus(Qt::OtherFocusReason);
+  asked_ = asked;
   back_->setVisible(model_.handyMoeglich());
   back_->setEnabled(!model_.busy());
 }

@@ -14,7 +14,7 @@ class SessionModel;
 namespace varnel::app::views {
 
 // Holds the code text for the form's life; takes no room while the model's codeFeld is false.
-// Main thread.
+// When the model starts asking for a code, the field takes the focus. Main thread.
 class CodeFeld final : public QWidget {
   Q_OBJECT
 
@@ -37,6 +37,7 @@ class CodeFeld final : public QWidget {
   QLineEdit* edit_;
   QLabel* hint_;
   QPushButton* back_;
+  bool asked_ = false;  // codeFeld at the last refresh
 };
 
 }  // namespace varnel::app::views

@@ -271,6 +271,8 @@ void OnboardingView::refresh() {
   }
   main_->adjustSize();
 
+  focusPasswordOnAppearing();
+
   cancel_->setVisible(!approval && (reauth || model_.addingAccount()));
   busy_->setVisible(model_.busy());
   const auto& message = model_.errorMessage();
@@ -314,11 +316,29 @@ void OnboardingView::refreshTarget() {
 void OnboardingView::refreshButtons() {
   const bool busy = model_.busy();
   pair_->setEnabled(!qrEdit_->text().isEmpty() && !busy);
+  signIn_->setEnabled(!password_->text().isEmpty() && !(needsUser() && user_->text().isEmpty()) &&
+                      !(needsServer() && server_->text().isEmpty()) && !busy);
+}
+
+bool OnboardingView::needsServer() const {
+  return !model_.reauthAccount();
+}
+
+bool OnboardingView::needsUser() const {
   const auto& reauth = model_.reauthAccount();
-  const bool needsUser = !reauth || !hasSignInEmail(*reauth);
-  const bool needsServer = !reauth;
-  signIn_->setEnabled(!password_->text().isEmpty() && !(needsUser && user_->text().isEmpty()) &&
-                      !(needsServer && server_->text().isEmpty()) && !busy);
+  return !reauth || !hasSignInEmail(*reauth);
+}
+
+void OnboardingView::focusPasswordOnAppearing() {
+  const bool shown =
+      pages_->currentWidget() == formArea_ && main_->currentWidget() == passwordForm_;
+  const bool appeared = shown && !passwordShown_;
+  passwordShown_ = shown;
+  // With a code asked for, the code field takes the focus itself.
+  if (!appeared || model_.codeFeld()) return;
+  if ((needsServer() && server_->text().isEmpty()) || (needsUser() && user_->text().isEmpty()))
+    return;
+  password_->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::submitQr() {

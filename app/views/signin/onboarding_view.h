@@ -27,8 +27,9 @@ class SegmentedControl;
 // Holds mode, pairing text, password and code for its life (password and code are emptied when
 // the sign-in target changes, kept across failed attempts); server address and user name live
 // in the user defaults and are written on every edit. Return in a field triggers "Pairen" or
-// "Anmelden" exactly when that button is enabled; Escape triggers a shown cancel button.
-// Main thread.
+// "Anmelden" exactly when that button is enabled; Escape triggers a shown cancel button. When
+// the password form appears with server and user filled in, the password field takes the focus
+// (the code field takes it when it appears). Main thread.
 class OnboardingView final : public QWidget {
   Q_OBJECT
 
@@ -71,6 +72,11 @@ class OnboardingView final : public QWidget {
   void refreshApproval();
   void refreshTarget();
   void refreshButtons();
+  // Whether the form asks for a server address, a user name (the re-sign-in form asks for less).
+  bool needsServer() const;
+  bool needsUser() const;
+  // Focus to the password when the password form has just appeared with the rest filled in.
+  void focusPasswordOnAppearing();
   void submitQr();
   void submitPassword(bool fromCodeField);
   void cancel();
@@ -79,6 +85,8 @@ class OnboardingView final : public QWidget {
   int mode_ = 0;
   // The account key being signed in again, or none: when it changes, password and code go.
   std::optional<QString> target_;
+  // The password form was shown at the last refresh.
+  bool passwordShown_ = false;
 
   QStackedWidget* pages_ = nullptr;
   AccountChooserView* chooser_ = nullptr;

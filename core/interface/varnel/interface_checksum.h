@@ -56,13 +56,13 @@ struct OperationInfo {
 
 namespace varnel::iface {
 
-// Every operation of the interface, in table order (76 entries).
+// Every operation of the interface, in table order (77 entries).
 inline constexpr OperationInfo kOperations[] = {
     VARNEL_INTERFACE(VARNEL_INFO_CONSTRUCTOR_, VARNEL_INFO_METHOD_, VARNEL_INFO_FUNCTION_,
                      VARNEL_INFO_LISTENER_, VARNEL_DEFINITION_ARG_)};
 
 inline constexpr std::size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
-static_assert(kOperationCount == 76);
+static_assert(kOperationCount == 77);
 
 // The checksum of one operation by object and name ("" for functions); 0 when there is none.
 constexpr std::uint16_t checksum_of(std::string_view object, std::string_view name) {

@@ -27,7 +27,7 @@
 #ifndef VARNEL_INTERFACE_TABLE_H
 #define VARNEL_INTERFACE_TABLE_H
 
-#define VARNEL_CONTRACT_VERSION 26
+#define VARNEL_CONTRACT_VERSION 27
 
 /* clang-format off */
 #define VARNEL_INTERFACE(CONSTRUCTOR, METHOD, FUNCTION, LISTENER, ARG)                           \
@@ -40,6 +40,7 @@
               OBJ(FfiWebSocket), NONE)                                                            \
                                                                                                   \
   FUNCTION(core_version, , STRING, NONE)                                                          \
+  FUNCTION(fetch_web_resource, ARG(url, STRING) ARG(max_bytes, U64), BYTES, FfiApiError)          \
   FUNCTION(login_attempt_new, , STRING, NONE)                                                     \
   FUNCTION(login_poll_interval_ms, , U64, NONE)                                                   \
   FUNCTION(login_qr, ARG(text, STRING), OPT(REC(FfiQrMatrix)), NONE)                              \

@@ -97,6 +97,9 @@ FfiLoginTexts login_texts(std::string_view lang);
 std::string normalize_base_url(std::string_view url);
 // None for anything that is not a well-formed pairing link.
 std::optional<FfiPairingUri> parse_pairing_uri(std::string_view uri);
+// The body of `url` (http or https, nothing of the agent's sent along), at most `max_bytes`.
+std::variant<std::string, FfiApiError> fetch_web_resource(std::string_view url,
+                                                          std::uint64_t max_bytes);
 std::variant<FfiPairOutcome, FfiApiError> redeem_pairing(std::string_view host,
                                                          std::string_view pairing_id,
                                                          std::string_view server_public_key,

@@ -262,12 +262,18 @@ bool FastDocument::complete() {
 
 std::size_t FastValue::reserve_hint(std::size_t element_size) const {
   if (kind_ != Kind::Array || root_ || doc_ == nullptr) return 0;
+  auto& state = FastAccess::state(*this);
+  if (state.failed) return 0;
   od::value array = FastAccess::handle(*this);
   std::size_t count = 0;
-  if (array.count_elements().get(count) != simdjson::SUCCESS) return 0;
+  if (array.count_elements().get(count) != simdjson::SUCCESS) {
+    // simdjson has let go of the text (a cut-off or malformed array): nothing more is read.
+    state.failed = true;
+    return 0;
+  }
   // Room for a handful, or for as much as the text could fill: never a size an array of empty
   // elements in a large text would ask for.
-  const std::size_t text_size = FastAccess::state(*this).size;
+  const std::size_t text_size = state.size;
   if (count <= 16 || count <= 2 * text_size / std::max<std::size_t>(element_size, 1)) return count;
   return 0;
 }
@@ -282,7 +288,6 @@ bool FastValue::Cursor::stop(bool failed) {
 
 bool FastValue::Cursor::start() {
   started_ = true;
-  if (container_.doc_ == nullptr || FastAccess::state(container_).failed) return false;
   auto& s = FastAccess::state(container_);
   if (container_.kind_ == Kind::Array) {
     od::array array;
@@ -333,9 +338,14 @@ bool FastValue::Cursor::settle() {
   return !FastAccess::state(container_).failed;
 }
 
+// Once the document failed, simdjson may have let go of the text: nothing more is read from it.
+bool FastValue::Cursor::failed_before() const {
+  return container_.doc_ == nullptr || FastAccess::state(container_).failed;
+}
+
 bool FastValue::Cursor::next(FastValue& element) {
   if (done_ || container_.kind_ != Kind::Array) return stop(!done_);
-  if (!settle()) return stop(true);
+  if (failed_before() || !settle()) return stop(true);
   auto* it = FastAccess::iterator<od::array_iterator>(*this);
   if (!started_) {
     if (!start()) return stop(true);
@@ -356,7 +366,7 @@ bool FastValue::Cursor::next(FastValue& element) {
 
 bool FastValue::Cursor::next(FastKey& key, FastValue& member) {
   if (done_ || container_.kind_ != Kind::Object) return stop(!done_);
-  if (!settle()) return stop(true);
+  if (failed_before() || !settle()) return stop(true);
   auto* it = FastAccess::iterator<od::object_iterator>(*this);
   if (!started_) {
     if (!start()) return stop(true);

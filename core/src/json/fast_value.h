@@ -106,6 +106,7 @@ class FastValue::Cursor {
  private:
   friend struct FastAccess;
   static constexpr std::size_t kIteratorSize = 24;
+  bool failed_before() const;
   bool start();
   bool settle();
   bool stop(bool failed);

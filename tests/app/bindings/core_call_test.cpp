@@ -184,14 +184,14 @@ TEST_F(LoadCheck, MatchingCoreRegistersTheListenerTableOnce) {
   EXPECT_EQ(library.initializationResult(), InitializationResult::ok);
   makeCoreCall(library, nullptr, [](CallStatus*) {});
   EXPECT_EQ(fake.contractVersionCalls, 1);
-  EXPECT_EQ(fake.checksumCalls, 76);
+  EXPECT_EQ(fake.checksumCalls, 77);
   EXPECT_EQ(fake.registrations, 1);
   EXPECT_EQ(fake.registeredVtable, &listenerVtable());
   EXPECT_EQ(registeredLibrary(), &library);
 }
 
 TEST_F(LoadCheck, OtherContractVersionStopsBeforeAnyChecksum) {
-  for (uint32_t version : {25u, 27u}) {
+  for (uint32_t version : {26u, 28u}) {
     FakeCore local;
     local.contractVersion = version;
     CoreLibrary library(local.entries());
@@ -201,11 +201,32 @@ TEST_F(LoadCheck, OtherContractVersionStopsBeforeAnyChecksum) {
   }
 }
 
+// A core without one of its base entries is refused before any entry runs.
+TEST_F(LoadCheck, AMissingBaseEntryIsRefusedBeforeAnyCall) {
+  const std::vector<std::pair<const char*, void (*)(CoreEntries&)>> cases = {
+      {"buffer from bytes", [](CoreEntries& e) { e.bufferFromBytes = nullptr; }},
+      {"buffer free", [](CoreEntries& e) { e.bufferFree = nullptr; }},
+      {"contract version", [](CoreEntries& e) { e.contractVersion = nullptr; }},
+      {"listener table", [](CoreEntries& e) { e.initListenerVtable = nullptr; }},
+  };
+  for (const auto& [name, leaveOut] : cases) {
+    SCOPED_TRACE(name);
+    FakeCore local;
+    CoreEntries entries = local.entries();
+    leaveOut(entries);
+    CoreLibrary library(entries);
+    EXPECT_EQ(library.initializationResult(), InitializationResult::entryMissing);
+    EXPECT_EQ(local.contractVersionCalls, 0);
+    EXPECT_EQ(local.checksumCalls, 0);
+    EXPECT_EQ(local.registrations, 0);
+  }
+}
+
 TEST_F(LoadCheck, OneDifferentChecksumFailsWithoutRegistering) {
   fake.checksumAnswers.back() ^= 1;  // the last one compared
   CoreLibrary library(fake.entries());
   EXPECT_EQ(library.initializationResult(), InitializationResult::checksumMismatch);
-  EXPECT_EQ(fake.checksumCalls, 76);
+  EXPECT_EQ(fake.checksumCalls, 77);
   EXPECT_EQ(fake.registrations, 0);
 }
 
@@ -232,11 +253,26 @@ TEST_F(LoadCheckDeathTest, MismatchEndsTheFirstCallBeforeItsEntryRuns) {
   CoreLibrary library(fake.entries());
   EXPECT_DEATH(makeCoreCall(library, nullptr, [](CallStatus*) { std::abort(); }),
                "contract version does not match.*Clean and rebuild");
-  fake.contractVersion = 26;
+  fake.contractVersion = 27;
   fake.checksumAnswers[0] ^= 1;
   CoreLibrary other(fake.entries());
   EXPECT_DEATH(makeCoreCall(other, nullptr, [](CallStatus*) { std::abort(); }),
                "checksum of the core library's interface does not match.*Clean and rebuild");
+}
+
+// Core library files as the dynamic loader finds them: one without an entry, and one that is
+// not there at all, end the program with the same advice before any call.
+TEST(LoadedCoreDeathTest, ADamagedCoreLibraryEndsTheFirstCallWithTheAdviceToReinstall) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {VARNEL_CORE_WITHOUT_CONTRACT_VERSION, "lacks an entry of its interface"},
+      {VARNEL_CORE_WITHOUT_LISTENER_TABLE, "lacks an entry of its interface"},
+      {"/nonexistent/libvarnel_support_core.so", "cannot be loaded"},
+  };
+  for (const auto& [file, reason] : cases) {
+    SCOPED_TRACE(file);
+    EXPECT_DEATH(makeCoreCall(*CoreLibrary::open(file), nullptr, [](CallStatus*) { std::abort(); }),
+                 std::string(reason) + ".*Reinstall the program");
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace varnel::app::bindings::testing {
 
-inline constexpr size_t kFakeChecksumCount = 76;
+inline constexpr size_t kFakeChecksumCount = 77;
 
 class FakeCore {
  public:
@@ -37,7 +37,7 @@ class FakeCore {
   bool sawDoubleFree() const { return doubleFree_; }
 
   // Load-check script.
-  uint32_t contractVersion = 26;
+  uint32_t contractVersion = 27;
   std::array<uint16_t, kFakeChecksumCount> checksumAnswers{};
   std::array<uint16_t, kFakeChecksumCount> checksumExpected{};
   int contractVersionCalls = 0;

@@ -45,8 +45,9 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
   EXPECT_EQ(linked().initializationResult(), InitializationResult::ok);
   EXPECT_EQ(registeredLibrary(), &linked());
   const auto& order = linkedChecksumOrder();
-  ASSERT_EQ(order.size(), 76u);
+  ASSERT_EQ(order.size(), 77u);
   const std::vector<std::string> expectedHead = {"core_version",
+                                                 "fetch_web_resource",
                                                  "login_attempt_new",
                                                  "login_poll_interval_ms",
                                                  "login_qr",
@@ -65,7 +66,7 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
                                                  "FfiAccounts.upsert_with_email",
                                                  "FfiClient.ai_suggest"};
   for (size_t i = 0; i < expectedHead.size(); ++i) EXPECT_EQ(order[i].operation, expectedHead[i]);
-  EXPECT_EQ(std::string(order[61].operation), "FfiClient.upload_attachment");
+  EXPECT_EQ(std::string(order[62].operation), "FfiClient.upload_attachment");
   const std::vector<std::string> expectedTail = {"FfiWebSocket.start",
                                                  "FfiWebSocket.stop",
                                                  "FfiAccounts.from_json",
@@ -81,11 +82,11 @@ TEST(LinkedCore, LoadCheckPassesAndComparesInTheFixedOrder) {
                                                  "FfiWsListener.on_session_closed",
                                                  "FfiWsListener.on_message"};
   for (size_t i = 0; i < expectedTail.size(); ++i) {
-    EXPECT_EQ(order[62 + i].operation, expectedTail[i]);
+    EXPECT_EQ(order[63 + i].operation, expectedTail[i]);
   }
   // The FfiClient methods in between are alphabetical by their app-side names.
-  EXPECT_EQ(std::string(order[17 + 21].operation), "FfiClient.list_department_members");
-  EXPECT_EQ(std::string(order[17 + 22].operation), "FfiClient.list_departments");
+  EXPECT_EQ(std::string(order[18 + 21].operation), "FfiClient.list_department_members");
+  EXPECT_EQ(std::string(order[18 + 22].operation), "FfiClient.list_departments");
 }
 
 TEST(LinkedCore, SmallFunctions) {

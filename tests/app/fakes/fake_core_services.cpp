@@ -67,4 +67,9 @@ FfiPairOutcome FakeCoreServices::redeemPairing(const QString&, const QString&, c
   throw FfiApiError(FfiApiError::Kind::Network, QStringLiteral("Netzwerkfehler: Testnetz"));
 }
 
+QByteArray FakeCoreServices::fetchWebResource(const QString& url, uint64_t maxBytes) {
+  if (webResource) return webResource(url, maxBytes);
+  throw FfiApiError(FfiApiError::Kind::Network, QStringLiteral("Netzwerkfehler: Testnetz"));
+}
+
 }  // namespace varnel::testing

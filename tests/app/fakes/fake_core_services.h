@@ -41,6 +41,7 @@ class FakeCoreServices final : public app::model::CoreServices {
                                               const QString& serverPublicKey,
                                               const QString& deviceName,
                                               const QString& platform) override;
+  QByteArray fetchWebResource(const QString& url, uint64_t maxBytes) override;
 
   // Every client made, in order (main thread).
   QList<MadeClient> madeClients;
@@ -52,6 +53,8 @@ class FakeCoreServices final : public app::model::CoreServices {
   std::optional<uint64_t> pollIntervalMs;
   // The pairing answer (call pool); a Network failure when unset.
   std::function<app::bindings::FfiPairOutcome()> pairing;
+  // The body of a web resource (call pool); a Network failure when unset.
+  std::function<QByteArray(const QString& url, uint64_t maxBytes)> webResource;
 
  private:
   std::mutex lock_;

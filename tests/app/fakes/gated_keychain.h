@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -13,10 +14,12 @@ namespace varnel::testing {
 
 class GatedKeychain final : public app::platform::Keychain {
  public:
-  // Reads wait while the gate is closed; writes never wait.
-  void closeGate() {
+  // Reads wait while the gate is closed (reads of `only` alone when it names any); writes
+  // never wait.
+  void closeGate(QStringList only = {}) {
     const std::lock_guard lock(mutex_);
     open_ = false;
+    only_ = std::move(only);
   }
   void openGate() {
     {
@@ -25,10 +28,16 @@ class GatedKeychain final : public app::platform::Keychain {
     }
     changed_.notify_all();
   }
-  // Waits until a read is held at the closed gate.
-  void waitForHeldRead() {
+  // Waits until `count` reads are held at the closed gate; whether they were within `bound`
+  // (which only keeps a failing test from waiting for ever).
+  bool waitForHeldRead(int count = 1, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return held_ > 0; });
+    return changed_.wait_for(lock, bound, [this, count] { return held_ >= count; });
+  }
+  // Reads held at the gate now.
+  int heldReads() const {
+    const std::lock_guard lock(mutex_);
+    return held_;
   }
   // Every name read so far, in order.
   QStringList reads() const {
@@ -49,10 +58,12 @@ class GatedKeychain final : public app::platform::Keychain {
   std::optional<QString> get(const QString& name) override {
     std::unique_lock lock(mutex_);
     reads_.append(name);
-    ++held_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-    --held_;
+    if (!open_ && (only_.isEmpty() || only_.contains(name))) {
+      ++held_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+      --held_;
+    }
     const auto it = items_.constFind(name);
     if (it == items_.constEnd()) return std::nullopt;
     return *it;
@@ -66,6 +77,7 @@ class GatedKeychain final : public app::platform::Keychain {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool open_ = true;
+  QStringList only_;
   int held_ = 0;
   QStringList reads_;
   QHash<QString, QString> items_;

@@ -16,6 +16,7 @@ using varnel::app::bindings::FfiApiError;
 using varnel::app::bindings::FfiGetSession;
 using varnel::app::bindings::FfiMessage;
 using varnel::app::bindings::FfiSessionList;
+using varnel::app::platform::tokenItemName;
 
 namespace {
 
@@ -36,6 +37,13 @@ struct OpenRig : SessionRig {
                          FfiGetSession{session(104), {message(1, 104, "Hallo")}, false});
     model->open(anna.key(), session(104));
     env.settle();
+  }
+  // A small file to upload, in the test's folder.
+  QString reportFile() {
+    const QString path = env.dir.filePath("bericht.txt");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write("Bericht");
+    return path;
   }
 };
 
@@ -131,6 +139,55 @@ class ConversationTest : public QObject {
     QCOMPARE(rig.model->errorMessage(), std::optional<QString>("Sitzung ist bereits vergeben"));
   }
 
+  // A reply, note or upload failing after its account was signed out (or signed out and in
+  // anew) still reports its conversation, so the text goes back to its draft; the failure is
+  // shown, and a refusal of the old token leaves a new sign-in alone.
+  void aWriteFailingAfterASignOutStillReports_data() {
+    QTest::addColumn<int>("write");
+    QTest::addColumn<bool>("signedInAnew");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QVariantList>("reported");
+    const QVariantList reply{anna.key(), qint64(104), QStringLiteral("Antwort"), false};
+    const QVariantList note{anna.key(), qint64(104), QStringLiteral("intern"), true};
+    const QVariantList upload{anna.key(), qint64(104), QStringLiteral("bericht.txt")};
+    QTest::newRow("reply, signed out") << 0 << false << "sendAgentMessage" << reply;
+    QTest::newRow("reply, signed in anew") << 0 << true << "sendAgentMessage" << reply;
+    QTest::newRow("note, signed out") << 1 << false << "sendAgentMessage" << note;
+    QTest::newRow("upload, signed out") << 2 << false << "uploadAttachment" << upload;
+    QTest::newRow("upload, signed in anew") << 2 << true << "uploadAttachment" << upload;
+  }
+  void aWriteFailingAfterASignOutStillReports() {
+    QFETCH(int, write);
+    QFETCH(bool, signedInAnew);
+    QFETCH(QString, call);
+    QFETCH(QVariantList, reported);
+    OpenRig rig(true);
+    const QString path = rig.reportFile();
+    rig.client(anna)->fail(
+        call, FfiApiError(FfiApiError::Kind::Unauthorized, QStringLiteral("Nicht angemeldet")));
+    rig.client(anna)->hold(call);
+    QSignalSpy sendFailed(rig.model.get(), &SessionModel::sendFailed);
+    QSignalSpy uploadFailed(rig.model.get(), &SessionModel::uploadFailed);
+    if (write == 2) {
+      rig.model->uploadAttachment(path, "bericht.txt");
+    } else {
+      rig.model->send(write == 0 ? "Antwort" : " intern ", write == 1);
+    }
+    QVERIFY(rig.client(anna)->waitForCall(call));
+    SessionModelProbe::clearLocal(*rig.model, anna.key());
+    if (signedInAnew) rig.signIn(anna);
+    rig.client(anna)->release(call);
+    rig.env.settle();
+
+    QSignalSpy& failed = write == 2 ? uploadFailed : sendFailed;
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0), reported);
+    QCOMPARE(sendFailed.count() + uploadFailed.count(), 1);
+    QCOMPARE(rig.model->errorMessage(), std::optional<QString>("Nicht angemeldet"));
+    QCOMPARE(rig.env.keychain.get(tokenItemName(anna.key())).has_value(), signedInAnew);
+    QCOMPARE(bool(rig.d().clientOf(anna.key())), signedInAnew);
+  }
+
   void uploads_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
@@ -173,8 +230,8 @@ class ConversationTest : public QObject {
     }
   }
 
-  // The agent's writes have a lane of their own: with every read thread taken by a list call
-  // that does not answer, each write still reaches its server at once.
+  // Every write the agent starts has a lane of its own: with every read thread taken by a list
+  // call that does not answer, each write still reaches its server at once.
   void writesPassReadsInFlight_data() {
     QTest::addColumn<int>("write");
     QTest::addColumn<QString>("call");
@@ -185,16 +242,19 @@ class ConversationTest : public QObject {
     QTest::newRow("close") << 4 << "closeSession";
     QTest::newRow("transfer") << 5 << "transfer";
     QTest::newRow("presence") << 6 << "statusSet";
+    QTest::newRow("canned-response save") << 7 << "saveCanned";
+    QTest::newRow("canned-response delete") << 8 << "deleteCanned";
+    QTest::newRow("department save") << 9 << "saveDepartment";
+    QTest::newRow("department delete") << 10 << "deleteDepartment";
+    QTest::newRow("members save") << 11 << "saveDepartmentMembers";
+    QTest::newRow("article vote") << 12 << "kbVote";
+    QTest::newRow("sign-out at the server") << 13 << "logout";
   }
   void writesPassReadsInFlight() {
     QFETCH(int, write);
     QFETCH(QString, call);
     OpenRig rig(true);
-    const QString path = rig.env.dir.filePath("bericht.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Bericht");
-    file.close();
+    const QString path = rig.reportFile();
     rig.env.pool->setMaxThreadCount(1);
     rig.client(anna)->hold("sessionList");
     rig.model->reloadSessions(false);
@@ -207,6 +267,18 @@ class ConversationTest : public QObject {
         [&] { rig.model->close(104); },
         [&] { rig.model->transfer(104, 2); },
         [&] { rig.model->setStatus("away", anna.key()); },
+        [&] { rig.model->saveCanned(0, "gruss", "Gruß", "Guten Tag", "", anna.key()); },
+        [&] { rig.model->deleteCanned(21, anna.key()); },
+        [&] { rig.model->saveDepartment(0, "Technik", "", true, 3, false, anna.key()); },
+        [&] { rig.model->deleteDepartment(2, anna.key()); },
+        [&] {
+          rig.model->saveDeptMembers(1, {1, 2}, anna.key());
+        },
+        [&] {
+          rig.d().articleAccountKey = anna.key();
+          rig.model->voteKb(11, true);
+        },
+        [&] { rig.model->logout(anna.key()); },
     };
     writes[write]();
     QVERIFY(rig.env.waitFor([&] { return rig.client(anna)->callCount(call) == 1; }));

@@ -143,6 +143,10 @@ class ManagementTest : public QObject {
     QTest::newRow("signed out meanwhile") << "signed out"
                                           << "ok"
                                           << "" << 0;
+    // The old token's refusal is shown; the new sign-in stays.
+    QTest::newRow("refused after a new sign-in, dialog gone") << "signed in anew"
+                                                              << ""
+                                                              << "Abgelaufen" << 0;
   }
   void theCallerHearsTheOutcome() {
     QFETCH(QString, situation);
@@ -153,9 +157,9 @@ class ManagementTest : public QObject {
     auto a = s.client(kAccountA);
     if (situation == "fail" || situation == "gone")
       a->fail("saveDepartment", FfiApiError(FfiApiError::Kind::Server, "Kaputt"));
-    if (situation == "refused")
+    if (situation == "refused" || situation == "signed in anew")
       a->fail("saveDepartment", FfiApiError(FfiApiError::Kind::Unauthorized, "Abgelaufen"));
-    if (situation == "signed out") a->hold("saveDepartment");
+    if (situation == "signed out" || situation == "signed in anew") a->hold("saveDepartment");
     const QString key =
         situation == "no client" ? QStringLiteral("https://gone.example#9") : kAccountA;
     auto context = std::make_unique<QObject>();
@@ -165,9 +169,14 @@ class ManagementTest : public QObject {
                               outcomes.append(error.value_or(QStringLiteral("ok")));
                             });
     if (situation == "gone") context.reset();
-    if (situation == "signed out") {
+    if (situation == "signed out" || situation == "signed in anew") {
       QVERIFY(a->waitForCall("saveDepartment"));
-      s.model->logout(kAccountA);
+      if (situation == "signed out") {
+        s.model->logout(kAccountA);
+      } else {
+        context.reset();
+        s.d().raiseGeneration(kAccountA);
+      }
       a->release("saveDepartment");
     }
     s.env.settle();

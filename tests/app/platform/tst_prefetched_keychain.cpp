@@ -1,8 +1,9 @@
 // The credential store that reads start-up's items ahead on a thread: answers from what it read
 // until the start is over, never older than a write made through it, and never holding up a
-// caller of another item or the end of the program.
+// caller of another item, a caller beyond its bound, or the end of the program.
 #include <QSignalSpy>
 #include <QTest>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -20,6 +21,20 @@ const QString kB = QStringLiteral("token.https://b.example#2");
 
 QStringList both() {
   return {kA, kB};
+}
+
+// Runs `step` and returns its result. A step that waits for the read the store holds back would
+// wait for ever: a guard then opens the gate after 30 s, and the caller finds no read held.
+template <typename Step>
+auto whileTheStoreHoldsTheWorker(GatedKeychain& store, Step step) {
+  std::promise<void> ended;
+  auto guard = std::async(std::launch::async, [&store, done = ended.get_future()] {
+    if (done.wait_for(30s) == std::future_status::timeout) store.openGate();
+  });
+  auto result = step();
+  ended.set_value();
+  guard.get();
+  return result;
 }
 
 }  // namespace
@@ -53,24 +68,52 @@ class PrefetchedKeychainTest : public QObject {
     QCOMPARE(store->reads().size(), 4);
   }
 
-  // A store that does not answer: the wait gives up, a read of an item read ahead waits for
-  // it, and the answer announces itself once.
-  void aSlowStoreIsWaitedForByReadsOfItsItemsOnly() {
+  // The store holds the worker on one item: a read of an item already read ahead, or of one it
+  // was not asked for, is answered at once; a read of the held item waits for the worker's
+  // answer instead of asking the store again; the wait for the whole read-ahead gives up.
+  void readsWaitOnlyForTheItemTheWorkerIsReading() {
     auto store = std::make_shared<GatedKeychain>();
     store->put(kA, QStringLiteral("tok-a"));
-    store->closeGate();
+    store->put(kB, QStringLiteral("tok-b"));
+    store->closeGate({kB});
     PrefetchedKeychain keychain(store);
     QSignalSpy prefetched(&keychain, &PrefetchedKeychain::prefetched);
-    keychain.prefetch({[] { return QStringList{kA}; }});
-    store->waitForHeldRead();
-    QVERIFY(!keychain.waitPrefetched(20ms));
+    keychain.prefetch({both});
+    QVERIFY(store->waitForHeldRead());
+    QVERIFY(!keychain.waitPrefetched(0ms));
+
+    QCOMPARE(whileTheStoreHoldsTheWorker(*store, [&] { return keychain.get(kA); }),
+             std::optional<QString>(QStringLiteral("tok-a")));
+    const QString other = QStringLiteral("token.https://c.example#3");
+    QCOMPARE(whileTheStoreHoldsTheWorker(*store, [&] { return keychain.get(other); }),
+             std::nullopt);
+    QCOMPARE(store->heldReads(), 1);
+    QCOMPARE(store->reads(), (QStringList{kA, kB, other}));
+
+    auto held = std::async(std::launch::async, [&] { return keychain.get(kB); });
     QCoreApplication::processEvents();
     QCOMPARE(prefetched.size(), 0);
     store->openGate();
-    QCOMPARE(keychain.get(kA), std::optional<QString>(QStringLiteral("tok-a")));
-    QVERIFY(keychain.waitPrefetched(0ms));
+    QCOMPARE(held.get(), std::optional<QString>(QStringLiteral("tok-b")));
+    QCOMPARE(store->reads(), (QStringList{kA, kB, other}));  // kB once, by the worker
+    QVERIFY(keychain.waitPrefetched(5s));
     QTRY_COMPARE(prefetched.size(), 1);
-    QCOMPARE(store->reads(), QStringList{kA});
+  }
+
+  // A read of the held item waits no longer than its bound, then asks the store itself.
+  void aReadWaitsForTheWorkerNoLongerThanItsBound() {
+    auto store = std::make_shared<GatedKeychain>();
+    store->put(kA, QStringLiteral("tok-a"));
+    store->closeGate();
+    PrefetchedKeychain keychain(store, nullptr, 0ms);
+    keychain.prefetch({[] { return QStringList{kA}; }});
+    QVERIFY(store->waitForHeldRead());
+    auto own = std::async(std::launch::async, [&] { return keychain.get(kA); });
+    const bool ownRead = store->waitForHeldRead(2);  // the reader's own, beside the worker's
+    store->openGate();
+    QVERIFY(ownRead);
+    QCOMPARE(own.get(), std::optional<QString>(QStringLiteral("tok-a")));
+    QCOMPARE(store->reads(), (QStringList{kA, kA}));
   }
 
   // Writes and removals made while the worker still reads win over what it read before them.
@@ -86,7 +129,7 @@ class PrefetchedKeychainTest : public QObject {
     store->closeGate();
     PrefetchedKeychain keychain(store);
     keychain.prefetch({[] { return QStringList{kA}; }});
-    store->waitForHeldRead();
+    QVERIFY(store->waitForHeldRead());
     if (remove) {
       keychain.remove(kA);
     } else {
@@ -101,17 +144,23 @@ class PrefetchedKeychainTest : public QObject {
     QCOMPARE(keychain.get(kA), expected);
   }
 
-  // The program can end while the store still holds the worker.
+  // The program can end while the store still holds the worker: the object goes at once and
+  // nothing is told about the answer that comes later.
   void goingAwayDoesNotWaitForAStoreThatNeverAnswers() {
     auto store = std::make_shared<GatedKeychain>();
     store->closeGate();
-    {
+    int told = 0;
+    QVERIFY(whileTheStoreHoldsTheWorker(*store, [&] {
       PrefetchedKeychain keychain(store);
+      QObject::connect(&keychain, &PrefetchedKeychain::prefetched, [&told] { ++told; });
       keychain.prefetch({both});
-      store->waitForHeldRead();
-    }
-    QCoreApplication::processEvents();  // nothing is told about it
+      return store->waitForHeldRead();
+    }));
+    QCOMPARE(store->heldReads(), 1);
     store->openGate();
+    QTRY_COMPARE(store->reads(), both());
+    QCoreApplication::processEvents();
+    QCOMPARE(told, 0);
   }
 
   // Stages run in turn, each reading what the ones before did not; a stage that fails leaves

@@ -23,7 +23,7 @@ const ChecksumEntry kEntries[] = {VARNEL_INTERFACE(VARNEL_TEST_CTOR_, VARNEL_TES
                                                    VARNEL_TEST_ARG_)};
 
 TEST(InterfaceTable, ContractVersionAndEveryChecksumEntryMatchTheTable) {
-  EXPECT_EQ(varnel_core_contract_version(), 26u);
+  EXPECT_EQ(varnel_core_contract_version(), 27u);
   ASSERT_EQ(std::size(kEntries), kOperationCount);
   int families[4] = {};
   for (std::size_t i = 0; i < kOperationCount; ++i) {
@@ -32,7 +32,7 @@ TEST(InterfaceTable, ContractVersionAndEveryChecksumEntryMatchTheTable) {
   }
   EXPECT_EQ(families[static_cast<int>(Family::Constructor)], 5);
   EXPECT_EQ(families[static_cast<int>(Family::Method)], 56);
-  EXPECT_EQ(families[static_cast<int>(Family::Function)], 8);
+  EXPECT_EQ(families[static_cast<int>(Family::Function)], 9);
   EXPECT_EQ(families[static_cast<int>(Family::Listener)], 7);
 }
 

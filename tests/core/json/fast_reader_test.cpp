@@ -1,14 +1,19 @@
 // The reader without a tree either gives exactly the reference reader's record or declines
 // (the text then goes the reference way); these texts are where a reader that passes over
-// values unseen, or reads them in text order, would go wrong.
+// values unseen, or reads them in text order, would go wrong, and so are replies cut short.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "json/read.h"
 #include "models/session.h"
+#include "net/api_client.h"
 #include "net/reply_reading.h"
+#include "net/responses.h"
 
 namespace varnel::json {
 namespace {
@@ -127,6 +132,86 @@ TEST(FastEnvelope, ReadsOnlyASuccessfulEnvelopeOnce) {
     }
   }
 }
+
+// ---- Replies cut short ----
+
+std::string reply_text(const std::string& name) {
+  std::ifstream file(std::string(VARNEL_REPLY_FIXTURES) + "/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// What the tree makes of a reply: the contract every reading of it must give.
+template <class T>
+net::ApiResult<T> tree_reading(const std::string& text) {
+  auto data = net::parse_envelope(text);
+  if (!data) return std::move(data).error();
+  return net::read_data<T>(*data);
+}
+
+// Every cut of the reply, at every byte: the fast reader declines it (or reads exactly what the
+// tree reads, for a cut after the last bracket), and the public entry gives the tree's error.
+template <class T>
+void read_every_cut(const std::string& reply) {
+  // The text stands in a longer buffer, as a cut-off body does: the reader may look into the
+  // padding but must not read it as text.
+  const std::string buffer = reply + std::string(kFastReadPadding, '}');
+  std::size_t refused = 0;
+  for (std::size_t size = 0; size <= reply.size(); ++size) {
+    SCOPED_TRACE("cut at byte " + std::to_string(size));
+    const std::string text = reply.substr(0, size);
+    const auto tree = tree_reading<T>(text);
+    for (const bool padded : {true, false}) {
+      FastDocument doc;
+      T record{};
+      const std::string_view cut(padded ? buffer.data() : text.data(), size);
+      if (doc.parse(cut, padded) && net::read_fast_envelope(doc, record)) {
+        ASSERT_TRUE(tree.has_value());
+        EXPECT_TRUE(record == *tree);
+      }
+    }
+    const auto read = net::read_envelope<T>(text);
+    ASSERT_EQ(read.has_value(), tree.has_value());
+    if (!tree) {
+      ++refused;
+      EXPECT_TRUE(read.error() == tree.error()) << read.error().display();
+      EXPECT_EQ(tree.error().kind(), net::ApiError::Kind::Decoding);
+    }
+  }
+  // The whole reply reads; every cut of it but the one before a final line end does not.
+  EXPECT_TRUE(tree_reading<T>(reply).has_value());
+  EXPECT_GE(refused, reply.size() - 1);
+}
+
+struct ReplyCase {
+  const char* name;
+  const char* file;
+  std::function<void(const std::string&)> read_cuts;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CutReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(CutReply, IsADecodingErrorAtEveryByte) {
+  const std::string reply = reply_text(GetParam().file);
+  ASSERT_FALSE(reply.empty()) << GetParam().file;
+  GetParam().read_cuts(reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CutReply,
+    ::testing::Values(
+        ReplyCase{"session_list", "session_list.json", read_every_cut<SessionListResponse>},
+        ReplyCase{"conversation_with_attachments", "session_detail.json",
+                  read_every_cut<models::GetSessionResponse>},
+        ReplyCase{"articles", "kb_articles.json",
+                  read_every_cut<net::responses::KBArticlesResponse>},
+        ReplyCase{"article_page", "kb_page.json", read_every_cut<models::KBListResponse>}),
+    [](const ::testing::TestParamInfo<ReplyCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace varnel::json

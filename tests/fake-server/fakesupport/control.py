@@ -241,7 +241,7 @@ def make_control_app(server, info):
         if not path.startswith("/files/"):
             raise web.HTTPBadRequest(text="path must start with /files/")
         opts = {k: body[k] for k in ("auth", "range", "content_range", "send", "length",
-                                     "status") if k in body}
+                                     "status", "redirect") if k in body}
         server.state.add_file(path, data, body.get("mimetype", "application/octet-stream"),
                               **opts)
         return _ok({"path": path, "url": server.base_url() + path, "size": len(data)})

@@ -1,4 +1,4 @@
-"""Attachment downloads: bearer check, Range requests, 206, 416 and scripted oddities."""
+"""Attachment downloads: bearer check, Range requests, 206, 416, redirects and scripted oddities."""
 import asyncio
 import re
 
@@ -54,6 +54,9 @@ async def serve(server, request):
         raise ApiFailure(404, "Datei nicht gefunden")
     if entry["auth"]:
         server.authenticate(request)
+    if entry["redirect"] is not None:
+        return web.Response(status=entry["status"] or 302,
+                            headers={"Location": entry["redirect"]})
     if entry["status"]:
         return web.Response(status=entry["status"], text="Fehler %d" % entry["status"])
     data = entry["data"]

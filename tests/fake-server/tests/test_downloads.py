@@ -69,6 +69,16 @@ class DownloadTest(ServerTestCase):
         self.assertEqual((status, "Content-Length" in h, len(body)), (200, False, 90))
         self.assertEqual((await self.fetch("/files/x.bin", auth=False))[0], 503)
 
+    async def test_redirect_of_one_path(self):
+        await self.add(path="/files/weiter.png", redirect="file:///etc/passwd", auth=False)
+        await self.add(path="/files/dauerhaft.png", redirect="/files/a.bin", status=301)
+        async with self.http.get(self.base + "/files/weiter.png", allow_redirects=False) as r:
+            self.assertEqual((r.status, r.headers["Location"]), (302, "file:///etc/passwd"))
+        headers = {"Authorization": "Bearer " + self.token()}
+        async with self.http.get(self.base + "/files/dauerhaft.png", headers=headers,
+                                 allow_redirects=False) as r:
+            self.assertEqual((r.status, r.headers["Location"]), (301, "/files/a.bin"))
+
     async def test_bearer_and_path_checks(self):
         await self.add(path="/files/a.bin", size=1)
         self.assertEqual((await self.fetch("/files/a.bin", auth=False))[0], 401)

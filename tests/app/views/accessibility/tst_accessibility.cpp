@@ -15,6 +15,8 @@
 #include "platform/login_item.h"
 #include "views/common/colors.h"
 #include "views/conversation/canned_picker.h"
+#include "views/conversation/conversation_header.h"
+#include "views/conversation/transfer_picker.h"
 #include "views/kb/context_panel.h"
 #include "views/kb/kb_view.h"
 #include "views/manage/canned_management.h"
@@ -27,6 +29,7 @@
 
 using namespace varnel::app::views;
 using namespace varnel::testing;
+using varnel::app::bindings::FfiAgentUser;
 using varnel::app::bindings::FfiCannedResponse;
 using varnel::app::bindings::FfiDepartment;
 using varnel::app::bindings::FfiDepartmentMembers;
@@ -129,7 +132,7 @@ class AccessibilityTest : public QObject {
     QCOMPARE(canned.description, QStringLiteral("Textbaustein einfügen"));
     NODE(attach, tree, "Anhang", QAccessible::Button);
     QCOMPARE(attach.description, QStringLiteral("Datei anhängen (max 26 MB)"));
-    NODE(file, tree, "Datei öffnen: a.pdf, 1.5 kB", QAccessible::ListItem);
+    NODE(file, tree, "Datei öffnen: a.pdf, 1,5 kB", QAccessible::ListItem);
     Q_UNUSED(file);
 
     // The note switch: its state, and the composer's name follows it.
@@ -258,6 +261,28 @@ class AccessibilityTest : public QObject {
     picker->close();
   }
 
+  // Picker rows are named by what they show; none is selected, the one Return picks has the
+  // focus.
+  void transferPicker() {
+    ConversationRig rig;
+    rig.client(kAnna)->answer(
+        "listAgents",
+        QList<FfiAgentUser>{{7, "lisa", QStringLiteral("lisa@a.example"), QStringLiteral("Lisa")},
+                            {8, "tobias", std::nullopt, std::nullopt}});
+    QTest::mouseClick(rig.view->header()->transferButton(), Qt::LeftButton);
+    TransferPicker* picker = rig.view->transferPicker();
+    QVERIFY(rig.env.waitFor([&] { return !picker->loading(); }));
+    QTRY_VERIFY(picker->agentList()->hasFocus());
+    const auto tree = accessibleTree(picker);
+    expectReadable(tree);
+    NODE(lisa, tree, "Lisa, lisa@a.example", QAccessible::ListItem);
+    QVERIFY(!lisa.state.selected);
+    QVERIFY(lisa.state.focused);
+    NODE(tobias, tree, "tobias", QAccessible::ListItem);
+    QVERIFY(!tobias.state.selected && !tobias.state.focused);
+    picker->close();
+  }
+
   void departments() {
     ConversationRig rig;
     rig.client(kAnna)->answer(
@@ -288,6 +313,7 @@ class AccessibilityTest : public QObject {
     NODE(anna, tree, "Anna Alt, anna@a.example", QAccessible::ListItem);
     QVERIFY(anna.state.checkable);
     QVERIFY(anna.checked());
+    QVERIFY(!anna.state.selected);  // the check is the value, not a selection
     NODE(bernd, tree, "Bernd Bau", QAccessible::ListItem);
     QVERIFY(bernd.state.checkable);
     QVERIFY(!bernd.checked());

@@ -1,5 +1,5 @@
 // The shared building blocks: theme colour texts, escaping and help texts, the segmented control,
-// the status badge, the text rules, the busy indicator and the toast.
+// the status badge, the text rules, byte counts, the busy indicator and the toast.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +12,7 @@
 
 #include "view_test_support.h"
 #include "views/common/busy_indicator.h"
+#include "views/common/byte_count.h"
 #include "views/common/colors.h"
 #include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
@@ -23,27 +24,9 @@
 #include "views/common/toast.h"
 
 using namespace varnel::app::views;
+using varnel::testing::darkPalette;
 
 namespace {
-
-// A dark desktop palette, as a dark theme would hand it to the application.
-QPalette darkPalette() {
-  QPalette dark;
-  const QColor window(0x2B, 0x2B, 0x2B), text(0xE6, 0xE6, 0xE6);
-  dark.setColor(QPalette::Window, window);
-  dark.setColor(QPalette::WindowText, text);
-  dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-  dark.setColor(QPalette::AlternateBase, window);
-  dark.setColor(QPalette::Text, text);
-  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-  dark.setColor(QPalette::ButtonText, text);
-  dark.setColor(QPalette::Light, QColor(0x45, 0x45, 0x45));
-  dark.setColor(QPalette::Midlight, QColor(0x3C, 0x3C, 0x3C));
-  dark.setColor(QPalette::Mid, QColor(0x25, 0x25, 0x25));
-  dark.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1A));
-  dark.setColor(QPalette::Shadow, Qt::black);
-  return dark;
-}
 
 // How far apart two colours are (0 to 441).
 double distance(const QColor& a, const QColor& b) {
@@ -172,7 +155,8 @@ class CommonTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::newRow("light") << tintedPalette(QApplication::style()->standardPalette(), brandColor())
                            << "segments-light";
-    QTest::newRow("dark") << tintedPalette(darkPalette(), brandColor()) << "segments-dark";
+    QTest::newRow("dark") << tintedPalette(varnel::testing::darkPalette(), brandColor())
+                          << "segments-dark";
   }
   void chosenSegmentStandsOut() {
     QFETCH(QPalette, palette);
@@ -311,6 +295,39 @@ class CommonTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, preview);
     QCOMPARE(previewPrefix(text), preview);
+  }
+
+  // German whatever the process's locale: each row under C and under US English.
+  void byteCounts_data() {
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << quint64(0) << "0 Bytes";
+    QTest::newRow("one") << quint64(1) << "1 Byte";
+    QTest::newRow("26") << quint64(26) << "26 Bytes";
+    QTest::newRow("999") << quint64(999) << "999 Bytes";
+    QTest::newRow("1000") << quint64(1000) << "1,0 kB";
+    QTest::newRow("1023") << quint64(1023) << "1,0 kB";
+    QTest::newRow("1024") << quint64(1024) << "1,0 kB";
+    QTest::newRow("half rounds up") << quint64(1050) << "1,1 kB";
+    QTest::newRow("just below half") << quint64(1049) << "1,0 kB";
+    QTest::newRow("999,9 kB") << quint64(999949) << "999,9 kB";
+    QTest::newRow("rounds into the next unit") << quint64(999950) << "1,0 MB";
+    QTest::newRow("1,2 MB") << quint64(1200000) << "1,2 MB";
+    QTest::newRow("the upload limit") << quint64(27262976) << "27,3 MB";
+    QTest::newRow("GB") << quint64(1500000000) << "1,5 GB";
+    QTest::newRow("TB") << quint64(2000000000000) << "2,0 TB";
+    QTest::newRow("largest signed") << quint64(INT64_MAX) << "9,2 EB";
+    QTest::newRow("largest") << quint64(UINT64_MAX) << "18,4 EB";
+  }
+  void byteCounts() {
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    const QLocale before;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+      QLocale::setDefault(locale);
+      QCOMPARE(byteCountText(bytes), text);
+    }
+    QLocale::setDefault(before);
   }
 
   void busyIndicatorRunsOnlyWhileShown() {

@@ -23,9 +23,9 @@ namespace varnel::testing {
 struct FakeDesktop final : app::views::Desktop {
   FakeDesktop() { app::views::setDesktop(this); }
   ~FakeDesktop() override { app::views::setDesktop(nullptr); }
-  bool openFile(const QUrl& file) override {
+  void openFile(const QUrl& file, std::function<void()> failed) override {
     opened.append(file);
-    return opens;
+    if (!opens && failed) failed();
   }
   void showInFolder(const QUrl& file, std::function<void()> failed) override {
     shown.append(file);

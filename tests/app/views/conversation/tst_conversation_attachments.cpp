@@ -1,12 +1,15 @@
-// Attachment entries: spinner and inert entry while loading, open or reveal by file kind, the
-// row's accessible label, and ShowItems reaching a file manager on the private session bus.
+// Attachment entries: spinner and inert entry while loading, open or reveal by file kind, a
+// failed opener shown with the offer to reveal, the row's accessible label, and ShowItems
+// reaching a file manager on the private session bus.
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 
 #include "conversation_fixture.h"
 #include "views/conversation/message_bubble_delegate.h"
@@ -23,6 +26,32 @@ QPoint entryCentre(varnel::app::views::MessageListView* list, int row) {
   option.widget = list;
   option.rect = list->visualRect(index);
   return list->bubbleDelegate()->attachmentRect(option, index).center();
+}
+
+// Writes `content` to `name` in the rig's folder; returns its path.
+QString writeFile(ConversationRig& rig, const QString& name, const QByteArray& content) {
+  const QString path = rig.env.dir.filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(content);
+  return path;
+}
+
+QString readText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A stand-in for the desktop's opener in `dir`: appends its argument to `log`, then runs `then`.
+QString standInOpener(const QString& dir, const QString& log, const QString& then) {
+  const QString path = dir + QStringLiteral("/opener");
+  QFile script(path);
+  if (script.open(QIODevice::WriteOnly)) {
+    script.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n%2\n").arg(log, then).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+  }
+  return path;
 }
 
 }  // namespace
@@ -69,11 +98,7 @@ class ConversationAttachmentsTest : public QObject {
     QFETCH(bool, reveal);
     FakeDesktop desktop;
     ConversationRig rig({attachmentMessage(1, name)});
-    const QString path = rig.env.dir.filePath(name);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    const QString path = writeFile(rig, name, content);
     const QFile::Permissions before = QFile::permissions(path);
     rig.client(kAnna)->answer("saveAttachment", path);
     rig.client(kAnna)->hold("saveAttachment");
@@ -98,47 +123,45 @@ class ConversationAttachmentsTest : public QObject {
     QCOMPARE(QFile::permissions(path), before);  // no execute bit added
   }
 
-  void keyboardOpensAndUnopenableFilesAreShown() {
+  void keyboardOpens() {
     FakeDesktop desktop;
-    desktop.opens = false;
     ConversationRig rig({attachmentMessage(1, QStringLiteral("notiz.txt"))});
-    const QString path = rig.env.dir.filePath(QStringLiteral("notiz.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Hallo\n");
-    file.close();
+    const QString path = writeFile(rig, QStringLiteral("notiz.txt"), "Hallo\n");
     rig.client(kAnna)->answer("saveAttachment", path);
     auto* list = rig.list();
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    QVERIFY(rig.env.waitFor([&] { return !desktop.shown.isEmpty(); }));
+    QVERIFY(rig.env.waitFor([&] { return !desktop.opened.isEmpty(); }));
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-    QCOMPARE(desktop.shown, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(desktop.shown, QList<QUrl>{});
   }
 
-  // Nothing could open or show the file: the error reaches the user like a failed action's.
+  // A failed hand-over reaches the user like a failed action's; when no application opened the
+  // file, the error offers to show it in the file manager, and only then is it shown.
   void failedHandOverIsShown_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<bool>("shows");
     QTest::addColumn<bool>("revealOnly");
     QTest::addColumn<QString>("error");
-    const QString neither = QStringLiteral(
-        "„notiz.txt“ konnte nicht geöffnet werden: kein Programm und kein Dateimanager verfügbar.");
-    QTest::newRow("opened") << "notiz.txt" << true << false << false << QString();
-    QTest::newRow("shown instead") << "notiz.txt" << false << true << false << QString();
-    QTest::newRow("neither") << "notiz.txt" << false << false << false << neither;
+    QTest::addColumn<QString>("afterOffer");  // the error once the offer ran; none: no offer
+    const QString noApplication = QStringLiteral("Keine Anwendung kann „notiz.txt“ öffnen.");
+    const QString notShown = QStringLiteral(
+        "„notiz.txt“ konnte nicht im Dateimanager gezeigt werden: kein Dateimanager verfügbar.");
+    QTest::newRow("opened") << "notiz.txt" << true << true << false << QString() << QString();
+    QTest::newRow("no application, shown on request")
+        << "notiz.txt" << false << true << false << noApplication << QString("(none)");
+    QTest::newRow("no application, no file manager")
+        << "notiz.txt" << false << false << false << noApplication << notShown;
     QTest::newRow("reveal without file manager")
-        << "notiz.txt" << true << false << true
-        << QStringLiteral(
-               "„notiz.txt“ konnte nicht im Dateimanager gezeigt werden: "
-               "kein Dateimanager verfügbar.");
+        << "notiz.txt" << true << false << true << notShown << QString();
     QTest::newRow("runnable without file manager")
         << "install.sh" << true << false << false
         << QStringLiteral(
                "„install.sh“ konnte nicht im Dateimanager gezeigt werden: "
-               "kein Dateimanager verfügbar.");
+               "kein Dateimanager verfügbar.")
+        << QString();
   }
   void failedHandOverIsShown() {
     QFETCH(QString, name);
@@ -146,20 +169,70 @@ class ConversationAttachmentsTest : public QObject {
     QFETCH(bool, shows);
     QFETCH(bool, revealOnly);
     QFETCH(QString, error);
+    QFETCH(QString, afterOffer);
     FakeDesktop desktop;
     desktop.opens = opens;
     desktop.shows = shows;
     ConversationRig rig({attachmentMessage(1, name)});
-    const QString path = rig.env.dir.filePath(name);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("echo hallo\n");
-    file.close();
+    const QString path = writeFile(rig, name, "echo hallo\n");
     rig.client(kAnna)->answer("saveAttachment", path);
     rig.list()->openAttachment(rig.list()->model()->index(0, 0), revealOnly);
     QVERIFY(rig.env.waitFor([&] { return !desktop.opened.isEmpty() || !desktop.shown.isEmpty(); }));
     rig.env.settle();
     QCOMPARE(rig.model->errorMessage().value_or(QString()), error);
+    const auto* offer = rig.model->errorOffer();
+    QCOMPARE(offer != nullptr, !afterOffer.isEmpty());
+    if (!offer) return;
+    QCOMPARE(offer->label, QStringLiteral("Im Dateimanager zeigen"));
+    QCOMPARE(desktop.shown, QList<QUrl>{});  // not before the agent asks
+    const auto run = offer->run;
+    rig.model->clearError();
+    run();
+    rig.env.settle();
+    QCOMPARE(desktop.shown, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(rig.model->errorMessage().value_or(QStringLiteral("(none)")), afterOffer);
+    QVERIFY(rig.model->errorOffer() == nullptr);
+  }
+
+  // The desktop's own opener, faked: its failure is what the agent sees; one that ends well, or
+  // fails only after the application it started ended, shows nothing.
+  void systemOpenerOutcome_data() {
+    QTest::addColumn<QString>("opener");  // the stand-in opener's shell script; empty: missing
+    QTest::addColumn<int>("windowMs");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("no application for the type") << "exit 3" << 10000 << true;
+    QTest::newRow("opened") << "exit 0" << 10000 << false;
+    QTest::newRow("killed") << "kill -9 $$" << 10000 << true;
+    QTest::newRow("no opener installed") << QString() << 10000 << true;
+    QTest::newRow("application ended with a failure") << "sleep 0.4; exit 4" << 100 << false;
+  }
+  void systemOpenerOutcome() {
+    QFETCH(QString, opener);
+    QFETCH(int, windowMs);
+    QFETCH(bool, fails);
+    ConversationRig rig({attachmentMessage(1, QStringLiteral("notiz.txt"))});
+    const QString path = writeFile(rig, QStringLiteral("notiz.txt"), "Hallo\n");
+    const QString log = rig.env.dir.filePath(QStringLiteral("opened.log"));
+    const QString program = opener.isEmpty() ? rig.env.dir.filePath(QStringLiteral("kein-oeffner"))
+                                             : standInOpener(rig.env.dir.path(), log, opener);
+    varnel::app::views::SystemDesktop system(program, std::chrono::milliseconds(windowMs));
+    varnel::app::views::setDesktop(&system);
+    rig.client(kAnna)->answer("saveAttachment", path);
+    rig.list()->openAttachment(rig.list()->model()->index(0, 0), false);
+    if (!opener.isEmpty()) {
+      QVERIFY(rig.env.waitFor([&] { return readText(log).endsWith(u'\n'); }));
+      QCOMPARE(readText(log), path + u'\n');
+    }
+    const QString expected = QStringLiteral("Keine Anwendung kann „notiz.txt“ öffnen.");
+    if (fails) {
+      QVERIFY(rig.env.waitFor([&] { return rig.model->errorMessage().has_value(); }));
+      QCOMPARE(*rig.model->errorMessage(), expected);
+      QVERIFY(rig.model->errorOffer() != nullptr);
+    } else {
+      QTest::qWait(windowMs + 500);
+      QVERIFY(!rig.model->errorMessage());
+    }
+    varnel::app::views::setDesktop(nullptr);
   }
 
   // An attachment's menu has its two entries; a text message's offers copying.
@@ -191,11 +264,7 @@ class ConversationAttachmentsTest : public QObject {
   void openOutlivesTheView() {
     FakeDesktop desktop;
     ConversationRig rig({attachmentMessage(1, QStringLiteral("a.pdf"))});
-    const QString path = rig.env.dir.filePath(QStringLiteral("a.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n");
-    file.close();
+    const QString path = writeFile(rig, QStringLiteral("a.pdf"), "%PDF-1.4\n");
     rig.client(kAnna)->answer("saveAttachment", path);
     rig.client(kAnna)->hold("saveAttachment");
     rig.list()->openAttachment(rig.list()->model()->index(0, 0), false);
@@ -212,7 +281,7 @@ class ConversationAttachmentsTest : public QObject {
     ConversationRig rig({attachmentMessage(1, QStringLiteral("a.txt")), none});
     auto* rows = rig.list()->model();
     QCOMPARE(rows->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("Datei öffnen: a.txt, 1.5 kB"));
+             QStringLiteral("Datei öffnen: a.txt, 1,5 kB"));
     QCOMPARE(rows->index(1, 0).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("Datei öffnen: Anhang"));
   }
@@ -220,20 +289,20 @@ class ConversationAttachmentsTest : public QObject {
   void showItemsReachesTheFileManager() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(bus.isConnected());
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("opened.log"));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/anhaenge/abc/rechnung.pdf"));
-    QList<QUrl> opened;
-    varnel::app::views::SystemDesktop desktop([&opened](const QUrl& url) {
-      opened.append(url);
-      return true;
-    });
+    varnel::app::views::SystemDesktop desktop(standInOpener(dir.path(), log, "exit 0"));
+    const auto opened = [&log] { return readText(log); };
     // No file manager on the bus: the folder is opened instead.
     int failures = 0;
     desktop.showInFolder(file, [&failures] { ++failures; });
-    QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }));
-    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/anhaenge/abc"))});
+    QVERIFY(QTest::qWaitFor([&] { return opened().endsWith(u'\n'); }));
+    QCOMPARE(opened(), QStringLiteral("/tmp/anhaenge/abc\n"));
     QCOMPARE(failures, 0);
     // Nor can the folder be opened: the caller learns it failed.
-    varnel::app::views::SystemDesktop nothing([](const QUrl&) { return false; });
+    varnel::app::views::SystemDesktop nothing(
+        standInOpener(dir.path(), dir.filePath(QStringLiteral("other.log")), "exit 4"));
     nothing.showInFolder(file, [&failures] { ++failures; });
     QVERIFY(QTest::qWaitFor([&] { return failures == 1; }));
 
@@ -244,7 +313,7 @@ class ConversationAttachmentsTest : public QObject {
     desktop.showInFolder(file, [&failures] { ++failures; });
     QVERIFY(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }));
     QCOMPARE(manager.shown, QStringList{file.toString()});
-    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened(), QStringLiteral("/tmp/anhaenge/abc\n"));  // not opened again
     QCOMPARE(failures, 1);
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));

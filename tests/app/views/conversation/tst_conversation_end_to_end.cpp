@@ -1,8 +1,10 @@
 // The conversation view against the real core and the fake support server: reply, note,
-// upload, a refused file type, take-over, transfer and close, each seen in the request log.
+// upload, a refused file type, take-over, transfer and close, each seen in the request log; a
+// reply or upload failing after its account was signed out.
 #include <QFile>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "views/conversation/conversation_view.h"
 #include "views/conversation/transfer_picker.h"
 
+using varnel::app::views::ConversationDrafts;
 using varnel::testing::SignedInServer;
 
 class ConversationEndToEndTest : public QObject {
@@ -96,6 +99,85 @@ class ConversationEndToEndTest : public QObject {
     QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("close_session").size() == 1; },
                             20000));
     QVERIFY(rig.env.waitFor([&] { return !header->closeButton()->isVisible(); }, 20000));
+  }
+
+  // The server refuses the write late; meanwhile its token was revoked and a fetch of the
+  // conversation signed the account out. The reply's text is back in its conversation's draft and
+  // in the composer once the agent signed in again; the upload reports its conversation and file.
+  void aWriteFailingAfterASignOutIsNotLost_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("reply") << "send_agent_message"
+                           << "Bitte einen Moment";
+    QTest::newRow("upload") << "upload_init"
+                            << "";
+  }
+  void aWriteFailingAfterASignOutIsNotLost() {
+    QFETCH(QString, action);
+    QFETCH(QString, restored);
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.messages().isEmpty(); }, 20000));
+    ConversationDrafts drafts(rig.model);
+    varnel::app::views::ConversationView view(rig.model, drafts);
+    view.resize(900, 600);
+    view.show();
+    auto* composer = view.composer();
+    QSignalSpy uploadFailed(&rig.model, &varnel::app::model::SessionModel::uploadFailed);
+
+    rig.server.script_fault(action.toStdString(),
+                            {{"kind", "status"}, {"status", 401}, {"delay_ms", 3000}});
+    if (restored.isEmpty()) {
+      const QString path = rig.env.dir.filePath("notiz.txt");
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("Hallo\n");
+      file.close();
+      QTest::mouseClick(composer->attachButton(), Qt::LeftButton);
+      Q_EMIT composer->fileDialog()->fileSelected(path);
+      composer->fileDialog()->reject();
+    } else {
+      composer->edit()->setFocus();
+      QTest::keyClicks(composer->edit(), restored);
+      QTest::keyClick(composer->edit(), Qt::Key_Return);
+      QCOMPARE(composer->draft(), QString());
+    }
+    QVERIFY(rig.env.waitFor([&] { return !rig.server.requests_for(action.toStdString()).empty(); },
+                            20000));
+    rig.server.control_post("/__control/revoke", {{"login", "anna"}});
+    // Fetching the conversation anew meets the revoked token first.
+    rig.model.open(rig.key, *rig.model.selected());
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.meByAccount().contains(rig.key); }, 20000));
+    // Signed out before the write failed.
+    const ConversationDrafts::Key conversation(rig.key, 104);
+    QCOMPARE(drafts.draft(conversation).text, QString());
+    QVERIFY(uploadFailed.isEmpty());
+
+    QVERIFY(rig.env.waitFor(
+        [&] { return !drafts.draft(conversation).text.isEmpty() || !uploadFailed.isEmpty(); },
+        20000));
+    QCOMPARE(drafts.draft(conversation).text, restored);
+    QCOMPARE(uploadFailed.count(), restored.isEmpty() ? 1 : 0);
+    if (restored.isEmpty()) {
+      QCOMPARE(uploadFailed.at(0),
+               (QVariantList{rig.key, qint64(104), QStringLiteral("notiz.txt")}));
+    }
+    QVERIFY(rig.model.errorMessage().has_value());
+    // The server kept nothing of it.
+    if (restored.isEmpty()) {
+      QVERIFY(rig.server.requests_for("upload_finalize").empty());
+    } else {
+      for (const auto& message : rig.server.state()["messages"]["104"]) {
+        QVERIFY(message.value("body", std::string()) != restored.toStdString());
+      }
+    }
+
+    rig.model.loginPassword(QString::fromStdString(rig.server.base_url()), "anna", "passwort1");
+    QVERIFY(rig.env.waitFor([&] { return rig.model.meByAccount().contains(rig.key); }, 20000));
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return rig.model.selected().has_value(); }, 20000));
+    QCOMPARE(composer->draft(), restored);
   }
 };
 

@@ -252,6 +252,7 @@ class ConversationRulesTest : public QObject {
     QTest::newRow("no name") << "<none>" << qint64(-2) << "Datei öffnen: Anhang";
     QTest::newRow("size 0") << "a.txt" << qint64(0) << "Datei öffnen: a.txt, 0 Bytes";
     QTest::newRow("size -1") << "a.txt" << qint64(-1) << "Datei öffnen: a.txt";
+    QTest::newRow("one byte") << "a.txt" << qint64(1) << "Datei öffnen: a.txt, 1 Byte";
     QTest::newRow("SI kilobytes") << "a.txt" << qint64(1500) << "Datei öffnen: a.txt, 1,5 kB";
     QTest::newRow("empty name") << "" << qint64(-2) << "Datei öffnen: ";
   }
@@ -262,7 +263,7 @@ class ConversationRulesTest : public QObject {
     const FfiMessage m = withAttachment(
         name == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(name), std::nullopt,
         size == -2 ? std::nullopt : std::optional<int64_t>(size));
-    QCOMPARE(attachment::accessibleLabel(m, QLocale(QLocale::German)), label);
+    QCOMPARE(attachment::accessibleLabel(m), label);
     QCOMPARE(attachment::displayName(m),
              name == QLatin1String("<none>") ? QStringLiteral("Anhang") : name);
   }

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +26,21 @@ namespace {
 
 bool shown(QWidget* w) {
   return w->isVisibleTo(w->window());
+}
+
+// Whether the window shows `widget` as a fresh rendering of it draws it now: the pixels the
+// window last painted, read back from its backing store.
+bool onScreenAsRendered(QWidget* widget) {
+  QCoreApplication::processEvents();  // the repaints asked for so far
+  QWidget* window = widget->window();
+  const QPoint at = widget->mapTo(window, QPoint(0, 0));
+  const QImage screen =
+      window->screen()
+          ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+  const QImage fresh = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return !screen.isNull() && screen == fresh;
 }
 
 FfiCannedResponse canned(int64_t id, const QString& body) {
@@ -183,6 +199,56 @@ class ConversationViewTest : public QObject {
     QVERIFY(
         rig.client(kAnna)->calls().contains(QStringLiteral("sendAgentMessage(104, Intern, note)")));
     QVERIFY(rig.composer()->noteMode());
+  }
+
+  // With the field empty, the placeholder on screen follows the switch at once: by click, by
+  // a conversation's draft setting it, and back.
+  void placeholderRepaintsWithTheNoteSwitch() {
+    ConversationRig rig;
+    rig.openSession(kBea, 104, {});
+    rig.composer()->noteButton()->click();
+    rig.openSession(kAnna, 104, {});
+    QVERIFY(!rig.composer()->noteMode());
+    // No caret blinking in the compared pixels.
+    rig.composer()->noteButton()->setFocus();
+    QWidget* field = rig.edit()->viewport();
+    QVERIFY(onScreenAsRendered(field));
+    const QImage reply = field->grab().toImage();
+
+    rig.composer()->noteButton()->click();
+    QCOMPARE(rig.edit()->placeholderText(), QStringLiteral("Interne Notiz …"));
+    QVERIFY(onScreenAsRendered(field));
+    QVERIFY(field->grab().toImage() != reply);
+    rig.composer()->noteButton()->click();
+    QCOMPARE(rig.edit()->placeholderText(), QStringLiteral("Nachricht …"));
+    QVERIFY(onScreenAsRendered(field));
+
+    rig.openSession(kBea, 104, {});  // its draft has the switch on
+    QVERIFY(rig.composer()->noteMode());
+    QVERIFY(onScreenAsRendered(field));
+    rig.openSession(kAnna, 104, {});
+    QVERIFY(!rig.composer()->noteMode());
+    QVERIFY(onScreenAsRendered(field));
+  }
+
+  void composerScreenshots_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void composerScreenshots() {
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    if (dark) QApplication::setPalette(darkPalette());
+    {
+      ConversationRig rig;
+      rig.composer()->noteButton()->setFocus();
+      const QString look = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+      QVERIFY(!saveScreenshot(rig.composer(), "composer-reply" + look).isEmpty());
+      rig.composer()->noteButton()->click();
+      QVERIFY(!saveScreenshot(rig.composer(), "composer-note" + look).isEmpty());
+    }
+    QApplication::setPalette(before);
   }
 
   void cannedInsertion_data() {

@@ -1,4 +1,5 @@
-// Images of data: URLs: raster formats only, each read by its own reader, within bounds.
+// Pictures of article HTML: raster formats only, each read by its own reader, within bounds per
+// picture (as declared and as decoded) and per page.
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -26,6 +27,15 @@ QImage filled(int w, int h) {
 
 QUrl dataUrl(const QByteArray& type, const QByteArray& payload) {
   return QUrl(QString::fromLatin1("data:" + type + ";base64," + payload.toBase64()));
+}
+
+// `gif` with another logical screen (the frames stay as they are).
+QByteArray withScreen(QByteArray gif, int width, int height) {
+  gif[6] = char(width & 0xff);
+  gif[7] = char(width >> 8);
+  gif[8] = char(height & 0xff);
+  gif[9] = char(height >> 8);
+  return gif;
 }
 
 // Qt writes neither GIF nor (without its plugin) WebP: 2×3 red pictures made elsewhere.
@@ -87,6 +97,17 @@ class DataImageTest : public QObject {
     QTest::newRow("payload over the bound")
         << dataUrl("image/png", png + QByteArray(kMaxDataImageBytes, '\0')) << none;
     QTest::newRow("another scheme") << QUrl("file:///etc/passwd") << none;
+
+    // A GIF's decoder allocates its logical screen, whatever its frames say.
+    const QByteArray kBomb =
+        QByteArray::fromBase64("R0lGODlhRBZEFoAAAAAAAP///ywAAAAAAQABAAACAkQBADs=");
+    QTest::newRow("gif screen of 5700 x 5700, frame 1 x 1") << dataUrl("image/gif", kBomb) << none;
+    QTest::newRow("gif screen over the pixel bound")
+        << dataUrl("image/gif", withScreen(kGif, 4097, 4096)) << none;
+    QTest::newRow("gif screen over the side bound")
+        << dataUrl("image/gif", withScreen(kGif, kMaxDataImageSide + 1, 3)) << none;
+    QTest::newRow("gif screen larger than its frame, within bounds")
+        << dataUrl("image/gif", withScreen(kGif, 40, 30)) << QSize(40, 30);
   }
   void decodes() {
     QFETCH(QUrl, url);
@@ -100,15 +121,50 @@ class DataImageTest : public QObject {
     }
   }
 
-  // WebP is read only where Qt has its reader; never by another.
+  // WebP needs Qt's image formats plugin (scripts/install-deps installs it); never another reader.
   void webp() {
-    const QImage image = decodeDataImage(dataUrl("image/webp", kWebp));
-    if (!QImageReader::supportedImageFormats().contains("webp")) {
-      QVERIFY(image.isNull());
-      QSKIP("no WebP reader installed");
-    }
-    QCOMPARE(image.size(), QSize(2, 3));
+    QVERIFY2(QImageReader::supportedImageFormats().contains("webp"),
+             "no WebP reader: install qt6-image-formats-plugins");
+    QCOMPARE(decodeDataImage(dataUrl("image/webp", kWebp)).size(), QSize(2, 3));
     QVERIFY(decodeDataImage(dataUrl("image/webp", encoded(filled(2, 3), "PNG"))).isNull());
+  }
+
+  // Fetched bytes are told by their signature, among the raster formats only.
+  void signatures_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("format");  // empty: none
+    const QImage small = filled(2, 3);
+    QTest::newRow("png") << encoded(small, "PNG") << QByteArray("png");
+    QTest::newRow("jpeg") << encoded(small, "JPEG") << QByteArray("jpeg");
+    QTest::newRow("gif") << kGif << QByteArray("gif");
+    QTest::newRow("webp") << kWebp << QByteArray("webp");
+    QTest::newRow("bmp") << encoded(small, "BMP") << QByteArray("bmp");
+    QTest::newRow("svg") << kSvg << QByteArray();
+    QTest::newRow("xpm") << encoded(small, "XPM") << QByteArray();
+    QTest::newRow("html") << QByteArray("<html>404</html>") << QByteArray();
+    QTest::newRow("riff without webp") << QByteArray("RIFF\0\0\0\0WAVEfmt ", 16) << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+  }
+  void signatures() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, format);
+    QCOMPARE(rasterFormatOf(bytes).value_or(QByteArray()), format);
+    if (!format.isEmpty()) QCOMPARE(decodeRasterImage(bytes, format).size(), QSize(2, 3));
+  }
+
+  // A page's pictures share one budget: each takes its share before it decodes and keeps only
+  // what it holds; a picture that fails takes nothing.
+  void theBudgetIsShared() {
+    const QByteArray png = encoded(filled(100, 100), "PNG");  // 40000 bytes decoded
+    ImageByteBudget budget(100000);
+    QVERIFY(!decodeRasterImage(png, "png", &budget).isNull());
+    QVERIFY(!decodeRasterImage(png, "png", &budget).isNull());
+    QCOMPARE(budget.spent(), 80000);
+    QVERIFY(decodeRasterImage(png, "png", &budget).isNull());
+    QVERIFY(decodeRasterImage(png.left(png.size() / 2), "png", &budget).isNull());
+    QCOMPARE(budget.spent(), 80000);
+    QVERIFY(!decodeRasterImage(encoded(filled(100, 50), "PNG"), "png", &budget).isNull());
+    QCOMPARE(budget.spent(), 100000);
   }
 
   void parsesTheUrl() {

@@ -1,8 +1,10 @@
 // The knowledge tab, the article dialog and the context panel against the real core and the
 // fake support server: list, search, one view counted per opening, one vote for two clicks,
-// related articles with their percentages; an article whose images name local files.
+// related articles with their percentages; an article whose images name local files; an
+// article with pictures on the web that arrive, fail, are too large or redirect to a file.
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "views/kb/article_presenter.h"
 #include "views/kb/context_panel.h"
 #include "views/kb/context_rules.h"
+#include "views/kb/html_data_image.h"
 #include "views/kb/html_view.h"
 #include "views/kb/kb_view.h"
 
@@ -32,6 +35,16 @@ namespace {
 void clickRow(QListView* list, int row) {
   const QRect rect = list->visualRect(list->model()->index(row, 0));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Opens article `id` of the loaded list in the presenter's dialog.
+ArticleDialog* openArticle(SignedInServer& rig, ArticlePresenter* presenter, int64_t id) {
+  rig.model.loadKb();
+  if (!rig.env.waitFor([&] { return !rig.model.kbArticles().isEmpty(); }, 20000)) return nullptr;
+  for (const auto& row : rig.model.kbArticles()) {
+    if (row.article.id == id) rig.model.openKb(row.accountKey, row.article);
+  }
+  return presenter->dialog();
 }
 
 QStringList titles(const SessionModel& model) {
@@ -142,12 +155,7 @@ class KbEndToEndTest : public QObject {
     window.resize(900, 600);
     auto* presenter = new ArticlePresenter(rig.model, &window);
     window.show();
-    rig.model.loadKb();
-    QVERIFY(rig.env.waitFor([&] { return !rig.model.kbArticles().isEmpty(); }, 20000));
-    for (const auto& row : rig.model.kbArticles()) {
-      if (row.article.id == 12) rig.model.openKb(row.accountKey, row.article);
-    }
-    ArticleDialog* dialog = presenter->dialog();
+    ArticleDialog* dialog = openArticle(rig, presenter, 12);
     QVERIFY(dialog);
     QVERIFY(rig.env.waitFor(
         [&] { return dialog->body()->toPlainText().contains(QStringLiteral("Weiter")); }, 20000));
@@ -164,6 +172,69 @@ class KbEndToEndTest : public QObject {
       QCOMPARE(image.size(), QSize(1, 1));
     }
     varnel::testing::saveScreenshot(dialog, QStringLiteral("kb-article-data-svg"));
+  }
+
+  // Pictures on the web come through the core, with nothing of the agent's sent along; the
+  // ones that fail stay placeholders.
+  void webPicturesOfAnArticle() {
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
+    QImage green(60, 40, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(green.save(&buffer, "PNG"));
+    const auto serve = [&](const char* path, nlohmann::json options) {
+      options["path"] = path;
+      options["auth"] = false;
+      return QString::fromStdString(
+          rig.server.control_post("/__control/file", options)["url"].get<std::string>());
+    };
+    const QString shown = serve(
+        "/files/bild.png", {{"data_b64", png.toBase64().toStdString()}, {"mimetype", "image/png"}});
+    const QString missing = QString::fromStdString(rig.server.base_url()) + "/files/fehlt.png";
+    const QString garbage = serve("/files/kaputt.png", {{"text", "<html>kein Bild</html>"}});
+    const QString tooLarge = serve("/files/gross.png", {{"size", kMaxDataImageBytes + 1}});
+    const QString toFile = serve("/files/weiter.png", {{"redirect", "file:///etc/passwd"}});
+    QString html = QStringLiteral("<p>Vorher</p>");
+    for (const QString& src : {shown, missing, garbage, tooLarge, toFile})
+      html += QStringLiteral("<p><img src=\"%1\"></p>").arg(src);
+    rig.server.control_post("/__control/article",
+                            {{"id", 12}, {"content", (html + "<p>Weiter</p>").toStdString()}});
+    rig.server.clear_requests();
+
+    QWidget window;
+    window.resize(900, 600);
+    auto* presenter = new ArticlePresenter(rig.model, &window);
+    window.show();
+    ArticleDialog* dialog = openArticle(rig, presenter, 12);
+    QVERIFY(dialog);
+    HTMLView* body = dialog->body();
+    QVERIFY(rig.env.waitFor([&] { return body->toPlainText().contains("Weiter"); }, 20000));
+    (void)dialog->grab();
+    QVERIFY(rig.env.waitFor([&] { return body->images()->pendingCount() == 0; }, 30000));
+    using State = ArticleImages::State;
+    QCOMPARE(body->images()->state(QUrl(shown)), State::ready);
+    for (const QString& src : {missing, garbage, tooLarge, toFile})
+      QCOMPARE(body->images()->state(QUrl(src)), State::failed);
+    const QVariant picture = body->document()->resource(QTextDocument::ImageResource, QUrl(shown));
+    QCOMPARE(picture.value<QPixmap>().size(), QSize(60, 40));
+
+    // One request each, the redirect to a file not followed, no token, no cookie.
+    QStringList paths;
+    for (const auto& request : rig.server.requests_for("download")) {
+      paths.append(QString::fromStdString(request.path));
+      QCOMPARE(request.header("Authorization"), std::nullopt);
+      QCOMPARE(request.header("Cookie"), std::nullopt);
+    }
+    paths.sort();
+    QCOMPARE(paths, (QStringList{"/files/bild.png", "/files/fehlt.png", "/files/gross.png",
+                                 "/files/kaputt.png", "/files/weiter.png"}));
+    QVERIFY(rig.model.errorMessage() == std::nullopt);  // nothing for the agent to act on
+    QCOMPARE(rig.model.tokenKeys().size(), 1);          // and nobody signed out
+    dialog->resize(560, 600);
+    varnel::testing::saveScreenshot(dialog, QStringLiteral("kb-article-web-pictures"));
   }
 };
 

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -36,7 +38,9 @@ void render(HTMLView& view) {
 
 // The image the document holds for `src`, asked for through the document as the layout does.
 QImage imageFor(HTMLView& view, const QString& src) {
-  return view.document()->resource(QTextDocument::ImageResource, QUrl(src)).value<QImage>();
+  const QVariant resource = view.document()->resource(QTextDocument::ImageResource, QUrl(src));
+  return resource.userType() == QMetaType::QPixmap ? resource.value<QPixmap>().toImage()
+                                                   : resource.value<QImage>();
 }
 
 }  // namespace
@@ -124,7 +128,7 @@ class HtmlViewTest : public QObject {
     HTMLView view;
     view.setFragment(QStringLiteral("<img src=\"%1\">").arg(src));
     render(view);
-    QCOMPARE(imageFor(view, src).size(), QSize(3, 2));
+    QTRY_COMPARE(imageFor(view, src).size(), QSize(3, 2));
   }
 
   // SVG names files, and Qt's SVG reader opens them: a data: SVG is never decoded.
@@ -246,6 +250,36 @@ class HtmlViewTest : public QObject {
     view.setFragment(QStringLiteral("<p>B</p>"));
     QCOMPARE(view.loadCount(), 3);
     QCOMPARE(view.lastHtml(), QStringLiteral("<p>B</p>"));
+  }
+
+  // Inline code in the system's fixed-pitch font on the template's faint background.
+  void inlineCode_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void inlineCode() {
+    QFETCH(bool, dark);
+    HTMLView view;
+    if (dark) {
+      QPalette palette = view.palette();
+      palette.setColor(QPalette::Base, QColor(30, 30, 30));
+      view.setPalette(palette);
+    }
+    view.setFragment(QStringLiteral("<p>Befehl <code>reset --now</code> eingeben</p>"));
+    render(view);
+    QTextCursor cursor = view.document()->find(QStringLiteral("reset"));
+    QVERIFY(!cursor.isNull());
+    const QTextCharFormat code = cursor.charFormat();
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QCOMPARE(code.fontFamilies().toStringList().value(0), fixed.family());
+    QVERIFY(QFontInfo(code.font()).fixedPitch());
+    const QColor background = code.background().color();
+    QCOMPARE(background.rgb() & 0xffffff, dark ? 0xffffffu : 0u);
+    QVERIFY(qAbs(background.alpha() - (dark ? 0.10 : 0.06) * 255) < 1);
+    const QTextCharFormat text = view.document()->find(QStringLiteral("Befehl")).charFormat();
+    QVERIFY(!QFontInfo(text.font()).fixedPitch());
+    QCOMPARE(text.background().style(), Qt::NoBrush);
   }
 
   void followsThePalette() {

@@ -1,13 +1,16 @@
 // The knowledge-base browser and the article dialog over a real model with fake clients.
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "kb_fixture.h"
+#include "row_look.h"
 #include "views/kb/article_list_view.h"
 #include "views/kb/html_view.h"
 #include "views/kb/kb_view.h"
@@ -22,6 +25,25 @@ namespace {
 
 bool shown(QWidget* w) {
   return w->isVisibleTo(w->window());
+}
+
+// A picture wider than the article's page: a gradient of 900 × 180 as a data: URL.
+QString pictureSrc() {
+  static const QString src = [] {
+    QImage image(900, 180, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 900, 180);
+    gradient.setColorAt(0, QColor(108, 92, 231));
+    gradient.setColorAt(1, QColor(0, 180, 160));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+  }();
+  return src;
 }
 
 // A browser in the rig's window, not yet shown.
@@ -144,6 +166,27 @@ class KbViewsTest : public QObject {
     ArticleListView* list = browser.view->list();
     QCOMPARE(list->model()->rowCount(), 2);
     QVERIFY(list->sizeHintForRow(1) > list->sizeHintForRow(0));
+  }
+
+  // A row opens its article; once the sheet has closed, the row looks as the others do.
+  void aRowLooksPlainOnceItsSheetClosed() {
+    KbRig rig;
+    rig.client(kAnnaKb)->answer("kbList", page({article(11, "Passwort"), article(12, "Rückgabe")}));
+    rig.client(kBeaKb)->answer("kbList", page({}));
+    Browser browser(rig);
+    browser.show(rig);
+    ArticleListView* list = browser.view->list();
+    QVERIFY(rig.env.waitFor([&] { return list->model()->rowCount() == 2; }));
+    KbRig::clickRow(list, 1);
+    QPointer<ArticleDialog> dialog = rig.dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    rig.env.settle();
+    QTest::qWait(30);
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(!looksChosen(list, 1));
+    varnel::testing::saveScreenshot(browser.view, QStringLiteral("kb-browser-after-article"));
   }
 
   void twinsOpenEachOnItsOwnAccount() {
@@ -274,6 +317,39 @@ class KbViewsTest : public QObject {
     QVERIFY(rig.dialog()->helpfulButton()->isEnabled());
   }
 
+  // Colour emoji ignore the palette's disabled text: after a vote both buttons are drawn faded.
+  void votedButtonsLookDisabled() {
+    KbRig rig;
+    rig.window->show();
+    FfiKbArticle a = article(11, "Passwort", {}, "<p>Text</p>");
+    rig.client(kAnnaKb)->answer("kbGet", a);
+    rig.model->openKb(kAnnaKb.key(), a);
+    ArticleDialog* dialog = rig.dialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // How much colour the button shows: the emoji's chroma summed over its pixels.
+    const auto colour = [&](QPushButton* button) {
+      const QImage image =
+          dialog->grab(QRect(button->mapTo(dialog, QPoint()), button->size())).toImage();
+      qint64 sum = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          sum +=
+              std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+        }
+      }
+      return sum;
+    };
+    // The button not clicked: no hover or focus in the picture.
+    const qint64 enabled = colour(dialog->unhelpfulButton());
+    QTest::mouseClick(dialog->helpfulButton(), Qt::LeftButton);
+    QVERIFY(!dialog->unhelpfulButton()->isEnabled());
+    const qint64 disabled = colour(dialog->unhelpfulButton());
+    QVERIFY2(disabled * 2 < enabled,
+             qPrintable(QStringLiteral("%1 / %2").arg(disabled).arg(enabled)));
+    varnel::testing::saveScreenshot(dialog, QStringLiteral("kb-article-voted"));
+  }
+
   void theDialogClosesWhenTheArticleGoes() {
     KbRig rig;
     rig.window->show();
@@ -305,12 +381,17 @@ class KbViewsTest : public QObject {
                                "<p>Klicke auf <b>Passwort vergessen</b> und folge dem "
                                "<a href=\"https://example.com\">Verweis</a> in der E-Mail.</p>"
                                "<p>Code: <code>reset --now</code></p><ul><li>Schritt eins</li>"
-                               "<li>Schritt zwei</li></ul>");
+                               "<li>Schritt zwei</li></ul><p><img src=\"" +
+                                   pictureSrc() + "\"></p>");
       a.viewsCount = 1234;
+      rig.client(kAnnaKb)->answer("kbGet", a);
       rig.model->openKb(kAnnaKb.key(), a);
       ArticleDialog* dialog = rig.dialog();
       dialog->resize(560, 600);
       QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      QTRY_COMPARE(dialog->body()->images()->state(QUrl(pictureSrc())),
+                   ArticleImages::State::ready);
+      QTest::qWait(50);  // fitted to the width
       varnel::testing::saveScreenshot(
           dialog, dark ? QStringLiteral("kb-article-dark") : QStringLiteral("kb-article-light"));
       QCOMPARE(dialog->body()->toHtml().contains("#ffffff"), dark);

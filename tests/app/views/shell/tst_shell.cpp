@@ -2,6 +2,7 @@
 // and toast, the main window's menu and the settings window.
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -10,6 +11,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "fakes/gated_keychain.h"
 #include "fakes/model_test_environment.h"
@@ -29,6 +31,8 @@
 #include "views/conversation/composer_edit.h"
 #include "views/sessions/scope_picker.h"
 #include "views/sessions/session_list_view.h"
+#include "views/settings/account_rows.h"
+#include "views/settings/settings_view.h"
 #include "views/shell/main_view.h"
 #include "views/shell/main_window.h"
 #include "views/shell/offline_banner.h"
@@ -104,6 +108,9 @@ struct ModelState {
     d.changed(&SessionModel::meByAccountChanged);
   }
   void setOnline(bool online) { d.set(d.isOnline, online, &SessionModel::isOnlineChanged); }
+  void setTokenKeys(QSet<QString> keys) {
+    d.set(d.tokenKeys, std::move(keys), &SessionModel::tokenKeysChanged);
+  }
   void setError(std::optional<QString> text) {
     d.set(d.errorMessage, std::move(text), &SessionModel::errorMessageChanged);
   }
@@ -284,6 +291,42 @@ class ShellTest : public QObject {
     QVERIFY(!settings->isVisible());
   }
 
+  // "Konto hinzufügen" and the re-sign-in link of the settings show their form in the main
+  // window: it comes to the front (un-minimised) over the settings window, which stays open.
+  void signInFromTheSettingsComesToTheFront_data() {
+    QTest::addColumn<bool>("reauth");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("add account") << false << false;
+    QTest::newRow("add account, window minimised") << false << true;
+    QTest::newRow("re-sign-in") << true << false;
+  }
+  void signInFromTheSettingsComesToTheFront() {
+    QFETCH(bool, reauth);
+    QFETCH(bool, minimised);
+    MainRig rig;
+    MainWindow& window = rig.shell.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (minimised) window.showMinimized();
+    rig.shell.showSettings();
+    SettingsWindow* settings = rig.shell.settingsWindow();
+    QVERIFY(QTest::qWaitForWindowActive(settings));
+    auto* view = qobject_cast<SettingsView*>(settings->content());
+    QVERIFY(view);
+    if (reauth) {
+      ModelState(rig.shell.model()).setTokenKeys({});
+      QPushButton* link = view->accountsBox()->row(kKeyA)->reauthButton();
+      QVERIFY(link->isVisible());
+      link->click();
+    } else {
+      view->accountsBox()->addButton()->click();
+    }
+    QCOMPARE(rig.shell.model().phase(), SessionModel::Phase::onboarding);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QVERIFY(!window.isMinimized());
+    QVERIFY(qobject_cast<OnboardingView*>(window.rootView()->page()));
+    QVERIFY(settings->isVisible());
+  }
+
   void theThemeTintsTheApplication() {
     MainRig rig;
     QCOMPARE(QApplication::palette().color(QPalette::Highlight).rgb(), brandColor().rgb());
@@ -363,6 +406,44 @@ class ShellTest : public QObject {
     QTest::mouseClick(toast, Qt::LeftButton);
     QVERIFY(!rig.shell.model().errorMessage());
     QVERIFY(!toast->isVisible());
+  }
+
+  // An error with an offer: its button runs the offer once, after dismissing the toast (so the
+  // offer may show an error of its own); a later error without one shows no button.
+  void toastOffersWhatToDoInstead() {
+    MainRig rig;
+    MainView* view = rig.mainView();
+    SessionModel& model = rig.shell.model();
+    const QString failed =
+        QStringLiteral("„notiz.txt“ konnte nicht im Dateimanager gezeigt werden.");
+    int runs = 0;
+    model.showError(QStringLiteral("Keine Anwendung kann „notiz.txt“ öffnen."),
+                    {QStringLiteral("Im Dateimanager zeigen"), [&] {
+                       ++runs;
+                       model.showError(failed);
+                     }});
+    Toast* toast = view->toast();
+    QPushButton* offer = toast->offerButton();
+    QVERIFY(toast->isVisible());
+    QVERIFY(offer->isVisible());
+    QCOMPARE(offer->text(), QStringLiteral("Im Dateimanager zeigen"));
+    QCOMPARE(offer->accessibleName(), QStringLiteral("Im Dateimanager zeigen"));
+    QVERIFY(toast->rect().contains(offer->geometry()));
+    QVERIFY(view->rect().contains(toast->geometry()));
+    saveScreenshot(view, QStringLiteral("toast-with-offer"));
+    QTest::mouseClick(offer, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QCOMPARE(model.errorMessage().value_or(QString()), failed);
+    QVERIFY(model.errorOffer() == nullptr);
+    QVERIFY(!offer->isVisible());
+    // The same offer again, then a plain error with the same text: the button goes.
+    model.showError(failed, {QStringLiteral("Im Dateimanager zeigen"), [&runs] { ++runs; }});
+    QVERIFY(offer->isVisible());
+    model.showError(failed);
+    QVERIFY(!offer->isVisible());
+    QTest::mouseClick(toast, Qt::LeftButton);
+    QVERIFY(!toast->isVisible());
+    QCOMPARE(runs, 1);
   }
 
   // A long text wraps inside the window.
@@ -507,6 +588,8 @@ class ShellTest : public QObject {
     QCOMPARE(centeredOrigin(area, QSize(SplashView::kWidth, SplashView::kHeight)), origin);
   }
 
+  // Shown in the screen's middle as a frameless splash that takes no focus, but never kept above
+  // other programs' windows: a keyring's unlock prompt must come up over it.
   void theShownSplashUsesTheScreensMiddle() {
     ModelTestEnvironment env;
     storeOne(env);
@@ -514,8 +597,15 @@ class ShellTest : public QObject {
     shell.start();
     SplashView* panel = shell.splash().panel();
     QVERIFY(panel);
+    QVERIFY(panel->isVisible());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(panel->frameGeometry().topLeft(), centeredOrigin(area, panel->size()));
+    QCOMPARE(panel->windowType(), Qt::SplashScreen);
+    QVERIFY(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(panel->windowHandle());
+    QVERIFY(!panel->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
   }
 
   // A credential store that takes its time (a keyring waiting for its password): the splash
@@ -537,7 +627,7 @@ class ShellTest : public QObject {
     store->closeGate();
     varnel::app::platform::PrefetchedKeychain credentials(store);
     credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
-    store->waitForHeldRead();
+    QVERIFY(store->waitForHeldRead());
     varnel::app::model::ModelEnvironment e = env.env();
     e.keychain = &credentials;
     ShellOptions options = optionsFor(env);

@@ -260,6 +260,65 @@ class SignInViewsTest : public QObject {
     QCOMPARE(rig.env.core.madeClients.last().baseUrl, kServer);
   }
 
+  // The keyboard goes where the next thing is typed: the password when the form appears with
+  // the rest filled in, the code when the server asks for one.
+  void focusOnAppearing_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("server");    // a server address stored
+    QTest::addColumn<bool>("user");      // a user name stored
+    QTest::addColumn<QString>("focus");  // "password", "code" or "" (neither)
+    QTest::newRow("password form filled in") << "password" << true << true << "password";
+    QTest::newRow("password form without user") << "password" << true << false << "";
+    QTest::newRow("password form without server") << "password" << false << true << "";
+    QTest::newRow("QR form") << "qr" << true << true << "";
+    QTest::newRow("re-sign-in with e-mail") << "reauth e-mail" << false << false << "password";
+    QTest::newRow("re-sign-in asking the user, stored") << "reauth" << false << true << "password";
+    QTest::newRow("re-sign-in asking the user, none") << "reauth" << false << false << "";
+    QTest::newRow("again after the chooser") << "reauth again" << false << false << "password";
+    QTest::newRow("code asked") << "code" << false << false << "code";
+    QTest::newRow("code instead of the phone") << "code via approval" << false << false << "code";
+  }
+  void focusOnAppearing() {
+    QFETCH(QString, path);
+    QFETCH(bool, server);
+    QFETCH(bool, user);
+    QFETCH(QString, focus);
+    const bool reauth = path.startsWith("reauth");
+    const std::optional<QString> email =
+        path == "reauth" ? std::nullopt : std::optional<QString>("anna@example.de");
+    Rig rig(reauth ? accounts({{kServer, "a.example", "Anna", email},
+                               {"https://b.example", "b.example", "bernd", "bernd@example.de"}})
+                   : QString());
+    rig.env.settings.setValue("onboarding.serverURL", server ? "support.example.com" : "");
+    rig.env.settings.setValue("onboarding.username", user ? "anna" : "");
+    // A view made now reads the stored fields.
+    rig.view = std::make_unique<OnboardingView>(*rig.model);
+    rig.view->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    if (path == "password" || path == "qr") {
+      rig.view->modePicker()->button(path == "qr" ? "0" : "1")->click();
+    } else if (path == "reauth again") {
+      rig.model->beginReauth(rig.model->accounts()[1]);
+      rig.model->cancelReauth();
+      QVERIFY(rig.view->chooser()->isVisible());
+      rig.view->chooser()->setFocus();
+      rig.view->chooser()->rows()[0]->click();
+    } else if (reauth) {
+      rig.model->beginReauth(rig.model->accounts()[0]);
+    } else if (path == "code") {
+      rig.typePasswordForm("support.example.com", "anna", "pw");
+      rig.view->serverEdit()->setFocus();
+      rig.signInAnswered(twoFactor(FfiTwoFactorState::Required{false}));
+    } else {
+      rig.approvalAsked()->useCodeButton()->setFocus();
+      rig.view->approvalView()->useCodeButton()->click();
+    }
+    QWidget* code = rig.view->codeFeld()->edit();
+    QCOMPARE(rig.view->passwordEdit()->hasFocus(), focus == "password");
+    QCOMPARE(code->hasFocus(), focus == "code");
+    if (focus == "code") QCOMPARE(QApplication::focusWidget(), code);
+  }
+
   void storedServerAndUserReappearButNotThePassword() {
     Rig rig;
     rig.view->modePicker()->button("1")->click();

@@ -1,0 +1,283 @@
+// The pictures of an article page: web pictures through the fetcher, decoded off the main thread,
+// fitted to the page's width, within the page's budget.
+#include <QBuffer>
+#include <QImage>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "views/kb/article_images.h"
+#include "views/kb/html_data_image.h"
+#include "views/kb/html_view.h"
+
+using namespace varnel::app::views;
+using State = ArticleImages::State;
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace {
+
+QByteArray png(int w, int h, QColor colour = Qt::red) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QString dataSrc(const QByteArray& bytes, const char* type = "image/png") {
+  return QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) +
+         QString::fromLatin1(bytes.toBase64());
+}
+
+// A GIF of 35 bytes whose logical screen is 5700 × 5700; `n` makes each one distinct.
+QString gifBomb(int n) {
+  QByteArray gif = QByteArray::fromBase64("R0lGODlhRBZEFoAAAAAAAP///ywAAAAAAQABAAACAkQBADs=");
+  gif[13] = char(n);  // the first colour's red
+  return dataSrc(gif, "image/gif");
+}
+
+// A fetcher that answers from a table on the next turn of the event loop and records the asks.
+struct FakeWeb {
+  QMap<QUrl, std::optional<QByteArray>> answers;
+  QList<QUrl> asked;
+  ArticleImages::Fetcher fetcher() {
+    return [this](const QUrl& url, qint64 maxBytes, QObject* context,
+                  std::function<void(std::optional<QByteArray>)> done) {
+      asked.append(url);
+      QVERIFY(maxBytes == kMaxDataImageBytes);
+      const std::optional<QByteArray> answer = answers.value(url);
+      QTimer::singleShot(0, context, [answer, done] { done(answer); });
+    };
+  }
+};
+
+void render(HTMLView& view, int width = 400) {
+  view.resize(width, 300);
+  view.show();
+  (void)view.grab();
+  QCoreApplication::processEvents();
+}
+
+bool settled(HTMLView& view) {
+  return view.images()->pendingCount() == 0;
+}
+
+// The size the page shows the picture of `src` at (its format's width and height).
+QSizeF shownSize(HTMLView& view, const QString& src) {
+  for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.isImageFormat() && format.toImageFormat().name() == src)
+        return {format.toImageFormat().width(), format.toImageFormat().height()};
+    }
+  }
+  return {};
+}
+
+// The document's picture of `src`, as painting gets it.
+QSize pictureSize(HTMLView& view, const QString& src) {
+  const QVariant resource = view.document()->resource(QTextDocument::ImageResource, QUrl(src));
+  return resource.userType() == QMetaType::QPixmap ? resource.value<QPixmap>().size()
+                                                   : resource.value<QImage>().size();
+}
+
+}  // namespace
+
+class PicturesTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void webPictures_data() {
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<std::optional<QByteArray>>("answer");
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<QSize>("size");  // 1 × 1: the placeholder
+    const QSize placeholder(1, 1);
+    QTest::newRow("https png") << "https://bilder.example/a.png" << std::optional(png(30, 20))
+                               << true << QSize(30, 20);
+    QTest::newRow("http gif, type told by its bytes")
+        << "http://bilder.example/b"
+        << std::optional(QByteArray::fromBase64(
+               "R0lGODlhAgADAPAAAP8AAAAAACH5BAAAAAAALAAAAAACAAMAAAIChF8AOw=="))
+        << true << QSize(2, 3);
+    QTest::newRow("fetch failed") << "https://bilder.example/404.png" << std::optional<QByteArray>()
+                                  << true << placeholder;
+    QTest::newRow("garbage") << "https://bilder.example/kaputt.png"
+                             << std::optional(QByteArray("<html>Fehler</html>")) << true
+                             << placeholder;
+    QTest::newRow("svg") << "https://bilder.example/c.svg"
+                         << std::optional(QByteArray("<svg xmlns='http://www.w3.org/2000/svg' "
+                                                     "width='2' height='3'/>"))
+                         << true << placeholder;
+    QTest::newRow("bomb") << "https://bilder.example/bombe.gif"
+                          << std::optional(QByteArray::fromBase64(
+                                 "R0lGODlhRBZEFoAAAAAAAP///ywAAAAAAQABAAACAkQBADs="))
+                          << true << placeholder;
+    QTest::newRow("file") << "file:///etc/passwd" << std::optional(png(3, 3)) << false
+                          << placeholder;
+    QTest::newRow("relative") << "bilder/a.png" << std::optional(png(3, 3)) << false << placeholder;
+    QTest::newRow("other scheme") << "ftp://bilder.example/a.png" << std::optional(png(3, 3))
+                                  << false << placeholder;
+  }
+  void webPictures() {
+    QFETCH(QString, src);
+    QFETCH(std::optional<QByteArray>, answer);
+    QFETCH(bool, fetched);
+    QFETCH(QSize, size);
+    FakeWeb web;
+    web.answers.insert(QUrl(src), answer);
+    HTMLView view;
+    view.setImageFetcher(web.fetcher());
+    view.setFragment(QStringLiteral("<p>Vor</p><img src=\"%1\"><p>Nach</p>").arg(src));
+    render(view);
+    QTRY_VERIFY(settled(view));
+    QCOMPARE(web.asked, fetched ? QList<QUrl>{QUrl(src)} : QList<QUrl>{});
+    (void)view.grab();
+    QCOMPARE(pictureSize(view, src), size);
+    QCOMPARE(view.images()->state(QUrl(src)), size == QSize(1, 1) ? State::failed : State::ready);
+    QVERIFY(view.toPlainText().contains("Nach"));
+  }
+
+  // Never wider than the page, also after the view was resized; the page's own sizes hold
+  // below that.
+  void picturesFitThePage() {
+    const QString wide = dataSrc(png(1000, 100));
+    const QString sized = dataSrc(png(1000, 100, Qt::blue));
+    HTMLView view;
+    view.setFragment(QStringLiteral("<p><img src=\"%1\"></p><p><img src=\"%2\" width=\"200\"></p>")
+                         .arg(wide, sized));
+    render(view, 400);
+    QTRY_VERIFY(settled(view));
+    QTRY_VERIFY(shownSize(view, wide).width() > 0);
+    QTRY_COMPARE(shownSize(view, sized), QSizeF(200, 20));
+    const auto fits = [&] {
+      const QSizeF size = shownSize(view, wide);
+      return size.width() <= view.viewport()->width() &&
+             size.width() > view.viewport()->width() - 40 &&
+             qAbs(size.height() - size.width() / 10) < 1;
+    };
+    QVERIFY2(fits(), qPrintable(QStringLiteral("%1 in %2")
+                                    .arg(shownSize(view, wide).width())
+                                    .arg(view.viewport()->width())));
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+
+    view.resize(700, 300);
+    QTRY_VERIFY(shownSize(view, wide).width() > 600);
+    QVERIFY(fits());
+    view.resize(150, 300);
+    QTRY_VERIFY(shownSize(view, wide).width() < 150);
+    QVERIFY(fits());
+    QVERIFY(shownSize(view, sized).width() < 150);
+  }
+
+  // The decoder never runs on the main thread: with the decoding thread held, the picture stays
+  // pending while the event loop goes on.
+  void decodingLeavesTheMainThread() {
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore gate;
+    pool.start([&gate] { gate.acquire(); });
+    {
+      ArticleImages images(nullptr, &pool);
+      const QUrl url(dataSrc(png(2000, 2000)));
+      QVERIFY(images.picture(url).isNull());
+      QCOMPARE(images.state(url), State::pending);
+      bool turned = false;
+      QTimer::singleShot(0, [&] { turned = true; });
+      QTRY_VERIFY(turned);
+      QCOMPARE(images.state(url), State::pending);
+      gate.release();
+      QTRY_COMPARE(images.state(url), State::ready);
+      QCOMPARE(images.picture(url).size(), QSize(2000, 2000));
+    }
+    pool.waitForDone();
+  }
+
+  // Twenty GIF bombs and ten large but legal pictures: the bombs fail, the page holds no more
+  // than its budget, and the pictures past it are placeholders.
+  void aPageStaysWithinItsBudget() {
+    QString html;
+    QStringList bombs;
+    for (int i = 0; i < 20; ++i) {
+      bombs.append(gifBomb(i));
+      html += QStringLiteral("<img src=\"%1\">").arg(bombs.last());
+    }
+    QStringList large;  // 16 MiB each decoded
+    for (int i = 0; i < 10; ++i) {
+      large.append(dataSrc(png(2048, 2048, QColor(i * 20, 0, 0))));
+      html += QStringLiteral("<img src=\"%1\">").arg(large.last());
+    }
+    HTMLView view;
+    view.setFragment(html + QStringLiteral("<p>Ende</p>"));
+    render(view);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(view), 30000);
+    for (const QString& src : std::as_const(bombs))
+      QCOMPARE(view.images()->state(QUrl(src)), State::failed);
+    int ready = 0;
+    for (const QString& src : std::as_const(large))
+      ready += view.images()->state(QUrl(src)) == State::ready ? 1 : 0;
+    QCOMPARE(ready, int(kPageImageBytes / (2048 * 2048 * 4)));
+    QVERIFY(view.images()->bytesHeld() <= kPageImageBytes);
+    QVERIFY(view.toPlainText().contains("Ende"));
+
+    // A new page has the whole budget again.
+    view.setFragment(QStringLiteral("<img src=\"%1\">").arg(large.last()));
+    (void)view.grab();
+    QTRY_COMPARE(view.images()->state(QUrl(large.last())), State::ready);
+    QCOMPARE(view.images()->bytesHeld(), qint64(2048) * 2048 * 4);
+  }
+
+  void aPageHasANumberOfPictures() {
+    QString html;
+    QStringList srcs;
+    for (int i = 0; i < kPageImages + 6; ++i) {
+      srcs.append(dataSrc(png(2, 2, QColor(i, 0, 0))));
+      html += QStringLiteral("<img src=\"%1\">").arg(srcs.last());
+    }
+    HTMLView view;
+    view.setFragment(html);
+    render(view);
+    QTRY_VERIFY(settled(view));
+    int ready = 0;
+    for (const QString& src : std::as_const(srcs))
+      ready += view.images()->state(QUrl(src)) == State::ready ? 1 : 0;
+    QCOMPARE(ready, kPageImages);
+  }
+
+  // Web pictures come a few at a time, so a page full of them cannot take every call thread;
+  // the answers of a page left behind are dropped.
+  void fetchesAreFewAtATime() {
+    QList<std::function<void(std::optional<QByteArray>)>> open;
+    HTMLView view;
+    view.setImageFetcher(
+        [&](const QUrl&, qint64, QObject*, std::function<void(std::optional<QByteArray>)> done) {
+          open.append(std::move(done));
+        });
+    QString html;
+    for (int i = 0; i < 10; ++i)
+      html += QStringLiteral("<img src=\"https://b.example/%1.png\">").arg(i);
+    view.setFragment(html);
+    render(view);
+    QCOMPARE(open.size(), 4);
+    // The placeholder until it arrives.
+    QCOMPARE(pictureSize(view, QStringLiteral("https://b.example/0.png")), QSize(1, 1));
+    open.takeFirst()(png(5, 5));
+    open.takeFirst()(std::nullopt);
+    QCOMPARE(open.size(), 4);
+    view.setFragment(QStringLiteral("<p>Andere Seite</p>"));
+    for (auto& done : open) done(png(5, 5));
+    QCoreApplication::processEvents();
+    QCOMPARE(view.images()->pendingCount(), 0);
+    QCOMPARE(view.images()->state(QUrl("https://b.example/3.png")), std::nullopt);
+  }
+};
+
+QTEST_MAIN(PicturesTest)
+#include "tst_kb_pictures.moc"

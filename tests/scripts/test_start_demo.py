@@ -1,0 +1,157 @@
+"""scripts/start-demo with a stand-in program: the port it takes, one clear line when it cannot,
+and a second start that leaves a running demo and its profile alone. Builds nothing."""
+import configparser
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+START_DEMO = os.path.join(ROOT, "scripts", "start-demo")
+
+# Stands in for the program: notes that it started, then waits until told to end.
+STAND_IN = """#!/bin/sh
+touch "$XDG_RUNTIME_DIR/../started"
+while [ ! -e "$XDG_RUNTIME_DIR/../release" ]; do sleep 0.05; done
+exit 3
+"""
+
+
+def wait_for(predicate, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            return "\nState:\tZ" not in f.read()
+    except FileNotFoundError:
+        return False
+
+
+class StartDemoTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="varnel-start-demo-")
+        self.addCleanup(self.dir.cleanup)
+        self.program = os.path.join(self.dir.name, "program")
+        with open(self.program, "w") as f:
+            f.write(STAND_IN)
+        os.chmod(self.program, 0o755)
+        self.profile = os.path.join(self.dir.name, "demo-profile")
+        self.held = []
+
+    def hold_port(self):
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", 0))
+        holder.listen()
+        self.addCleanup(holder.close)
+        return holder.getsockname()[1]
+
+    def start(self, *args):
+        p = subprocess.Popen([START_DEMO, self.program, self.profile, *args],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True)
+
+        def stop():
+            if p.poll() is None:
+                os.killpg(p.pid, signal.SIGTERM)
+            p.communicate(timeout=30)
+        self.addCleanup(stop)
+        return p
+
+    def path(self, *names):
+        return os.path.join(self.profile, *names)
+
+    def server_url(self):
+        conf = configparser.ConfigParser()
+        conf.read(self.path("config", "de.varnel.support", "support.conf"))
+        return conf["General"]["onboarding.serverURL"]
+
+    def answers(self, url):
+        try:
+            with urllib.request.urlopen(
+                    url + "/api.php?mod=support-external/theme&area=frontend", timeout=5) as r:
+                return r.status == 200
+        except OSError:
+            return False
+
+    def keyring(self):
+        with open(self.path("keyring.pid")) as f:
+            return int(f.read())
+
+    def end(self, p):
+        open(self.path("release"), "w").close()
+        out, err = p.communicate(timeout=30)
+        return p.returncode, out, err
+
+    def test_taken_preferred_port_gives_a_free_one(self):
+        port = self.hold_port()
+        demo = self.start("--preferred-port", str(port))
+        self.assertTrue(wait_for(lambda: os.path.exists(self.path("started"))))
+        url = self.server_url()
+        self.assertNotEqual(url, "http://127.0.0.1:%d" % port)
+        self.assertTrue(self.answers(url))
+        keyring = self.keyring()
+        self.assertTrue(alive(keyring))
+        status, out, err = self.end(demo)
+        self.assertEqual(status, 3)  # the program's
+        self.assertIn("Port %d is in use: the demo server takes a free port instead.\n" % port,
+                      out)
+        self.assertNotIn("Traceback", out + err)
+        # The server and the keyring ended with the program.
+        self.assertFalse(self.answers(url))
+        self.assertTrue(wait_for(lambda: not alive(keyring), 5))
+
+    def test_taken_port_gives_one_line(self):
+        port = self.hold_port()
+        demo = self.start("--port", str(port))
+        out, err = demo.communicate(timeout=30)
+        self.assertEqual(demo.returncode, 1)
+        self.assertEqual(err, "Port %d is in use: end what holds it, or choose another with "
+                              "--port N.\n" % port)
+        self.assertEqual(out, "")
+        self.assertFalse(os.path.exists(self.path("started")))
+
+    def test_second_start_leaves_the_running_demo_alone(self):
+        first = self.start("--preferred-port", str(self.hold_port()))
+        self.assertTrue(wait_for(lambda: os.path.exists(self.path("started"))))
+        url = self.server_url()
+        marker = self.path("data", "kept")
+        open(marker, "w").close()
+        for args in (["--check", "", self.profile], [self.program, self.profile]):
+            second = subprocess.run([START_DEMO, *args], capture_output=True, text=True,
+                                    timeout=30)
+            self.assertEqual(second.returncode, 1)
+            self.assertEqual(second.stderr, "A demo is already running with %s: use that one, "
+                                            "or close it first.\n" % self.profile)
+        self.assertTrue(os.path.exists(marker))
+        self.assertTrue(self.answers(url))
+        self.assertEqual(self.end(first)[0], 3)
+        # Once it ended, a new demo may start (in a fresh profile).
+        check = subprocess.run([START_DEMO, "--check", "", self.profile], capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual(check.returncode, 0, check.stderr)
+
+    def test_interrupt_ends_server_and_keyring(self):
+        demo = self.start("--preferred-port", str(self.hold_port()))
+        self.assertTrue(wait_for(lambda: os.path.exists(self.path("started"))))
+        url = self.server_url()
+        keyring = self.keyring()
+        os.killpg(demo.pid, signal.SIGINT)  # as Ctrl-C in its terminal
+        demo.communicate(timeout=30)
+        self.assertEqual(demo.returncode, 130)
+        self.assertFalse(self.answers(url))
+        self.assertTrue(wait_for(lambda: not alive(keyring), 5))
+
+
+if __name__ == "__main__":
+    unittest.main()
