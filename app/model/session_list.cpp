@@ -12,7 +12,7 @@ namespace varnel::app::model {
 // What one account of the scope brings to the list being published.
 struct ListContribution {
   bindings::FfiAccount account;
-  std::shared_ptr<ListRun> run;  // its new answer; none: what it brought before stays
+  std::shared_ptr<ListRun> run;    // its new answer; none: what it brought before stays
   const ListPart* kept = nullptr;  // what it brought before, while that is still current
   bool known = false;              // the list has a part of it, current or not
 };
@@ -141,7 +141,8 @@ QList<LocalNotice> SessionModel::placeAnswers(const QList<ListContribution>& con
     const AnswerChanges& changes = *contribution.run->changes;
     part.queueCount = answer.queueCount;
     bool same = changes.changed.isEmpty() && answer.rows.size() == qsizetype(changes.moved.size());
-    for (size_t i = 0; same && i < changes.moved.size(); ++i) same = changes.moved[i] == qsizetype(i);
+    for (size_t i = 0; same && i < changes.moved.size(); ++i)
+      same = changes.moved[i] == qsizetype(i);
     if (!same) {
       changed += placeAnswer(*d->sessionsModel, list.scope, answer.rows, changes);
       part.count = answer.rows.size();
@@ -164,8 +165,8 @@ QList<LocalNotice> SessionModel::placeAnswers(const QList<ListContribution>& con
   for (const ChangedRow& row : std::as_const(changed)) {
     const std::optional<SeenMessage> before =
         row.before ? std::optional(seenMessage(row.before->session)) : std::nullopt;
-    if (auto notice = noticeRow(before ? &*before : nullptr, row.now, d->notified, open,
-                                d->accounts)) {
+    if (auto notice =
+            noticeRow(before ? &*before : nullptr, row.now, d->notified, open, d->accounts)) {
       notices.append(std::move(*notice));
     }
   }
@@ -183,8 +184,13 @@ QList<LocalNotice> SessionModel::mergeList(const QList<ListContribution>& contri
     const QString& key = contribution.account.key;
     if (contribution.run) {
       ListRun& run = *contribution.run;
-      ListPart part{run.listType, run.generation, contribution.account.baseUrl, run.answer.has_value(),
-                    0, 0, ++list.versions};
+      ListPart part{run.listType,
+                    run.generation,
+                    contribution.account.baseUrl,
+                    run.answer.has_value(),
+                    0,
+                    0,
+                    ++list.versions};
       if (run.answer) {
         part.count = run.answer->rows.size() + run.answer->repeated.size();
         part.queueCount = run.answer->queueCount;
@@ -221,8 +227,7 @@ QList<LocalNotice> SessionModel::mergeList(const QList<ListContribution>& contri
   const qsizetype count = merged.rows.size();
   // The list model's rows must be its own while it changes them.
   list.rows = QList<SessionRow>();
-  d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
-             &SessionModel::sessionsChanged);
+  d->setList(d->sessions, std::move(merged.rows), d->sessionsModel, &SessionModel::sessionsChanged);
   list.rows = d->sessions;
   if (count >= kLargeList) d->readLane()->start([] { releaseFreeHeap(); });
   return notices;
