@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "model/keys.h"
+#include "model/list_update.h"
 #include "model/session_merge.h"
 #include "session_samples.h"
 
@@ -36,6 +37,7 @@ constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<AccountSessions>)
+Q_DECLARE_METATYPE(QList<FfiSession>)
 
 class SessionsMergeTest : public QObject {
   Q_OBJECT
@@ -91,6 +93,58 @@ class SessionsMergeTest : public QObject {
         QVERIFY(sessionKey(*found, row.session.id) <= sessionKey(a.accountKey, row.session.id));
       }
     }
+  }
+
+  // An account's new answer put into the published list in place gives the rows a merge of the
+  // new answers gives, where the comparison finds the order kept.
+  void placingInPlaceMatchesAFreshMerge_data() {
+    QTest::addColumn<QList<FfiSession>>("next");
+    QTest::addColumn<bool>("orderKept");
+    const QList<FfiSession> before = {session(1, "2024-05-01 12:00"),
+                                      session(2, "2024-05-01 11:00"),
+                                      session(3, "2024-05-01 10:00"), session(4)};
+    QList<FfiSession> news = before;
+    news[2].lastMessageAt = QStringLiteral("2024-05-01 13:00");
+    QTest::newRow("a session's new message moves it up") << news << true;
+    news = before;
+    news.insert(1, session(9, "2024-05-01 11:00"));
+    QTest::newRow("a new session, at a time another has") << news << true;
+    news = before;
+    news.removeAt(1);
+    QTest::newRow("a session gone") << news << true;
+    news = before;
+    news[0].displayName = QStringLiteral("Neu");
+    news.append(session(10, "2024-05-01 11:00"));
+    news.removeAt(3);
+    QTest::newRow("renamed, added and gone at once") << news << true;
+    QTest::newRow("nothing changed") << before << true;
+    news = before;
+    std::swap(news[0], news[1]);
+    QTest::newRow("two unchanged sessions swapped") << news << false;
+  }
+  void placingInPlaceMatchesAFreshMerge() {
+    QFETCH(QList<FfiSession>, next);
+    QFETCH(bool, orderKept);
+    const QString a1 = kA + "#1", b1 = kB + "#1";
+    const QStringList scope{a1, b1};
+    const AccountSessions other =
+        answer(b1, kB, {session(2, "2024-05-01 11:00"), session(5, "2024-05-01 10:30")});
+    const AccountSessions first =
+        answer(a1, kA,
+               {session(1, "2024-05-01 12:00"), session(2, "2024-05-01 11:00"),
+                session(3, "2024-05-01 10:00"), session(4)});
+    RecordListModel<SessionRow> model(
+        [](const SessionRow& row) { return RowId(row.accountKey, row.session.id); });
+    model.setItems(mergeSessionLists({first, other}).rows);
+
+    AccountSessions now = answer(a1, kA, next);
+    const AnswerChanges changes = compareAnswers(answerRows(model.items(), {}, a1), now.rows);
+    QCOMPARE(changes.orderKept, orderKept);
+    if (!orderKept) return;
+    placeAnswer(model, scope, now.rows, changes);
+    const QList<SessionRow> merged = mergeSessionLists({now, other}).rows;
+    QCOMPARE(order(model.items()), order(merged));
+    QCOMPARE(model.items(), merged);
   }
 
   void theRecordsStayAsAnswered() {
