@@ -168,7 +168,8 @@ class ConversationEndToEndTest : public QObject {
     if (restored.isEmpty()) {
       QVERIFY(rig.server.requests_for("upload_finalize").empty());
     } else {
-      for (const auto& message : rig.server.state()["messages"]["104"]) {
+      const nlohmann::json state = rig.server.state();
+      for (const auto& message : state["messages"]["104"]) {
         QVERIFY(message.value("body", std::string()) != restored.toStdString());
       }
     }

@@ -166,8 +166,7 @@ class QtTextsTest : public QObject {
     // As the list shows them: through the dialog's view.
     auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     QVERIFY(details);
-    const QModelIndex shownRow = details->model()->index(
-        0, 0, details->rootIndex());
+    const QModelIndex shownRow = details->model()->index(0, 0, details->rootIndex());
     QCOMPARE(shownRow.data().toString(), QStringLiteral("Rechnung.pdf"));
     QCOMPARE(shownRow.siblingAtColumn(1).data().toString(), QStringLiteral("2,00 KiB"));
     QCOMPARE(shownRow.siblingAtColumn(3).data().toString(), QStringLiteral("07.03.25 09:41"));
