@@ -19,6 +19,7 @@
 #include "views/sessions/session_row_delegate.h"
 
 using varnel::app::bindings::FfiMessage;
+using varnel::app::model::ListedSession;
 using varnel::app::model::RecordListModel;
 using varnel::app::model::SessionRow;
 
@@ -109,7 +110,7 @@ void BM_SessionListHoverPaint(benchmark::State& state) {
     s.status = i % 3 ? QStringLiteral("active") : QStringLiteral("queue");
     s.lastMessage = i == 0 ? textOf(length) : textOf(40 + i);
     s.unreadCount = i % 5 == 0;
-    rows.append({QStringLiteral("https://a.example#1"), s});
+    rows.append({QStringLiteral("https://a.example#1"), ListedSession::of(std::move(s)), i});
   }
   varnel::bench::SessionListRig rig;
   auto& model = rig.model;

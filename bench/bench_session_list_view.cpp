@@ -16,6 +16,7 @@
 
 namespace {
 
+using varnel::app::model::ListedSession;
 using varnel::app::model::RecordListModel;
 using varnel::app::model::SessionRow;
 
@@ -30,7 +31,7 @@ QList<SessionRow> rows() {
     s.status = i % 3 ? QStringLiteral("active") : QStringLiteral("queue");
     s.lastMessage = QStringLiteral("Guten Tag, eine Frage zu Bestellung %1").arg(i);
     s.unreadCount = i % 5 == 0;
-    out.append({QStringLiteral("https://a.example#1"), s});
+    out.append({QStringLiteral("https://a.example#1"), ListedSession::of(std::move(s)), i});
   }
   return out;
 }

@@ -1,22 +1,25 @@
-// One session-list load of 10,002 sessions (three accounts) through the session model, as the
-// main thread does it: each account's answer, the merge (dedupe per server, newest first), the
-// notices and the list model's update, with the session list view attached. Beside it the bare
-// baseline doing the same work in one pass: the same rows concatenated, sorted newest first and
-// put into a plain QAbstractListModel under a QListView. Two cases each: the first list after
-// sign-in (into an empty list) and a reload in which one session has a new message (what a live
-// event or a poll costs every second). The accounts' calls run on the pool and are not counted.
+// Session-list loads of the program beside the bare client (bare_client.h), against three fake
+// support servers with a working day of sessions each: 10,005 and 50,004 sessions in all. The
+// program is a session model over the real core, signed in to the three servers, with its session
+// list view shown; the bare client asks the same servers for the same list. Program and bare
+// client take turns in one run, which goes first alternating:
+//   first list   wall time from asking to every row in the view, a fresh program (model, clients,
+//                view) and a fresh bare client each time
+//   reload       the main thread's CPU time for one reload in which one session has a new
+//                message, from asking to the updated view (the servers' and the pool's work not
+//                counted)
+// Each case prints the median [first quartile .. third quartile] of the program and of the bare
+// client and the ratio of the medians. Run under xvfb-run (or offscreen), cores pinned.
 //
-//   bench_session_load                      time: the main thread's CPU time per load
-//   bench_session_load --instructions [N]   the main thread's instructions per load, counted by
-//                                           callgrind (N loads per case, default 3)
-#include <benchmark/benchmark.h>
+//   bench_session_load [rounds=15] [--sizes 10005,50004]
+//   bench_session_load --instructions [N]   the main thread's instructions of N reloads of each
+//                                           (10,005 sessions), counted by callgrind
 #include <valgrind/callgrind.h>
 
-#include <QAbstractListModel>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,86 +27,39 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
+#include "bare_client.h"
+#include "bindings/functions.h"
 #include "fakes/model_test_environment.h"
-#include "model/session_rig.h"
+#include "model/core_services.h"
+#include "model/model_probe.h"
+#include "model/session_model.h"
+#include "platform/keychain.h"
+#include "testing/fake_server.h"
 #include "views/sessions/session_list_view.h"
 
 namespace {
 
-using varnel::app::bindings::FfiSession;
-using varnel::app::bindings::FfiSessionList;
-using varnel::testing::SessionRig;
+using varnel::app::model::SessionModel;
+using varnel::app::model::SessionModelProbe;
+using varnel::bench::BareClient;
+using varnel::bench::BareServer;
+using varnel::testing::FakeServer;
 
-constexpr int kAccounts = 3;
-constexpr int kPerAccount = 3334;
-
-const SessionRig::Account kAccountsList[kAccounts] = {
-    {QStringLiteral("https://eins.example"), 1, QStringLiteral("Eins")},
-    {QStringLiteral("https://zwei.example"), 2, QStringLiteral("Zwei")},
-    {QStringLiteral("https://drei.example:8443/support"), 3, QStringLiteral("Drei")}};
-
-// A text as the decoder makes it: an allocation of its own, however often it repeats.
-QString own(const char* text) {
-  return QString::fromLatin1(text);
-}
-
-QString stamp(int minutes) {
-  return QStringLiteral("2026-05-%1T%2:%3:00+02:00")
-      .arg(1 + minutes / 1440 % 28, 2, 10, QLatin1Char('0'))
-      .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
-      .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
-// A working day of one server: closed, active and queued sessions, every one with a last
-// message; some share their minute.
-FfiSessionList dayOf(int account) {
-  FfiSessionList list{{}, 17};
-  list.sessions.reserve(kPerAccount);
-  for (int i = 0; i < kPerAccount; ++i) {
-    FfiSession s{};
-    s.id = 1000 + i;
-    s.customerName = QStringLiteral("Kundin %1-%2").arg(account).arg(i);
-    s.customerEmail = QStringLiteral("kundin%1.%2@example.org").arg(account).arg(i);
-    if (i % 3 == 0) s.customerPhone = QStringLiteral("+49 30 %1").arg(1000000 + i);
-    s.displayName = QStringLiteral("Kundin %1-%2").arg(account).arg(i);
-    s.status = own(i % 10 == 0 ? "queue" : i % 10 < 3 ? "active" : "closed");
-    if (i % 10 != 0) {
-      s.assignedAgentId = 1;
-      s.assignedAgentName = own("Anna Agentin");
-    }
-    s.departmentId = 1 + i % 4;
-    s.lastMessage = QStringLiteral("Guten Tag, ich habe eine Frage zu meiner Bestellung %1").arg(i);
-    const int minute = (i * 7919 + account * 131) % 20000 / 2;
-    s.lastMessageAt = stamp(minute);
-    s.unreadCount = i % 7 == 0 ? 1 : 0;
-    s.createdAt = stamp(std::max(0, minute - 30));
-    list.sessions.append(s);
-  }
-  return list;
-}
-
-QList<FfiSessionList> day() {
-  QList<FfiSessionList> lists;
-  for (int a = 0; a < kAccounts; ++a) lists.append(dayOf(a));
-  return lists;
-}
-
-// The same lists where session `round` of the first account has a new last message, later than
-// every other.
-QList<FfiSessionList> withNewMessage(QList<FfiSessionList> lists, int round) {
-  FfiSession& s = lists[0].sessions[round % kPerAccount];
-  s.lastMessageAt = QStringLiteral("2026-06-01T%1:%2:00+02:00")
-                        .arg(round / 60 % 24, 2, 10, QLatin1Char('0'))
-                        .arg(round % 60, 2, 10, QLatin1Char('0'));
-  s.lastMessage = QStringLiteral("Noch eine Frage, Nummer %1").arg(round);
-  return lists;
-}
+constexpr int kServers = 3;
+constexpr int kFixtureSessions = 6;  // what a fresh fake server already holds
 
 double threadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Runs what the load left for the event loop: the view's layout and paint.
+void drain() {
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }
 
 // Counts the enclosed main-thread work when run under callgrind (collection is per thread, and
@@ -116,161 +72,212 @@ class Counted {
   Counted& operator=(const Counted&) = delete;
 };
 
-// The program: a session model signed in to three accounts whose fake clients answer at once,
-// with the session list view over it.
-class ProgramRig {
+// Three servers with `sessions` sessions in all: closed, queued and active ones, each with a
+// last message; anna's token for each.
+struct Servers {
+  std::vector<std::unique_ptr<FakeServer>> servers;
+  std::vector<BareServer> bare;
+  std::vector<int64_t> someSessions;  // of server 0
+  int total = 0;
+
+  explicit Servers(int sessions) : total(sessions) {
+    for (int i = 0; i < kServers; ++i) {
+      auto server = std::make_unique<FakeServer>();
+      const int bulk = sessions / kServers - kFixtureSessions;
+      const int queued = bulk / 30, active = bulk / 10;
+      for (const auto& [count, status, mine] :
+           {std::tuple(bulk - queued - active, "closed", true), std::tuple(queued, "queue", false),
+            std::tuple(active, "active", true)}) {
+        const nlohmann::json made = server->control_post(
+            "/__control/bulk", {{"sessions", count},
+                                {"status", status},
+                                {"agent_id", mine ? nlohmann::json(1) : nlohmann::json()},
+                                {"messages_per_session", 1}});
+        if (i != 0) continue;
+        for (const auto& id : made.at("session_ids")) someSessions.push_back(id.get<int64_t>());
+      }
+      bare.push_back({server->base_url(), server->issue_token("anna")});
+      servers.push_back(std::move(server));
+    }
+  }
+  // A customer writes into one of server 0's sessions: it moves to the top of the list.
+  void newMessage(int round) const {
+    servers[0]->control_post("/__control/customer_message",
+                             {{"session_id", someSessions[size_t(round) % someSessions.size()]},
+                              {"body", "Noch eine Frage, Nummer " + std::to_string(round)}});
+  }
+};
+
+// The program: a session model over the real core, signed in to the servers with the list type
+// "all", and its session list view, shown.
+class Program {
  public:
-  ProgramRig() : rig_({kAccountsList[0], kAccountsList[1], kAccountsList[2]}) {
-    rig_.signInAll();
-    varnel::app::model::SessionModelProbe::withoutReloadSpacing(*rig_.model);
-    view_ = std::make_unique<varnel::app::views::SessionListView>(*rig_.model);
+  explicit Program(const Servers& servers) {
+    QList<QJsonObject> stored;
+    QStringList bases;
+    QStringList keys;
+    for (const auto& server : servers.bare) {
+      bases.append(varnel::app::bindings::normalizeBaseUrl(QString::fromStdString(server.baseUrl)));
+      stored.append(varnel::testing::storedAccount(bases.last(), 1, QStringLiteral("anna")));
+      keys.append(bases.last() + QStringLiteral("#1"));
+    }
+    env_.settings.setValue("support.accounts", varnel::testing::storeText(stored, keys.first()));
+    varnel::app::model::ModelEnvironment modelEnv = env_.env();
+    modelEnv.core = &core_;
+    model_ = std::make_unique<SessionModel>(modelEnv);
+    SessionModelProbe::persistAccounts(*model_);
+    auto& d = SessionModelProbe::d(*model_);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      const QString token = QString::fromStdString(servers.bare[size_t(i)].token);
+      env_.keychain.set(token, varnel::app::platform::tokenItemName(keys[i]));
+      d.clients.insert(keys[i], core_.makeClientWithToken(bases[i], token));
+      d.raiseGeneration(keys[i]);
+      d.meByAccount.insert(keys[i], varnel::testing::profile(1, QStringLiteral("anna")));
+    }
+    d.listType = QStringLiteral("all");
+    d.refreshDerived();
+    view_ = std::make_unique<varnel::app::views::SessionListView>(*model_);
     view_->resize(360, 700);
+    view_->show();
   }
-  void answer(const QList<FfiSessionList>& lists) {
-    for (int a = 0; a < kAccounts; ++a)
-      rig_.client(kAccountsList[a])->answer("sessionList", lists[a]);
+  ~Program() {
+    view_.reset();
+    model_->shutdown();
+    env_.pool->waitForDone();
   }
-  // One load; the main thread's CPU seconds from asking to the published list.
-  double load() {
+  // One load: the main thread's CPU seconds and the wall seconds from asking to the view.
+  std::pair<double, double> load() {
     bool done = false;
+    QElapsedTimer wall;
+    wall.start();
     const Counted counted;
     const double start = threadCpuSeconds();
-    rig_.model->reloadSessionsAsync(false, [&done] { done = true; });
+    model_->reloadSessionsAsync(false, [&done] { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();  // what the load left for the event loop (the view's)
-    return threadCpuSeconds() - start;
+    drain();
+    return {threadCpuSeconds() - start, double(wall.nsecsElapsed()) / 1e9};
   }
-  qsizetype rows() const { return rig_.model->sessions().size(); }
+  qsizetype rows() const { return model_->sessions().size(); }
 
  private:
-  SessionRig rig_;
+  varnel::testing::ModelTestEnvironment env_;
+  varnel::app::model::BoundCoreServices core_;
+  std::unique_ptr<SessionModel> model_;
   std::unique_ptr<varnel::app::views::SessionListView> view_;
 };
 
-// The bare baseline's model: the sessions in one list, the name as display text.
-class PlainRows final : public QAbstractListModel {
+class Bare {
  public:
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : int(rows_.size());
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || index.row() >= rows_.size()) return {};
-    return rows_.at(index.row()).displayName;
-  }
-  void reset(QList<FfiSession> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-  }
-
- private:
-  QList<FfiSession> rows_;
-};
-
-class BareRig {
- public:
-  BareRig() {
-    view_.setUniformItemSizes(true);
-    view_.setModel(&model_);
-    view_.resize(360, 700);
-  }
-  // The same rows in one pass: concatenated, sorted newest first, into the model.
-  double load(const QList<FfiSessionList>& lists) {
+  explicit Bare(const Servers& servers) : client_(servers.bare) { client_.view().show(); }
+  std::pair<double, double> load() {
+    bool done = false;
+    QElapsedTimer wall;
+    wall.start();
     const Counted counted;
     const double start = threadCpuSeconds();
-    QList<FfiSession> all;
-    for (const auto& list : lists) all.append(list.sessions);
-    std::stable_sort(all.begin(), all.end(), [](const FfiSession& a, const FfiSession& b) {
-      return a.lastMessageAt.value_or(QString()) > b.lastMessageAt.value_or(QString());
-    });
-    model_.reset(std::move(all));
-    QCoreApplication::processEvents();  // as the program's side
-    return threadCpuSeconds() - start;
+    client_.load([&done] { done = true; });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    drain();
+    return {threadCpuSeconds() - start, double(wall.nsecsElapsed()) / 1e9};
   }
+  qsizetype rows() const { return client_.rows(); }
 
  private:
-  PlainRows model_;
-  QListView view_;
+  BareClient client_;
 };
 
-void BM_ProgramFirstList(benchmark::State& state) {
-  const auto lists = day();
-  for (auto _ : state) {
-    ProgramRig rig;
-    rig.answer(lists);
-    state.SetIterationTime(rig.load());
-    if (rig.rows() != kAccounts * kPerAccount) state.SkipWithError("rows missing");
+struct Spread {
+  double median = 0, low = 0, high = 0;  // low, high: the quartiles
+};
+
+Spread spreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  if (values.empty()) return {};
+  const auto at = [&](double q) { return values[size_t(q * double(values.size() - 1) + 0.5)]; };
+  return {at(0.5), at(0.25), at(0.75)};
+}
+
+void report(const char* what, int sessions, const std::vector<double>& program,
+            const std::vector<double>& bare) {
+  const Spread p = spreadOf(program), b = spreadOf(bare);
+  std::printf(
+      "%-12s %6d sessions  program %7.2f ms [%.2f .. %.2f]  bare %7.2f ms [%.2f .. %.2f]  "
+      "%.2f x bare\n",
+      what, sessions, p.median * 1e3, p.low * 1e3, p.high * 1e3, b.median * 1e3, b.low * 1e3,
+      b.high * 1e3, p.median / b.median);
+  std::fflush(stdout);
+}
+
+void check(qsizetype rows, int total, const char* who) {
+  if (rows != total) {
+    throw std::runtime_error(std::string(who) + " listed " + std::to_string(rows) + " of " +
+                             std::to_string(total));
   }
 }
-BENCHMARK(BM_ProgramFirstList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_BareFirstList(benchmark::State& state) {
-  const auto lists = day();
-  for (auto _ : state) {
-    BareRig rig;
-    state.SetIterationTime(rig.load(lists));
+void measure(const Servers& servers, int rounds) {
+  {  // Warm up: the core's first call, the servers' caches.
+    Program program(servers);
+    program.load();
+    Bare bare(servers);
+    bare.load();
   }
-}
-BENCHMARK(BM_BareFirstList)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_ProgramReloadOneNew(benchmark::State& state) {
-  const auto lists = day();
-  ProgramRig rig;
-  rig.answer(lists);
-  rig.load();
-  int round = 0;
-  for (auto _ : state) {
-    rig.answer(withNewMessage(lists, round++));
-    state.SetIterationTime(rig.load());
-  }
-}
-BENCHMARK(BM_ProgramReloadOneNew)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_BareReloadOneNew(benchmark::State& state) {
-  const auto lists = day();
-  BareRig rig;
-  rig.load(lists);
-  int round = 0;
-  for (auto _ : state) {
-    const auto next = withNewMessage(lists, round++);
-    state.SetIterationTime(rig.load(next));
-  }
-}
-BENCHMARK(BM_BareReloadOneNew)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Under callgrind: `loads` counted loads of each case, each dumped as its own part.
-void countUnderCallgrind(int loads) {
-  const auto lists = day();
-  const auto dump = [](const char* name) { CALLGRIND_DUMP_STATS_AT(name); };
-  for (int i = 0; i < loads; ++i) {
-    {
-      ProgramRig rig;
-      rig.answer(lists);
-      CALLGRIND_ZERO_STATS;
-      rig.load();
-      dump("program first list");
-    }
-    {
-      BareRig rig;
-      CALLGRIND_ZERO_STATS;
-      rig.load(lists);
-      dump("bare first list");
+  std::vector<double> programFirst, bareFirst;
+  for (int round = 0; round < rounds; ++round) {
+    const auto runProgram = [&] {
+      Program program(servers);
+      programFirst.push_back(program.load().second);
+      check(program.rows(), servers.total, "the program");
+    };
+    const auto runBare = [&] {
+      Bare bare(servers);
+      bareFirst.push_back(bare.load().second);
+      check(bare.rows(), servers.total, "the bare client");
+    };
+    if (round % 2 == 0) {
+      runProgram();
+      runBare();
+    } else {
+      runBare();
+      runProgram();
     }
   }
-  ProgramRig program;
-  program.answer(lists);
+  report("first list", servers.total, programFirst, bareFirst);
+
+  Program program(servers);
+  Bare bare(servers);
   program.load();
-  BareRig bare;
-  bare.load(lists);
+  bare.load();
+  std::vector<double> programReload, bareReload;
+  for (int round = 0; round < rounds; ++round) {
+    servers.newMessage(round);
+    if (round % 2 == 0) {
+      programReload.push_back(program.load().first);
+      bareReload.push_back(bare.load().first);
+    } else {
+      bareReload.push_back(bare.load().first);
+      programReload.push_back(program.load().first);
+    }
+    check(program.rows(), servers.total, "the program");
+  }
+  report("reload (CPU)", servers.total, programReload, bareReload);
+}
+
+// Under callgrind: `loads` counted reloads of each, each dumped as its own part.
+void countUnderCallgrind(int loads) {
+  const Servers servers(10005);
+  Program program(servers);
+  Bare bare(servers);
+  program.load();
+  bare.load();
   for (int i = 0; i < loads; ++i) {
-    program.answer(withNewMessage(lists, i));
+    servers.newMessage(i);
     CALLGRIND_ZERO_STATS;
     program.load();
-    dump("program reload, one new message");
-    const auto next = withNewMessage(lists, i);
+    CALLGRIND_DUMP_STATS_AT("program reload, one new message");
     CALLGRIND_ZERO_STATS;
-    bare.load(next);
-    dump("bare reload, one new message");
+    bare.load();
+    CALLGRIND_DUMP_STATS_AT("bare reload, one new message");
   }
 }
 
@@ -307,8 +314,7 @@ int countInstructions(const char* self, int loads) {
     if (!parts.contains(part)) order.append(part);
     parts[part].append(total);
   }
-  std::printf("main-thread instructions per load of %d sessions (callgrind):\n",
-              kAccounts * kPerAccount);
+  std::printf("main-thread instructions per reload of 10,005 sessions (callgrind):\n");
   for (const QString& part : order) {
     QList<qint64> counts = parts.value(part);
     std::sort(counts.begin(), counts.end());
@@ -322,18 +328,34 @@ int countInstructions(const char* self, int loads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (argc > 1 && qstrcmp(argv[1], "--instructions") == 0) {
-    const int loads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    if (RUNNING_ON_VALGRIND) {
-      countUnderCallgrind(loads);
-      return 0;
-    }
-    return countInstructions(argv[0], loads);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  QApplication app(argc, argv);
+  try {
+    if (argc > 1 && qstrcmp(argv[1], "--instructions") == 0) {
+      const int loads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+      if (RUNNING_ON_VALGRIND) {
+        countUnderCallgrind(loads);
+        return 0;
+      }
+      return countInstructions(argv[0], loads);
+    }
+    int rounds = 15;
+    QList<int> sizes{10005, 50004};
+    for (int i = 1; i < argc; ++i) {
+      if (qstrcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+        sizes.clear();
+        for (const QByteArray& size : QByteArray(argv[++i]).split(',')) sizes.append(size.toInt());
+      } else {
+        rounds = std::max(1, std::atoi(argv[i]));
+      }
+    }
+    std::printf("%d rounds per case, program and bare client by turns\n", rounds);
+    for (const int size : sizes) measure(Servers(size), rounds);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -12,6 +12,7 @@ namespace {
 using varnel::app::bindings::FfiSession;
 using varnel::app::bindings::FfiSessionList;
 using varnel::app::model::AccountSessions;
+using varnel::app::model::ListedSession;
 
 constexpr int kAccounts = 3;
 constexpr int kPerAccount = 3400;
@@ -37,7 +38,7 @@ QList<AccountSessions> answers() {
                             .arg(minute % 60, 2, 10, QLatin1Char('0'));
       list.sessions.append(s);
     }
-    out.append(AccountSessions{base + QStringLiteral("#1"), base, list});
+    out.append(AccountSessions::of(base + QStringLiteral("#1"), base, std::move(list)));
   }
   return out;
 }
@@ -53,14 +54,16 @@ void BM_MergeAndSort(benchmark::State& state) {
 BENCHMARK(BM_MergeAndSort)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainStableSort(benchmark::State& state) {
-  QList<FfiSession> all;
-  for (const auto& a : answers()) all.append(a.list.sessions);
+  QList<ListedSession> all;
+  for (const auto& a : answers()) {
+    for (const auto& row : a.rows) all.append(row.session);
+  }
   for (auto _ : state) {
     state.PauseTiming();  // only the sort counts; the copy restores the unsorted input
-    QList<FfiSession> copy = all;
+    QList<ListedSession> copy = all;
     copy.detach();
     state.ResumeTiming();
-    std::stable_sort(copy.begin(), copy.end(), [](const FfiSession& a, const FfiSession& b) {
+    std::stable_sort(copy.begin(), copy.end(), [](const ListedSession& a, const ListedSession& b) {
       static const QString empty;
       return (a.lastMessageAt ? *a.lastMessageAt : empty) >
              (b.lastMessageAt ? *b.lastMessageAt : empty);

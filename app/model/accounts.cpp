@@ -169,7 +169,9 @@ SessionModel::ClientPtr SessionModel::client() const {
 }
 
 QString SessionModel::accountKeyFor(const bindings::FfiSession& session) const {
-  if (const auto account = d->sessionAccount.accountOf(session.id)) return *account;
+  if (const auto account = accountOf(d->published.rows, d->published.hidden, session.id)) {
+    return *account;
+  }
   return d->displayKey ? *d->displayKey : d->activeKey;
 }
 

@@ -49,6 +49,15 @@ void SessionModelPrivate::appendNewMessages(const QList<bindings::FfiMessage>& r
 }
 
 void SessionModel::open(const QString& accountKey, const bindings::FfiSession& session) {
+  openRecord(accountKey, session, false);
+}
+
+void SessionModel::open(const QString& accountKey, const ListedSession& session) {
+  openRecord(accountKey, session.record(), true);
+}
+
+void SessionModel::openRecord(const QString& accountKey, const bindings::FfiSession& session,
+                              bool adoptRecord) {
   VARNEL_ASSERT_MAIN_THREAD();
   const QString key = accountKey.isEmpty() ? accountKeyFor(session) : accountKey;
   // Without the account's own client nothing changes: another server would be asked for an id
@@ -58,7 +67,7 @@ void SessionModel::open(const QString& accountKey, const bindings::FfiSession& s
   d->selected = session;
   d->changed(&SessionModel::selectedChanged);
   d->setList(d->messages, {}, d->messagesModel, &SessionModel::messagesChanged);
-  fetchConversation(key, session.id, false);
+  fetchConversation(key, session.id, adoptRecord);
 }
 
 void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionId,
@@ -73,7 +82,8 @@ void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionI
         if (!d->isOpen(accountKey, sessionId)) return;
         bindings::FfiGetSession got = std::move(reply).value();
         noteFetchedMessages(accountKey, sessionId, got.messages);
-        if (adoptRecord && !(*d->selected == got.session)) {
+        // Only a record of that very session.
+        if (adoptRecord && got.session.id == sessionId && !(*d->selected == got.session)) {
           d->selected = got.session;
           d->changed(&SessionModel::selectedChanged);
         }

@@ -13,8 +13,8 @@ void SessionModel::noteLinkDown(const QString& accountKey) {
 
 // The first connection of a link has nothing to catch up; the list load of the
 // sign-in covers it. After an outage the open conversation fetches what follows the last message
-// a fetch brought, and the list reloads: its publication notifies what changed meanwhile. Each
-// half stays pending until it succeeds, trying again while the link stays up.
+// a fetch brought, and the account's list reloads: its publication notifies what changed
+// meanwhile. Each half stays pending until it succeeds, trying again while the link stays up.
 void SessionModel::catchUpLink(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (!d->linksDown.remove(accountKey) || d->gate == nullptr) return;
@@ -38,14 +38,17 @@ void SessionModel::catchUpConversation(const QString& accountKey, quint64 round)
 
 void SessionModel::catchUpList(const QString& accountKey, quint64 round) {
   VARNEL_ASSERT_MAIN_THREAD();
-  loadSessions(false, false, [this, accountKey, round] {
-    for (const SessionRow& row : std::as_const(d->sessions)) {
-      if (row.accountKey == accountKey) return;
-    }
-    // The list failed (or the account left the scope).
-    retryCatchUp(accountKey, round, false,
-                 [this, accountKey, round] { catchUpList(accountKey, round); });
-  });
+  loadSessions(
+      false, false,
+      [this, accountKey, round] {
+        for (const SessionRow& row : std::as_const(d->sessions)) {
+          if (row.accountKey == accountKey) return;
+        }
+        // The list failed (or the account left the scope).
+        retryCatchUp(accountKey, round, false,
+                     [this, accountKey, round] { catchUpList(accountKey, round); });
+      },
+      accountKey);
 }
 
 // `again` runs after the account's poll interval, while the link is still up from

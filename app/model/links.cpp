@@ -159,8 +159,8 @@ void SessionModel::openSocket(const LinkStart& start, const QString& relayUrl) {
   bridge->onConnectedChange = [this, mailbox, key](bool connected) {
     mailbox->post([this, key, connected] { linkConnectedChanged(key, connected); });
   };
-  bridge->onSessionChange = [this, mailbox](int64_t) {
-    mailbox->post([this] { linkSessionChanged(); });
+  bridge->onSessionChange = [this, mailbox, key](int64_t) {
+    mailbox->post([this, key] { linkSessionChanged(key); });
   };
   bridge->onMessageReceived = [this, mailbox, key, label = start.label, host = start.host](
                                   int64_t sessionId, const bindings::FfiMessage& message) {
@@ -192,10 +192,11 @@ void SessionModel::linkConnectedChanged(const QString& accountKey, bool connecte
   }
 }
 
-void SessionModel::linkSessionChanged() {
+// Only the link's own account reloads; the list keeps the others' last answers.
+void SessionModel::linkSessionChanged(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  loadSessions(false, false, {});
-  loadStats(false);
+  loadSessions(false, false, {}, accountKey);
+  loadStats(false, accountKey);
 }
 
 // A customer message of a conversation that is not open is notified once, however
@@ -214,7 +215,7 @@ void SessionModel::linkMessageReceived(const QString& key, const QString& label,
       d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
     }
   }
-  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {});
+  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {}, key);
 }
 
 // The loop holds the model weakly: its timer dies with the model's gate.
@@ -308,25 +309,6 @@ void SessionModel::pollList() {
   VARNEL_ASSERT_MAIN_THREAD();
   if (d->gate == nullptr) return;
   loadSessions(false, false, {});
-}
-
-// Each time a list is published, whichever load brought it: a session whose last
-// message changed since the previous list notifies, unless that message was notified already
-// (live). The list learns what a live link missed (an outage, a link gone silent) as well as
-// what polling brings.
-void SessionModel::noticeListChanges() {
-  VARNEL_ASSERT_MAIN_THREAD();
-  OpenConversation open;
-  if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
-  const QList<SessionRow>& rows = std::as_const(d->sessions);
-  // Accounts of the scope without a row: their list failed (or is empty); their times stay.
-  const QSet<QString> unlisted = unlistedAccounts(scopedAccounts(), rows);
-  const QList<LocalNotice> notices =
-      noticeList(d->lastSeenAt, d->notified, rows, open, d->accounts, unlisted);
-  if (d->env.push == nullptr) return;
-  for (const LocalNotice& notice : notices) {
-    d->env.push->postLocal(notice.title, notice.body, notice.sessionId, notice.serverHost);
-  }
 }
 
 void SessionModel::raiseBackoff(const QString& accountKey) {

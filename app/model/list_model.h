@@ -159,6 +159,35 @@ class RecordListModel final : public QAbstractListModel {
     endInsertRows();
   }
 
+  // Single edits, each announced: for an owner that works out its changes itself (the id rules
+  // of setItems are its own to keep).
+  void removeRows(qsizetype first, qsizetype last) {
+    beginRemoveRows({}, int(first), int(last));
+    rows_.remove(first, last - first + 1);
+    endRemoveRows();
+  }
+  void insertRow(qsizetype at, T item) {
+    beginInsertRows({}, int(at), int(at));
+    rows_.insert(at, std::move(item));
+    unchecked_ = true;
+    endInsertRows();
+  }
+  // The row at `from` ends up at `to`.
+  void moveRow(qsizetype from, qsizetype to) {
+    if (from == to) return;
+    beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+    rows_.move(from, to);
+    endMoveRows();
+  }
+  void replaceRow(qsizetype at, T item) {
+    if (rows_.at(at) == item) return;
+    rows_[at] = std::move(item);
+    const QModelIndex changed = index(int(at));
+    Q_EMIT dataChanged(changed, changed);
+  }
+  // The rows, for changes no view shows (nothing is announced).
+  QList<T>& quietRows() { return rows_; }
+
  private:
   static constexpr qsizetype kMaxInsertRuns = 64;
 

@@ -33,7 +33,7 @@ PollPlan planPoll(const QList<PollCandidate>& candidates, Millis now) {
   return plan;
 }
 
-SeenMessage seenMessage(const bindings::FfiSession& session) {
+SeenMessage seenMessage(const ListedSession& session) {
   return {session.lastMessageAt.value_or(QString()), session.lastMessage.value_or(QString())};
 }
 
@@ -106,6 +106,24 @@ QSet<QString> unlistedAccounts(const QList<bindings::FfiAccount>& scoped,
   return unlisted;
 }
 
+std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow& row,
+                                     NotifiedTable& notified, const OpenConversation& open,
+                                     const QList<bindings::FfiAccount>& accounts) {
+  const SeenMessage now = seenMessage(row.session);
+  // Already notified, or older than what was: a list whose answer was asked for before a
+  // newer one can still arrive after it.
+  const SessionKey key(row.accountKey, row.session.id);
+  if (const auto known = notified.constFind(key); known != notified.cend() && !known->isNews(now)) {
+    return std::nullopt;
+  }
+  if (before != nullptr && *before != now) notified[key].note(now);
+  if (!listChangeNotifies(before, now)) return std::nullopt;
+  if (open && open->first == row.accountKey && open->second == row.session.id) {
+    return std::nullopt;
+  }
+  return listNotice(row, accounts);
+}
+
 QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,
                               const QList<SessionRow>& sessions, const OpenConversation& open,
                               const QList<bindings::FfiAccount>& accounts,
@@ -121,20 +139,12 @@ QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,
   }
   for (const SessionRow& row : sessions) {
     const SessionKey key(row.accountKey, row.session.id);
-    const SeenMessage now = seenMessage(row.session);
-    next.insert(key, now);
-    // Already notified, or older than what was: a list whose answer was asked for before a
-    // newer one can still arrive after it.
-    if (const auto known = notified.constFind(key);
-        known != notified.cend() && !known->isNews(now)) {
-      continue;
-    }
     const auto found = seen.constFind(key);
-    const SeenMessage* before = found == seen.cend() ? nullptr : &*found;
-    if (before != nullptr && *before != now) notified[key].note(now);
-    if (!listChangeNotifies(before, now)) continue;
-    if (open && open->first == row.accountKey && open->second == row.session.id) continue;
-    notices.append(listNotice(row, accounts));
+    if (auto notice =
+            noticeRow(found == seen.cend() ? nullptr : &*found, row, notified, open, accounts)) {
+      notices.append(std::move(*notice));
+    }
+    next.insert(key, seenMessage(row.session));
   }
   seen = std::move(next);
   return notices;

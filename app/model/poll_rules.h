@@ -80,7 +80,7 @@ struct SeenMessage {
 };
 
 // A listed session's last message: its time and text, "" for either when absent.
-SeenMessage seenMessage(const bindings::FfiSession& session);
+SeenMessage seenMessage(const ListedSession& session);
 
 // What was notified of one session's messages, live or from a list: the latest time notified and
 // every text notified with it (the messages of one second share their time stamp, and each way
@@ -113,6 +113,13 @@ LocalNotice listNotice(const SessionRow& row, const QList<bindings::FfiAccount>&
 // The accounts of `scoped` without a row in `sessions`: their list failed, or is empty.
 QSet<QString> unlistedAccounts(const QList<bindings::FfiAccount>& scoped,
                                const QList<SessionRow>& sessions);
+
+// One listed session of a published list: its notice, when it raises one, given what the
+// previous list showed of it (`before`, null when it did not list it), and what it leaves in
+// `notified` (see noticeList).
+std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow& row,
+                                     NotifiedTable& notified, const OpenConversation& open,
+                                     const QList<bindings::FfiAccount>& accounts);
 
 // One published list, in one pass over its rows: the notices it raises, in list order, and what
 // it leaves in `seen` and `notified`. A session notifies when listChangeNotifies holds, it is not

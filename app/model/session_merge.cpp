@@ -13,53 +13,94 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
   return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
-void SessionAccounts::insert(const QString& accountKey, int64_t sessionId) {
-  keys_.insert(SessionKey(accountKey, sessionId));
-  // Rows come account by account: the last account is nearly always the one.
-  if ((accounts_.isEmpty() || accounts_.constLast() != accountKey) &&
-      !accounts_.contains(accountKey)) {
-    accounts_.append(accountKey);
-  }
+ListedSession ListedSession::of(bindings::FfiSession&& session) {
+  ListedSession listed;
+  listed.id = session.id;
+  listed.displayName = std::move(session.displayName);
+  listed.status = std::move(session.status);
+  listed.lastMessage = std::move(session.lastMessage);
+  listed.lastMessageAt = std::move(session.lastMessageAt);
+  listed.unreadCount = session.unreadCount;
+  return listed;
 }
 
-QString SessionAccounts::value(const SessionKey& key) const {
-  return keys_.contains(key) ? key.account : QString();
+bindings::FfiSession ListedSession::record() const {
+  bindings::FfiSession session{};
+  session.id = id;
+  session.displayName = displayName;
+  session.status = status;
+  session.lastMessage = lastMessage;
+  session.lastMessageAt = lastMessageAt;
+  session.unreadCount = unreadCount;
+  return session;
 }
 
-std::optional<QString> SessionAccounts::accountOf(int64_t sessionId) const {
-  std::optional<QString> first;
-  for (const QString& account : accounts_) {
-    if (!keys_.contains(SessionKey(account, sessionId))) continue;
-    if (!first || sessionKey(account, sessionId) < sessionKey(*first, sessionId)) first = account;
+AccountSessions AccountSessions::of(const QString& accountKey, const QString& baseUrl,
+                                    bindings::FfiSessionList&& list) {
+  AccountSessions answer{accountKey, baseUrl, {}, {}, list.queueCount};
+  answer.rows.reserve(list.sessions.size());
+  // Statuses, and the time stamps of one second, repeat across an answer.
+  QSet<QString> texts;
+  const auto share = [&texts](QString& text) {
+    const auto found = texts.constFind(text);
+    if (found == texts.cend()) {
+      texts.insert(text);
+    } else {
+      text = *found;
+    }
+  };
+  QSet<int64_t> ids;
+  ids.reserve(list.sessions.size());
+  qsizetype order = 0;
+  for (bindings::FfiSession& session : list.sessions) {
+    SessionRow row{accountKey, ListedSession::of(std::move(session)), order++};
+    share(row.session.status);
+    if (row.session.lastMessageAt) share(*row.session.lastMessageAt);
+    const qsizetype before = ids.size();
+    ids.insert(row.session.id);
+    (ids.size() == before ? answer.repeated : answer.rows).append(std::move(row));
   }
-  return first;
+  list.sessions = {};
+  return answer;
 }
 
 MergedSessions mergeSessionLists(const QList<AccountSessions>& answers) {
   MergedSessions merged;
   qsizetype total = 0;
-  for (const auto& answer : answers) total += answer.list.sessions.size();
+  for (const auto& answer : answers) total += answer.rows.size();
   merged.rows.reserve(total);
-  merged.sessionAccount.reserve(total);
-  // Servers by index, so the seen set hashes numbers, not URLs.
+  // Servers by index, so the seen set hashes numbers, not URLs; a set only when accounts share
+  // a server.
   QList<QString> servers;
-  QSet<std::pair<qsizetype, int64_t>> seen;
-  seen.reserve(total);
+  bool sharing = false;
   for (const auto& answer : answers) {
-    qsizetype server = servers.indexOf(answer.baseUrl);
-    const bool counted = server >= 0;
-    if (!counted) {
-      server = servers.size();
+    if (servers.contains(answer.baseUrl)) {
+      sharing = true;
+    } else {
       servers.append(answer.baseUrl);
     }
-    for (const auto& session : answer.list.sessions) {
-      merged.sessionAccount.insert(answer.accountKey, session.id);
-      const qsizetype before = seen.size();
-      seen.insert(std::make_pair(server, session.id));
-      if (seen.size() == before) continue;
-      merged.rows.append(SessionRow{answer.accountKey, session});
+  }
+  QSet<std::pair<qsizetype, int64_t>> seen;
+  if (sharing) seen.reserve(total);
+  QList<QString> counted;
+  for (const auto& answer : answers) {
+    const qsizetype server = servers.indexOf(answer.baseUrl);
+    if (!answer.repeated.isEmpty()) merged.hidden[answer.accountKey] = answer.repeated;
+    for (const auto& row : answer.rows) {
+      if (sharing) {
+        const qsizetype before = seen.size();
+        seen.insert(std::make_pair(server, row.session.id));
+        if (seen.size() == before) {
+          merged.hidden[answer.accountKey].append(row);
+          continue;
+        }
+      }
+      merged.rows.append(row);
     }
-    if (!counted) merged.queueCount = saturatingAdd(merged.queueCount, answer.list.queueCount);
+    if (!counted.contains(answer.baseUrl)) {
+      counted.append(answer.baseUrl);
+      merged.queueCount = saturatingAdd(merged.queueCount, answer.queueCount);
+    }
   }
   sortNewestFirst(merged.rows);
   return merged;
@@ -102,28 +143,21 @@ void sortNewestFirst(QList<SessionRow>& rows) {
   rows = std::move(sorted);
 }
 
-void shareRepeatedTexts(bindings::FfiSessionList& list) {
-  QSet<QString> texts;
-  const auto share = [&texts](QString& text) {
-    const auto found = texts.constFind(text);
-    if (found == texts.cend()) {
-      texts.insert(text);
-    } else {
-      text = *found;
+std::optional<QString> accountOf(const QList<SessionRow>& rows,
+                                 const QHash<QString, QList<SessionRow>>& hidden,
+                                 int64_t sessionId) {
+  std::optional<QString> first;
+  const auto consider = [&](const SessionRow& row) {
+    if (row.session.id != sessionId) return;
+    if (!first || sessionKey(row.accountKey, sessionId) < sessionKey(*first, sessionId)) {
+      first = row.accountKey;
     }
   };
-  const auto shareOptional = [&share](std::optional<QString>& text) {
-    if (text) share(*text);
-  };
-  for (bindings::FfiSession& session : list.sessions) {
-    share(session.status);
-    shareOptional(session.assignedAgentName);
-    shareOptional(session.lastMessageAt);
-    shareOptional(session.createdAt);
-    if (session.customerName && *session.customerName == session.displayName) {
-      session.displayName = *session.customerName;
-    }
+  for (const SessionRow& row : rows) consider(row);
+  for (const auto& list : hidden) {
+    for (const SessionRow& row : list) consider(row);
   }
+  return first;
 }
 
 void StatsSum::add(const QString& baseUrl, const bindings::FfiStats& stats) {

@@ -1,7 +1,8 @@
-// The merged session list of several accounts: rows keyed by (account, id), dedupe per server,
-// queue and statistics sums, newest-first order, poll backoff. Pure; any thread.
+// The merged session list of several accounts: the compact rows the list keeps, dedupe per
+// server, queue and statistics sums, newest-first order, poll backoff. Pure; any thread.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QSet>
@@ -15,51 +16,59 @@
 
 namespace varnel::app::model {
 
+// What the list keeps of a session: what its rows, their notices and the order need. The
+// conversation fetches the whole record when it is opened.
+struct ListedSession {
+  int64_t id = 0;
+  QString displayName;
+  QString status;
+  std::optional<QString> lastMessage;
+  std::optional<QString> lastMessageAt;
+  int64_t unreadCount = 0;
+
+  static ListedSession of(bindings::FfiSession&& session);
+  // The record as far as the list knows it.
+  bindings::FfiSession record() const;
+  bool operator==(const ListedSession&) const = default;
+};
+
 // One listed session with the account it was listed under. Ids collide across servers; the
 // pair does not.
 struct SessionRow {
   QString accountKey;
-  bindings::FfiSession session;
+  ListedSession session;
+  qsizetype order = 0;  // its place in its account's answer
 
   bool operator==(const SessionRow&) const = default;
 };
 
-// One account's successful list answer, in scope order.
+// One account's successful list answer, in scope order: its rows in the server's order, each
+// with its place.
 struct AccountSessions {
   QString accountKey;
   QString baseUrl;
-  bindings::FfiSessionList list;
-};
+  QList<SessionRow> rows;
+  QList<SessionRow> repeated;  // a session the answer named before: not listed again
+  int64_t queueCount = 0;
 
-// The sessions a load received, each under every account that received it (a session of one
-// server is listed once, as the first account's, but each account's answer names it).
-class SessionAccounts {
- public:
-  void reserve(qsizetype sessions) { keys_.reserve(sessions); }
-  void insert(const QString& accountKey, int64_t sessionId);
-  // The account key of a received session, or empty when no account received it.
-  QString value(const SessionKey& key) const;
-  qsizetype size() const { return keys_.size(); }
-  // The account that received session `sessionId`: of several, the one whose session key comes
-  // first in text order; none when no account did.
-  std::optional<QString> accountOf(int64_t sessionId) const;
-
- private:
-  QSet<SessionKey> keys_;
-  QStringList accounts_;  // every account key in `keys_`, once
+  // Takes over the answer's sessions (the rest of each record is dropped); equal texts of the
+  // answer share one copy. For the call pool, before an answer reaches the model.
+  static AccountSessions of(const QString& accountKey, const QString& baseUrl,
+                            bindings::FfiSessionList&& list);
 };
 
 struct MergedSessions {
   QList<SessionRow> rows;  // newest first
-  SessionAccounts sessionAccount;
+  // Per account: its sessions another account of its server listed first (not in `rows`).
+  QHash<QString, QList<SessionRow>> hidden;
   int64_t queueCount = 0;
 };
 
 // a + b, held at the int64 limits instead of overflowing.
 int64_t saturatingAdd(int64_t a, int64_t b);
 
-// One row per (base URL, id), the first account's; every account's keys in the map; each base
-// URL's queue count once; then sorted newest first.
+// One row per (base URL, id), the first account's; each base URL's queue count once; then sorted
+// newest first.
 MergedSessions mergeSessionLists(const QList<AccountSessions>& answers);
 
 // Stable sort by lastMessageAt descending, absent taken as empty; compared by code point (so
@@ -68,10 +77,11 @@ void sortNewestFirst(QList<SessionRow>& rows);
 // <0, 0 or >0 as `a` comes before, with or after `b` in code point order.
 int compareCodePoints(QStringView a, QStringView b);
 
-// Makes equal texts of one answer share one copy: status, agent name, time stamps, and the
-// display name with the customer name it was taken from. The records stay equal to what they
-// were. For the call pool, before an answer reaches the model.
-void shareRepeatedTexts(bindings::FfiSessionList& list);
+// The account that received session `sessionId` in `rows` and `hidden`: of several, the one
+// whose session key comes first in text order; none when no account did.
+std::optional<QString> accountOf(const QList<SessionRow>& rows,
+                                 const QHash<QString, QList<SessionRow>>& hidden,
+                                 int64_t sessionId);
 
 // Statistics of several accounts: each base URL counted once, sums saturate.
 class StatsSum {

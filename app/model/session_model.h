@@ -32,7 +32,9 @@ namespace varnel::app::model {
 class SessionModelPrivate;
 struct AuthRun;
 struct LinkStart;
+struct ListContribution;
 struct ListLoad;
+struct LocalNotice;
 struct ListRun;
 struct StatsLoad;
 struct StatsRun;
@@ -231,6 +233,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Opens the session under `accountKey` (empty: the account the list received it from). Does
   // nothing when that account has no client.
   void open(const QString& accountKey, const bindings::FfiSession& session);
+  // Opens a listed session: the list keeps part of the record, the conversation's fetch brings
+  // the whole of it.
+  void open(const QString& accountKey, const ListedSession& session);
   // The actions below use only the open conversation's account and do nothing without its client.
   void send(const QString& text, bool asNote);
   // Uploads the regular file at `path` under `fileName`; the file is checked and read on the
@@ -419,29 +424,33 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void freigabeErteilt(ClientPtr client, const QString& baseUrl, const QString& token);
 
   // Conversation.
+  // Opens the session; `adoptRecord`: the fetch's record of it replaces `session`.
+  void openRecord(const QString& accountKey, const bindings::FfiSession& session, bool adoptRecord);
   void mutate(std::function<void(bindings::FfiClientProtocol&)> action);
   // Fetches the messages of `sessionId` under `accountKey` into `messages` while that is still
   // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
 
   // Session list and statistics. `urgent`: the agent waits for the load, which never waits out
-  // the spacing of background reloads (live events, polls, catch-ups).
-  void loadSessions(bool signaling, bool urgent, std::function<void()> finished);
-  void loadStats(bool urgent);
-  // A load asks its accounts one after the other, each through the account's coalescing gate;
-  // a walk step names the account whose call it made due, and loads that asked every account
-  // are handed on in `ended`.
-  std::optional<QString> walkListLoad(const std::shared_ptr<ListLoad>& load,
-                                      QList<std::shared_ptr<ListLoad>>& ended);
-  void launchListCalls(const QStringList& due);
+  // the spacing of background reloads (live events, polls, catch-ups). With `account`, the load
+  // asks only that account of the display scope (its live link's event), nothing when it is not
+  // in the scope.
+  void loadSessions(bool signaling, bool urgent, std::function<void()> finished,
+                    const QString& account = {});
+  void loadStats(bool urgent, const QString& account = {});
+  // A load asks its accounts at once, each through the account's coalescing gate, which
+  // launches the calls; loads that have all their answers end.
   void startListCall(const QString& accountKey);
-  void endListCall(const QString& accountKey, const std::shared_ptr<const ListRun>& run);
+  void endListCall(const QString& accountKey, const std::shared_ptr<ListRun>& run);
   void publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended);
-  std::optional<QString> walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
-                                       QList<std::shared_ptr<StatsLoad>>& ended);
-  void launchStatsCalls(const QStringList& due);
   void startStatsCall(const QString& accountKey);
   void endStatsCall(const QString& accountKey, const std::shared_ptr<const StatsRun>& run);
+  // Publishing the list of `scope` (session_list.cpp): in place, or merged anew; each returns
+  // the notices of what changed.
+  void publishList(const QList<bindings::FfiAccount>& scope);
+  bool canPlace(const QList<ListContribution>& contributions, const QStringList& scope) const;
+  QList<LocalNotice> placeAnswers(const QList<ListContribution>& contributions);
+  QList<LocalNotice> mergeList(const QList<ListContribution>& contributions);
   void publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended);
 
   // Management: one change at the server for the chosen account (the captured one, else the
@@ -463,7 +472,7 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void openSocket(const LinkStart& start, const QString& relayUrl);
   // A live link's events, delivered through its mailbox.
   void linkConnectedChanged(const QString& accountKey, bool connected);
-  void linkSessionChanged();
+  void linkSessionChanged(const QString& accountKey);
   // `label` and `host` name the account in a notification.
   void linkMessageReceived(const QString& accountKey, const QString& label, const QString& host,
                            int64_t sessionId, const bindings::FfiMessage& message);
@@ -471,8 +480,6 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // `fetched` (when given) learns whether the poll succeeded; nothing when no poll started.
   void pollOpenConversation(const QString& accountKey, std::function<void(bool ok)> fetched = {});
   void pollList();
-  // Notifies the polled accounts' sessions whose last message changed since the last list.
-  void noticeListChanges();
   // After a failed poll or list load: the account's factor goes up by `raisedBackoff`.
   void raiseBackoff(const QString& accountKey);
   // Drops the account's link: closes its mailbox, stops its socket off the main thread, removes

@@ -26,6 +26,7 @@
 #include "model/list_model.h"
 #include "model/model_environment.h"
 #include "model/poll_rules.h"
+#include "model/published_list.h"
 #include "model/session_model.h"
 #include "model/socket_lane.h"
 
@@ -103,16 +104,23 @@ class SessionModelPrivate {
 
   // Plain state.
   int sessionsLoadingCount = 0;
-  // Session list loads started, and the number of the last one published.
-  quint64 listLoadsStarted = 0;
-  quint64 listLoadPublished = 0;
+  // Session list and statistics loads asked for so far.
+  quint64 listLoadsAsked = 0;
+  quint64 statsLoadsAsked = 0;
   // Per account: the list call in flight and the loads waiting for it or the one after it.
   // Under a stream of live events an account's list reloads at most once per spacing.
-  CoalescingGate<std::shared_ptr<ListLoad>> listGate{kReloadSpacing};
-  // The same for statistics, with their loads' numbers.
-  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{kReloadSpacing};
-  quint64 statsLoadsStarted = 0;
-  quint64 statsLoadPublished = 0;
+  CoalescingGate<std::shared_ptr<ListLoad>> listGate{
+      kReloadSpacing, *env.clock, *env.timers, gate.get(),
+      [this](const QString& key) { q->startListCall(key); }};
+  // Each account's last list answer not published yet.
+  QHash<QString, std::shared_ptr<ListRun>> listRuns;
+  // The published list and what it was made of.
+  PublishedList published;
+  // The same for statistics.
+  CoalescingGate<std::shared_ptr<StatsLoad>> statsGate{
+      kReloadSpacing, *env.clock, *env.timers, gate.get(),
+      [this](const QString& key) { q->startStatsCall(key); }};
+  QHash<QString, std::shared_ptr<const StatsRun>> statsAnswers;
   QMap<QString, SessionModel::ClientPtr> clients;
   QString selectedAccountKey;  // the open conversation's account
   QString articleAccountKey;   // the article sheet's account
@@ -131,12 +139,9 @@ class SessionModelPrivate {
   std::optional<SessionModel::Zugang> zugang;
   // The approval poller's cancellation flag (the poller's handle); none when no poller runs.
   std::shared_ptr<std::atomic<bool>> freigabeTask;
-  SessionAccounts sessionAccount;  // the last published load's sessions and their accounts
   std::optional<TimerHandle> pollLoop;
   QMap<QString, Millis> lastPoll;
   QMap<QString, double> pollBackoff;
-  // Each session's last-message time and text, as the last published list had them.
-  SeenTable lastSeenAt;
   // Live accounts whose socket went down and has not been up since.
   QSet<QString> linksDown;
   // Raised by every catch-up of an account: a retry of an earlier one does nothing more.

@@ -1,37 +1,33 @@
 // The session list of the display scope: loads per account, merge and sort, statistics.
-// Main thread throughout; the core calls run on the call pool, one account after the other.
+// Main thread throughout; the core calls run on the call pool, every account asked at once.
 // Each account's list and statistics calls pass its coalescing gate: however many reloads are
 // asked for meanwhile (a burst of live events), an account has at most one call in flight and
 // one waiting, and every load waiting for that call shares its answer; a background call (live
-// event, poll, catch-up) starts no sooner than a second after the account's previous one.
+// event, poll, catch-up) starts no sooner than a second after the account's previous one. Each
+// account's last answer is kept: a load of one account (its live link's event) publishes it
+// with the others' last answers.
 #include <QPointer>
 #include <algorithm>
 
 #include "common/main_thread.h"
 #include "model/error_text.h"
+#include "model/heap_release.h"
 #include "model/session_merge.h"
 #include "model/session_model_p.h"
 
 namespace varnel::app::model {
 
-// One session-list call of one account.
-struct ListRun {
-  QString accountKey;
-  QString listType;
-  quint64 generation = 0;                 // of the account when the call started
-  std::optional<AccountSessions> answer;  // none: the call failed, or there was no client
-};
-
-// One reload a caller asked for.
+// One reload a caller asked for: it asks its accounts at once and publishes once the last of
+// them has answered.
 struct ListLoad {
-  quint64 sequence = 0;  // loads are numbered as they start
   QString listType;
   std::optional<QString> displayKey;
   bool signaling = false;
-  bool urgent = false;  // the agent waits for it: no spacing
-  QList<bindings::FfiAccount> accounts;
-  qsizetype next = 0;
-  QList<std::shared_ptr<const ListRun>> answers;
+  bool urgent = false;                // the agent waits for it: no spacing
+  QList<bindings::FfiAccount> scope;  // the display scope's accounts at its start
+  bool oneAccount = false;            // it asks one account of the scope (a live link's event)
+  bool asked = false;                 // it asked an account
+  int waiting = 0;                    // calls it still waits for
   std::function<void()> finished;
 };
 
@@ -44,15 +40,17 @@ struct StatsRun {
 };
 
 struct StatsLoad {
-  quint64 sequence = 0;
-  bool urgent = false;
   std::optional<QString> displayKey;
+  bool urgent = false;
+  QList<bindings::FfiAccount> scope;
   QList<bindings::FfiAccount> accounts;
-  qsizetype next = 0;
-  QList<std::shared_ptr<const StatsRun>> answers;
+  int waiting = 0;
 };
 
 namespace {
+
+// Answers from this many sessions on leave the call pool's heap with many freed blocks.
+constexpr qsizetype kLargeAnswer = 2000;
 
 std::optional<bindings::FfiAccount> storedAccount(const SessionModelPrivate& d,
                                                   const QString& key) {
@@ -62,12 +60,32 @@ std::optional<bindings::FfiAccount> storedAccount(const SessionModelPrivate& d,
   return std::nullopt;
 }
 
+// The accounts of `scope` a load asks: all of them, or only `account` when one is given.
+QList<bindings::FfiAccount> askedOf(const QList<bindings::FfiAccount>& scope,
+                                    const QString& account) {
+  if (account.isEmpty()) return scope;
+  QList<bindings::FfiAccount> asked;
+  for (const auto& candidate : scope) {
+    if (candidate.key == account) asked.append(candidate);
+  }
+  return asked;
+}
+
+// What a list call compares its answer with: the account's rows in the published list, when
+// they are its last answer of the call's list type.
+struct AnswerBase {
+  QList<SessionRow> rows;
+  QList<SessionRow> hidden;
+  quint64 version = 0;
+};
+
 }  // namespace
 
 void SessionModel::selectTab(const QString& tab) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (tab == d->listType) return;
   d->set(d->listType, tab, &SessionModel::listTypeChanged);
+  d->listRuns.clear();
   d->setList(d->sessions, {}, d->sessionsModel, &SessionModel::sessionsChanged);
   d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   reloadSessions(true);
@@ -96,68 +114,40 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
   loadSessions(signaling, true, std::move(finished));
 }
 
-// Each account's answer continues the load on the main thread.
-void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished) {
+// Each account's answer comes back on the main thread.
+void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished,
+                                const QString& account) {
   VARNEL_ASSERT_MAIN_THREAD();
+  ++d->listLoadsAsked;
   auto load = std::make_shared<ListLoad>();
   load->listType = d->listType;
   load->displayKey = d->displayKey;
   load->signaling = signaling;
   load->urgent = urgent;
   load->finished = std::move(finished);
-  load->sequence = ++d->listLoadsStarted;
   if (signaling) {
     ++d->sessionsLoadingCount;
     d->set(d->sessionsLoading, true, &SessionModel::sessionsLoadingChanged);
   }
-  load->accounts = scopedAccounts();
-  QList<std::shared_ptr<ListLoad>> ended;
-  if (const auto due = walkListLoad(load, ended)) launchListCalls({*due});
-  publishListLoads(ended);
-}
-
-// Asks the load's next account with a client, through its gate, and returns that
-// account when its call became due; a load that asked every account goes to `ended`.
-std::optional<QString> SessionModel::walkListLoad(const std::shared_ptr<ListLoad>& load,
-                                                  QList<std::shared_ptr<ListLoad>>& ended) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  // A load of another list type or scope publishes nothing: it asks no further account (the
-  // change started a load of its own).
-  if (d->listType != load->listType || d->displayKey != load->displayKey) {
-    load->next = load->accounts.size();
-  }
-  while (load->next < load->accounts.size()) {
-    const QString key = load->accounts.at(load->next++).key;
-    if (!d->clientOf(key)) continue;
+  load->scope = scopedAccounts();
+  load->oneAccount = !account.isEmpty();
+  QStringList due;
+  for (const auto& asked : askedOf(load->scope, account)) {
+    if (!d->clientOf(asked.key)) continue;
+    load->asked = true;
+    ++load->waiting;
     // A call spaced out for a burst starts at once when the agent waits for it.
-    const bool fresh = d->listGate.request(key, load, load->urgent);
-    if (fresh || (load->urgent && d->listGate.due(key))) return key;
-    return std::nullopt;
+    if (d->listGate.request(asked.key, load, load->urgent)) due.append(asked.key);
   }
-  ended.append(load);
-  return std::nullopt;
+  // Requests made together share the calls they made due.
+  for (const QString& key : due) d->listGate.start(key);
+  if (load->waiting == 0) publishListLoads({load});
 }
 
-// Requests made together share the calls they made due: those start only now, or
-// once their spacing has passed.
-void SessionModel::launchListCalls(const QStringList& due) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  for (const QString& key : due) {
-    const Millis wait = d->listGate.delay(key, d->env.clock->now());
-    if (wait <= Millis(0) || d->gate == nullptr) {
-      startListCall(key);
-    } else {
-      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startListCall(key); });
-    }
-  }
-}
-
-// The call takes the list type current when it starts; nothing when the account's
-// call is not due (an urgent load launched it before its spacing passed).
+// The gate launches the call; it takes the list type current when it starts. The answer is
+// read into the list's rows and compared with the account's rows on the pool.
 void SessionModel::startListCall(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (!d->listGate.due(accountKey)) return;
-  d->listGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<ListRun>();
   run->accountKey = accountKey;
   run->listType = d->listType;
@@ -169,16 +159,36 @@ void SessionModel::startListCall(const QString& accountKey) {
     d->post([this, accountKey, run] { endListCall(accountKey, run); });
     return;
   }
+  std::optional<AnswerBase> base;
+  const PublishedList& list = d->published;
+  if (const auto part = list.parts.constFind(accountKey);
+      part != list.parts.cend() && part->ok && part->count > 0 && part->listType == run->listType &&
+      part->generation == run->generation) {
+    base = AnswerBase{list.rows, list.hidden.value(accountKey), part->version};
+    run->baseVersion = part->version;
+  }
   const QString listType = run->listType;
+  const QString baseUrl = account->baseUrl;
   d->bg(
-      [client, listType] {
-        bindings::FfiSessionList list = client->sessionList(listType, 0);
-        shareRepeatedTexts(list);
-        return list;
+      [client, listType, accountKey, baseUrl, base]() mutable {
+        ListRun prepared;
+        prepared.answer =
+            AccountSessions::of(accountKey, baseUrl, client->sessionList(listType, 0));
+        AccountSessions& answer = *prepared.answer;
+        if (base && answer.repeated.isEmpty()) {
+          const QList<SessionRow> before = answerRows(base->rows, base->hidden, accountKey);
+          base.reset();  // the published rows are the main thread's to change
+          prepared.changes = compareAnswers(before, answer.rows);
+        }
+        base.reset();
+        if (answer.rows.size() >= kLargeAnswer) releaseFreeHeap();
+        return prepared;
       },
-      [this, accountKey, run, account](Outcome<bindings::FfiSessionList> answer) {
+      [this, accountKey, run, account](Outcome<ListRun> answer) {
         if (answer) {
-          run->answer = AccountSessions{accountKey, account->baseUrl, std::move(answer).value()};
+          ListRun prepared = std::move(answer).value();
+          run->answer = std::move(prepared.answer);
+          run->changes = std::move(prepared.changes);
           d->pollBackoff.insert(accountKey, 1);
         } else {
           d->log(QStringLiteral("[VRN] Sitzungsliste ") + account->label +
@@ -189,57 +199,33 @@ void SessionModel::startListCall(const QString& accountKey) {
       });
 }
 
-// Every load that waited for the call takes its answer and goes on.
-void SessionModel::endListCall(const QString& accountKey,
-                               const std::shared_ptr<const ListRun>& run) {
+// The answer waits for the next list published (an answer of another list type is dropped);
+// every load that waited for the call and has all its answers ends.
+void SessionModel::endListCall(const QString& accountKey, const std::shared_ptr<ListRun>& run) {
   VARNEL_ASSERT_MAIN_THREAD();
+  if (run->listType == d->listType) d->listRuns.insert(accountKey, run);
   auto call = d->listGate.finish(accountKey);
-  QStringList due;
-  if (call.nextDue) due.append(accountKey);
   QList<std::shared_ptr<ListLoad>> ended;
   for (const auto& load : call.served) {
-    load->answers.append(run);
-    if (const auto key = walkListLoad(load, ended); key && !due.contains(*key)) due.append(*key);
+    if (--load->waiting == 0) ended.append(load);
   }
-  launchListCalls(due);
+  if (call.nextDue) d->listGate.start(accountKey);
   publishListLoads(ended);
 }
 
-// Of loads that end together, only the newest can publish: the others hold the
-// same answers or older ones. A load publishes when the list type and the scope are those of its
-// start, without the rows of accounts cleared or signed in anew meanwhile.
+// Loads that end together publish once, when the list type and the scope are still those of
+// their start (see publishList). A load of one account that asked nobody publishes nothing.
 void SessionModel::publishListLoads(const QList<std::shared_ptr<ListLoad>>& ended) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (ended.isEmpty()) return;
-  std::shared_ptr<ListLoad> newest;
+  std::shared_ptr<ListLoad> current;
   for (const auto& load : ended) {
-    const bool current =
-        d->listType == load->listType && d->displayKey == load->displayKey &&
-        std::all_of(load->answers.cbegin(), load->answers.cend(),
-                    [&](const auto& run) { return run->listType == load->listType; });
-    // A load that started before the one published last brings older answers: it would put
-    // back what that one replaced (and notify it again).
-    if (current && load->sequence > d->listLoadPublished &&
-        (!newest || load->sequence > newest->sequence)) {
-      newest = load;
+    if (d->listType == load->listType && d->displayKey == load->displayKey &&
+        (load->asked || !load->oneAccount)) {
+      current = load;
     }
   }
-  if (newest) {
-    d->listLoadPublished = newest->sequence;
-    QList<AccountSessions> current;
-    for (const auto& run : newest->answers) {
-      if (run->answer && d->clientOf(run->accountKey) &&
-          d->generation(run->accountKey) == run->generation) {
-        current.append(*run->answer);
-      }
-    }
-    MergedSessions merged = mergeSessionLists(current);
-    d->sessionAccount = std::move(merged.sessionAccount);
-    d->setList(d->sessions, std::move(merged.rows), d->sessionsModel,
-               &SessionModel::sessionsChanged);
-    d->set(d->queueCount, merged.queueCount, &SessionModel::queueCountChanged);
-    noticeListChanges();
-  }
+  if (current) publishList(current->scope);
   for (const auto& load : ended) {
     if (load->signaling) {
       d->sessionsLoadingCount = std::max(0, d->sessionsLoadingCount - 1);
@@ -256,54 +242,33 @@ void SessionModel::refreshStats() {
   loadStats(true);
 }
 
-void SessionModel::loadStats(bool urgent) {
+void SessionModel::loadStats(bool urgent, const QString& account) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (!assignInScope()) return;
+  ++d->statsLoadsAsked;
   auto load = std::make_shared<StatsLoad>();
   load->urgent = urgent;
-  load->sequence = ++d->statsLoadsStarted;
   load->displayKey = d->displayKey;
-  load->accounts = scopedAccounts();
+  load->scope = scopedAccounts();
+  load->accounts = askedOf(load->scope, account);
+  if (load->accounts.isEmpty() && !account.isEmpty()) return;
   d->post([this, load] {
-    QList<std::shared_ptr<StatsLoad>> ended;
-    if (const auto due = walkStatsLoad(load, ended)) launchStatsCalls({*due});
-    publishStatsLoads(ended);
-  });
-}
-
-// As walkListLoad.
-std::optional<QString> SessionModel::walkStatsLoad(const std::shared_ptr<StatsLoad>& load,
-                                                   QList<std::shared_ptr<StatsLoad>>& ended) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  if (d->displayKey != load->displayKey) load->next = load->accounts.size();
-  while (load->next < load->accounts.size()) {
-    const QString key = load->accounts.at(load->next++).key;
-    if (!d->clientOf(key)) continue;
-    const bool fresh = d->statsGate.request(key, load, load->urgent);
-    if (fresh || (load->urgent && d->statsGate.due(key))) return key;
-    return std::nullopt;
-  }
-  ended.append(load);
-  return std::nullopt;
-}
-
-// As launchListCalls.
-void SessionModel::launchStatsCalls(const QStringList& due) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  for (const QString& key : due) {
-    const Millis wait = d->statsGate.delay(key, d->env.clock->now());
-    if (wait <= Millis(0) || d->gate == nullptr) {
-      startStatsCall(key);
-    } else {
-      d->env.timers->schedule(wait, d->gate.get(), [this, key] { startStatsCall(key); });
+    QStringList due;
+    // A load of another scope asks nobody: the change started a load of its own.
+    if (d->displayKey == load->displayKey) {
+      for (const auto& asked : std::as_const(load->accounts)) {
+        if (!d->clientOf(asked.key)) continue;
+        ++load->waiting;
+        if (d->statsGate.request(asked.key, load, load->urgent)) due.append(asked.key);
+      }
     }
-  }
+    for (const QString& key : due) d->statsGate.start(key);
+    if (load->waiting == 0) publishStatsLoads({load});
+  });
 }
 
 void SessionModel::startStatsCall(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (!d->statsGate.due(accountKey)) return;
-  d->statsGate.launch(accountKey, d->env.clock->now());
   auto run = std::make_shared<StatsRun>();
   run->accountKey = accountKey;
   run->generation = d->generation(accountKey);
@@ -324,37 +289,32 @@ void SessionModel::startStatsCall(const QString& accountKey) {
 void SessionModel::endStatsCall(const QString& accountKey,
                                 const std::shared_ptr<const StatsRun>& run) {
   VARNEL_ASSERT_MAIN_THREAD();
+  d->statsAnswers.insert(accountKey, run);
   auto call = d->statsGate.finish(accountKey);
-  QStringList due;
-  if (call.nextDue) due.append(accountKey);
   QList<std::shared_ptr<StatsLoad>> ended;
   for (const auto& load : call.served) {
-    load->answers.append(run);
-    if (const auto key = walkStatsLoad(load, ended); key && !due.contains(*key)) due.append(*key);
+    if (--load->waiting == 0) ended.append(load);
   }
-  launchStatsCalls(due);
+  if (call.nextDue) d->statsGate.start(accountKey);
   publishStatsLoads(ended);
 }
 
-// The newest of the loads that end together publishes, unless the scope changed:
-// sums gathered for another scope are not shown for this one.
+// As publishListLoads: sums gathered for another scope are not shown for this one.
 void SessionModel::publishStatsLoads(const QList<std::shared_ptr<StatsLoad>>& ended) {
   VARNEL_ASSERT_MAIN_THREAD();
-  std::shared_ptr<StatsLoad> newest;
+  std::shared_ptr<StatsLoad> current;
   for (const auto& load : ended) {
-    if (d->displayKey == load->displayKey && load->sequence > d->statsLoadPublished &&
-        (!newest || load->sequence > newest->sequence)) {
-      newest = load;
-    }
+    if (d->displayKey == load->displayKey) current = load;
   }
-  if (!newest) return;
-  d->statsLoadPublished = newest->sequence;
+  if (!current) return;
+  // The answers kept for the sums: gone once the account was cleared or signed in anew.
+  d->statsAnswers.removeIf([this](const auto& entry) {
+    return !d->clientOf(entry.key()) || d->generation(entry.key()) != entry.value()->generation;
+  });
   StatsSum sum;
-  for (const auto& run : newest->answers) {
-    // An account cleared or signed in anew meanwhile adds nothing.
-    if (run->answer && d->generation(run->accountKey) == run->generation) {
-      sum.add(run->baseUrl, *run->answer);
-    }
+  for (const auto& account : std::as_const(current->scope)) {
+    const auto run = d->statsAnswers.value(account.key);
+    if (run && run->answer) sum.add(run->baseUrl, *run->answer);
   }
   d->set(d->stats, sum.result(), &SessionModel::statsChanged);
 }

@@ -1,12 +1,14 @@
-// Memory of the program with a working day's data beside a bare Qt list of as many names, each a
-// separate process: three fake servers of 3,335 sessions each (10,005 in all), the program signed
-// in to all three with every account's sessions listed ("Alle Konten", list type "all"), measured
-// once settled; then the same program with a conversation of 2,000 messages open as well; and a
-// bare QApplication with a QListView of 10,005 names. Program and bare list run by turns; for each
-// state the median and the spread (lowest, highest) of its RSS and of its heap and anonymous
-// memory (the resident pages of the heap, of the mappings without a file and of the stack), the
-// ratios to the bare list, the time to load the full list, and where the program's memory lies. Run
-// inside a desktop session with a keyring: scripts/with-test-session (offscreen), or under Xvfb.
+// Memory of the program beside the bare client (bare_client.h), each a separate process, against
+// three fake servers with a working day of sessions: 1,002, 10,005 and 50,004 sessions in all. The
+// program signs in to all three and lists every account's sessions ("Alle Konten", list type
+// "all"), measured once settled; at 10,005 sessions it opens a conversation of 2,000 messages as
+// well. The bare client lists the same servers in a two-line QListView. Program and bare client
+// run by turns; for each state the median and the spread (lowest, highest) of its RSS and of its
+// heap and anonymous memory (the resident pages of the heap, of the mappings without a file and of
+// the stack), the ratios to the bare client, the time to load the full list, and where the
+// program's memory lies; then what each listed session costs: the RSS growth from 1,002 to 50,004
+// sessions, per session. Run inside a desktop session with a keyring: scripts/with-test-session
+// (offscreen), or under Xvfb.
 //
 //   bench_memory [runs=5]
 //
@@ -36,7 +38,6 @@ namespace {
 using varnel::testing::FakeServer;
 
 constexpr int kServers = 3;
-constexpr int kSessionsPerServer = 3335;
 constexpr int kFixtureSessions = 6;  // what a fresh fake server already holds
 constexpr int kMessages = 2000;
 constexpr int kMessageBlock = 100;         // customer and agent take turns in blocks of this many
@@ -44,9 +45,9 @@ constexpr unsigned long kSettleMs = 3500;  // the program's probe: 500 ms to sho
 
 // Fills one server: a working day of closed, active and queued sessions, each with a last
 // message; returns the id of an active session.
-int64_t fill(const FakeServer& server) {
-  const int bulk = kSessionsPerServer - kFixtureSessions;
-  const int active = 300, queued = 94;
+int64_t fill(const FakeServer& server, int sessions) {
+  const int bulk = sessions - kFixtureSessions;
+  const int active = bulk * 300 / 3329, queued = bulk * 94 / 3329;
   const struct {
     int count;
     const char* status;
@@ -179,7 +180,7 @@ struct ProgramRun {
   long loadMs = -1;
 };
 
-std::optional<ProgramRun> runProgram(const QProcessEnvironment& env) {
+std::optional<ProgramRun> runProgram(const QProcessEnvironment& env, bool chat) {
   QTemporaryDir profile;
   QProcess process;
   QByteArray seen;
@@ -191,11 +192,15 @@ std::optional<ProgramRun> runProgram(const QProcessEnvironment& env) {
   if (!listed.isEmpty()) {
     run.loadMs = loaded.split(' ').value(1).toLong();
     run.listed = read(process.processId(), listed);
-    process.write("chat\n");
-    const QByteArray chat = waitFor(process, "chat", seen);
-    if (!chat.isEmpty()) {
-      run.chat = read(process.processId(), chat);
+    if (!chat) {
       out = run;
+    } else {
+      process.write("chat\n");
+      const QByteArray shown = waitFor(process, "chat", seen);
+      if (!shown.isEmpty()) {
+        run.chat = read(process.processId(), shown);
+        out = run;
+      }
     }
   }
   stop(process);
@@ -232,121 +237,171 @@ double mb(long kib) {
   return double(kib) * 1024 / 1e6;
 }
 
-}  // namespace
+// What one size brought: the program's and the bare client's readings of every run.
+struct SizeRuns {
+  int sessions = 0;
+  std::vector<ProgramRun> program;
+  std::vector<Reading> bare;
+};
 
-int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const int totalSessions = kServers * kSessionsPerServer;
-
+// Starts three servers with `sessions` sessions in all (with the conversation when `chat`) and
+// runs program and bare client by turns; none when a run failed.
+std::optional<SizeRuns> runSize(int sessions, bool chat, int runs) {
   std::vector<std::unique_ptr<FakeServer>> servers;
-  QStringList urls;
+  QStringList urls, tokens;
   int64_t openId = 0;
   QElapsedTimer fillTimer;
   fillTimer.start();
   try {
     for (int i = 0; i < kServers; ++i) {
       servers.push_back(std::make_unique<FakeServer>());
-      const int64_t active = fill(*servers.back());
-      if (i == 0) {
+      const int64_t active = fill(*servers.back(), sessions / kServers);
+      if (i == 0 && chat) {
         openId = active;
         fillConversation(*servers.back(), openId);
       }
       urls.append(QString::fromStdString(servers.back()->base_url()));
+      tokens.append(QString::fromStdString(servers.back()->issue_token("anna")));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fake servers: %s\n", e.what());
-    return 1;
+    return std::nullopt;
   }
-  std::printf("data: %d servers x %d sessions = %d, one conversation of %d messages (%.1f s)\n",
-              kServers, kSessionsPerServer, totalSessions, kMessages,
+  std::printf("\ndata: %d servers x %d sessions = %d%s (%.1f s)\n", kServers, sessions / kServers,
+              sessions, chat ? ", one conversation of 2000 messages" : "",
               double(fillTimer.elapsed()) / 1000);
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("VARNEL_MEMORY_SERVERS"), urls.join(u' '));
+  env.insert(QStringLiteral("VARNEL_MEMORY_TOKENS"), tokens.join(u' '));
   env.insert(QStringLiteral("VARNEL_MEMORY_OPEN"), QString::number(openId));
-  env.insert(QStringLiteral("VARNEL_MEMORY_SESSIONS"), QString::number(totalSessions));
-  env.insert(QStringLiteral("VARNEL_MEMORY_MESSAGES"), QString::number(kMessages));
+  env.insert(QStringLiteral("VARNEL_MEMORY_SESSIONS"), QString::number(sessions));
+  env.insert(QStringLiteral("VARNEL_MEMORY_MESSAGES"), QString::number(chat ? kMessages : 0));
 
-  // Program and bare list by turns, so both see the same state of the machine.
-  std::vector<double> listedRss, listedAnon, chatRss, chatAnon, bareRss, bareAnon, loadMs;
-  std::vector<double> listedHeap, chatHeap;
-  std::optional<ProgramRun> last;
-  std::optional<Reading> lastBare;
+  SizeRuns out;
+  out.sessions = sessions;
   for (int i = 0; i < runs; ++i) {
-    last = runProgram(env);
-    if (!last) {
+    const std::optional<ProgramRun> program = runProgram(env, chat);
+    if (!program) {
       std::fprintf(stderr, "the program never showed the data\n");
-      return 1;
+      return std::nullopt;
     }
-    lastBare = runBare(env);
-    if (!lastBare) {
-      std::fprintf(stderr, "the bare list never showed\n");
-      return 1;
+    const std::optional<Reading> bare = runBare(env);
+    if (!bare) {
+      std::fprintf(stderr, "the bare client never showed the list\n");
+      return std::nullopt;
     }
-    listedRss.push_back(mb(last->listed.rss));
-    listedAnon.push_back(mb(last->listed.heapAnon));
-    chatRss.push_back(mb(last->chat.rss));
-    chatAnon.push_back(mb(last->chat.heapAnon));
-    bareRss.push_back(mb(lastBare->rss));
-    bareAnon.push_back(mb(lastBare->heapAnon));
-    listedHeap.push_back(double(last->listed.heapInUse) / 1e6);
-    chatHeap.push_back(double(last->chat.heapInUse) / 1e6);
-    loadMs.push_back(double(last->loadMs));
+    out.program.push_back(*program);
+    out.bare.push_back(*bare);
     std::printf(
-        "run %d: RSS listed %.1f, chat %.1f, bare %.1f MB; heap+anon listed %.1f, chat %.1f, "
-        "bare %.1f MB; list loaded in %.0f ms\n",
-        i + 1, listedRss.back(), chatRss.back(), bareRss.back(), listedAnon.back(), chatAnon.back(),
-        bareAnon.back(), loadMs.back());
+        "run %d: RSS listed %.1f%s, bare %.1f MB; heap+anon listed %.1f, bare %.1f MB; "
+        "list loaded in %ld ms\n",
+        i + 1, mb(program->listed.rss),
+        chat ? qPrintable(QStringLiteral(", chat %1").arg(mb(program->chat.rss), 0, 'f', 1)) : "",
+        mb(bare->rss), mb(program->listed.heapAnon), mb(bare->heapAnon), program->loadMs);
     std::fflush(stdout);
   }
+  return out;
+}
 
+void row(const char* what, const Spread& s, const Spread* bare) {
+  std::printf("  %-44s %7.1f  (%.1f .. %.1f)", what, s.median, s.low, s.high);
+  if (bare != nullptr) std::printf("   %5.2f x bare", s.median / bare->median);
+  std::printf("\n");
+}
+
+void reportSize(const SizeRuns& size, bool chat) {
+  std::vector<double> listedRss, listedAnon, chatRss, chatAnon, bareRss, bareAnon, loadMs;
+  std::vector<double> listedHeap, chatHeap;
+  for (size_t i = 0; i < size.program.size(); ++i) {
+    listedRss.push_back(mb(size.program[i].listed.rss));
+    listedAnon.push_back(mb(size.program[i].listed.heapAnon));
+    listedHeap.push_back(double(size.program[i].listed.heapInUse) / 1e6);
+    loadMs.push_back(double(size.program[i].loadMs));
+    if (chat) {
+      chatRss.push_back(mb(size.program[i].chat.rss));
+      chatAnon.push_back(mb(size.program[i].chat.heapAnon));
+      chatHeap.push_back(double(size.program[i].chat.heapInUse) / 1e6);
+    }
+    bareRss.push_back(mb(size.bare[i].rss));
+    bareAnon.push_back(mb(size.bare[i].heapAnon));
+  }
   const Spread bareR = spreadOf(bareRss), bareA = spreadOf(bareAnon);
-  const auto row = [](const char* what, const Spread& s, const Spread* bare) {
-    std::printf("  %-44s %7.1f  (%.1f .. %.1f)", what, s.median, s.low, s.high);
-    if (bare != nullptr) std::printf("   %5.2f x bare", s.median / bare->median);
-    std::printf("\n");
-  };
-  std::printf("\nmedian (lowest .. highest) of %d runs, MB (10^6 bytes):\n", runs);
-  std::printf("RSS\n");
-  row(qPrintable(QStringLiteral("program, %1 sessions listed").arg(totalSessions)),
-      spreadOf(listedRss), &bareR);
-  row(qPrintable(QStringLiteral("program, and a chat of %1 messages open").arg(kMessages)),
-      spreadOf(chatRss), &bareR);
-  row(qPrintable(QStringLiteral("bare QListView of %1 names").arg(totalSessions)), bareR, nullptr);
+  const QString listed = QStringLiteral("program, %1 sessions listed").arg(size.sessions);
+  const QString open = QStringLiteral("program, and a chat of %1 messages open").arg(kMessages);
+  const QString bare = QStringLiteral("bare client, %1 sessions listed").arg(size.sessions);
+  std::printf("\n%d sessions: median (lowest .. highest) of %zu runs, MB (10^6 bytes):\nRSS\n",
+              size.sessions, size.program.size());
+  row(qPrintable(listed), spreadOf(listedRss), &bareR);
+  if (chat) row(qPrintable(open), spreadOf(chatRss), &bareR);
+  row(qPrintable(bare), bareR, nullptr);
   std::printf("heap + anonymous\n");
-  row(qPrintable(QStringLiteral("program, %1 sessions listed").arg(totalSessions)),
-      spreadOf(listedAnon), &bareA);
-  row(qPrintable(QStringLiteral("program, and a chat of %1 messages open").arg(kMessages)),
-      spreadOf(chatAnon), &bareA);
-  row(qPrintable(QStringLiteral("bare QListView of %1 names").arg(totalSessions)), bareA, nullptr);
+  row(qPrintable(listed), spreadOf(listedAnon), &bareA);
+  if (chat) row(qPrintable(open), spreadOf(chatAnon), &bareA);
+  row(qPrintable(bare), bareA, nullptr);
   std::printf("malloc's heap in use (program)\n");
   row("listed", spreadOf(listedHeap), nullptr);
-  row("chat open", spreadOf(chatHeap), nullptr);
+  if (chat) row("chat open", spreadOf(chatHeap), nullptr);
   const Spread load = spreadOf(loadMs);
   std::printf(
       "list of %d rows: %.0f ms (%.0f .. %.0f) from choosing the list type to every row "
       "in the window\n",
-      totalSessions, load.median, load.low, load.high);
+      size.sessions, load.median, load.low, load.high);
 
-  std::printf(
-      "\nlargest parts of the RSS in the last run, KiB (program listed, chat open, bare):\n");
-  const auto& listedMaps = last->listed.mappings;
+  std::printf("largest parts of the RSS in the last run, KiB (program listed%s, bare):\n",
+              chat ? ", chat open" : "");
+  const ProgramRun& last = size.program.back();
+  const auto& shown = chat ? last.chat.mappings : last.listed.mappings;
   std::vector<std::pair<long, QByteArray>> parts;
-  for (auto it = last->chat.mappings.constBegin(); it != last->chat.mappings.constEnd(); ++it) {
+  for (auto it = shown.constBegin(); it != shown.constEnd(); ++it) {
     parts.emplace_back(it.value(), it.key());
   }
   std::sort(parts.begin(), parts.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0;
-       i < std::min<size_t>(qEnvironmentVariableIntValue("VARNEL_MEMORY_PARTS") > 0
-                                ? size_t(qEnvironmentVariableIntValue("VARNEL_MEMORY_PARTS"))
-                                : 16,
-                            parts.size());
+  const int listedParts = qEnvironmentVariableIntValue("VARNEL_MEMORY_PARTS");
+  for (size_t i = 0; i < std::min<size_t>(listedParts > 0 ? size_t(listedParts) : 16, parts.size());
        ++i) {
     const auto& [kib, name] = parts[i];
-    std::printf("  %8ld %8ld %8ld  %s\n", listedMaps.value(name, 0), kib,
-                lastBare->mappings.value(name, 0), name.constData());
+    std::printf("  %8ld", last.listed.mappings.value(name, 0));
+    if (chat) std::printf(" %8ld", kib);
+    std::printf(" %8ld  %s\n", size.bare.back().mappings.value(name, 0), name.constData());
   }
+}
+
+// KB (10^3 bytes) of RSS per listed session from `small` to `large`, run by run.
+std::vector<double> growth(const SizeRuns& small, const SizeRuns& large, bool program) {
+  std::vector<double> out;
+  const double sessions = large.sessions - small.sessions;
+  for (size_t i = 0; i < std::min(small.bare.size(), large.bare.size()); ++i) {
+    const long from = program ? small.program[i].listed.rss : small.bare[i].rss;
+    const long to = program ? large.program[i].listed.rss : large.bare[i].rss;
+    out.push_back(double(to - from) * 1024 / 1000 / sessions);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const struct {
+    int sessions;
+    bool chat;
+  } sizes[] = {{1002, false}, {10005, true}, {50004, false}};
+  std::vector<SizeRuns> measured;
+  for (const auto& size : sizes) {
+    std::optional<SizeRuns> runsOfSize = runSize(size.sessions, size.chat, runs);
+    if (!runsOfSize) return 1;
+    reportSize(*runsOfSize, size.chat);
+    measured.push_back(std::move(*runsOfSize));
+  }
+  const Spread program = spreadOf(growth(measured.front(), measured.back(), true));
+  const Spread bare = spreadOf(growth(measured.front(), measured.back(), false));
+  std::printf("\nper listed session, RSS growth from %d to %d sessions, KB (10^3 bytes):\n",
+              measured.front().sessions, measured.back().sessions);
+  std::printf("  program      %.3f  (%.3f .. %.3f)   %.2f x bare\n", program.median, program.low,
+              program.high, program.median / bare.median);
+  std::printf("  bare client  %.3f  (%.3f .. %.3f)\n", bare.median, bare.low, bare.high);
   return 0;
 }

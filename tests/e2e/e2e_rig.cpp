@@ -341,7 +341,7 @@ QString E2eRig::settle(int timeoutMs, const std::optional<int>& signedOut) {
     auto& d = app::model::SessionModelProbe::d(model());
     left += QStringLiteral("\n[trace] loop %1, seen %2, lastPoll %3, now %4, backoff %5")
                 .arg(d.pollLoop.has_value())
-                .arg(d.lastSeenAt.size())
+                .arg(d.published.rows.size())
                 .arg(d.lastPoll.value(slots_[kPolled].key).count())
                 .arg(clock_.now().count())
                 .arg(d.pollBackoff.value(slots_[kPolled].key));
@@ -351,10 +351,16 @@ QString E2eRig::settle(int timeoutMs, const std::optional<int>& signedOut) {
                   .arg(row.session.id)
                   .arg(row.session.lastMessageAt.value_or(QStringLiteral("-")))
                   .arg([&] {
-                    const app::model::SeenMessage seen =
-                        d.lastSeenAt.value(app::model::SessionKey(row.accountKey, row.session.id),
-                                           {QStringLiteral("?"), std::nullopt});
-                    return seen.time + QLatin1Char('|') + seen.text.value_or(QString());
+                    for (const auto& published : std::as_const(d.published.rows)) {
+                      if (published.accountKey != row.accountKey ||
+                          published.session.id != row.session.id) {
+                        continue;
+                      }
+                      const app::model::SeenMessage seen =
+                          app::model::seenMessage(published.session);
+                      return seen.time + QLatin1Char('|') + seen.text.value_or(QString());
+                    }
+                    return QStringLiteral("?");
                   }())
                   .arg(int(d.linkStates.value(row.accountKey)));
     }

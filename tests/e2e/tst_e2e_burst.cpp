@@ -1,11 +1,16 @@
 // A burst of live events while the agent works, against three servers with 2,000 sessions each
-// (one session's last message 3 MB long): the list and statistics reloads coalesce, the agent's
-// reply passes them, and what the customers wrote still arrives. The figures go to the log.
+// (one session's last message 3 MB long): the list and statistics reloads of the relay's own
+// account coalesce, the other accounts are not asked, the agent's reply passes them, and what the
+// customers wrote still arrives. The figures go to the log.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 #include "e2e_rig.h"
 #include "model/session_model.h"
+#include "model/session_model_p.h"
 #include "model_probe.h"
 #include "process_sampler.h"
 
@@ -33,9 +38,10 @@ QList<double> arrivals(E2eRig& rig, int server, const char* listType) {
   return times;
 }
 
-// The requests after the first `from`: how many, and none closer to the one before than the
-// spacing of background reloads (a second; the server's clock may add a little jitter).
-QString burstRequests(const QList<double>& times, qsizetype from, const char* what, int most) {
+// The requests after the first `from`: none closer to the one before than the spacing of
+// background reloads (a second; the server's clock may add a little jitter), and at most `most`.
+QString burstRequests(const QList<double>& times, qsizetype from, const char* what,
+                      qsizetype most) {
   const QList<double> burst = times.mid(from);
   for (qsizetype i = 1; i < burst.size(); ++i) {
     if (burst[i] - burst[i - 1] < 0.9) {
@@ -44,10 +50,60 @@ QString burstRequests(const QList<double>& times, qsizetype from, const char* wh
           .arg((burst[i] - burst[i - 1]) * 1000);
     }
   }
-  if (most > 0 && burst.size() > most) {
-    return QStringLiteral("%1 %2 requests").arg(burst.size()).arg(what);
+  if (burst.size() > most) {
+    return QStringLiteral("%1 %2 requests, at most %3").arg(burst.size()).arg(what).arg(most);
   }
   return {};
+}
+
+// When the model took the burst's events: samples the loads it asked for, every few
+// milliseconds while the event loop runs.
+class LoadsAsked final : public QObject {
+ public:
+  LoadsAsked(const quint64& count, QObject* parent) : QObject(parent), count_(count) {
+    clock_.start();
+    connect(&timer_, &QTimer::timeout, this, [this] { sample(); });
+    timer_.start(5);
+    sample();
+  }
+  // The longest the loads asked for since the start could have been apart: from the sample
+  // before the first one seen to the sample that saw the last one. Zero without any.
+  Millis span() const {
+    if (!first_) return Millis(0);
+    return Millis(last_ - *first_);
+  }
+  qsizetype asked() const { return qsizetype(seen_ - start_); }
+
+ private:
+  void sample() {
+    const qint64 now = clock_.elapsed();
+    if (!started_) {
+      started_ = true;
+      start_ = seen_ = count_;
+    } else if (count_ != seen_) {
+      if (!first_) first_ = before_;
+      seen_ = count_;
+      last_ = now;
+    }
+    before_ = now;
+  }
+
+  const quint64& count_;
+  QElapsedTimer clock_;
+  QTimer timer_;
+  bool started_ = false;
+  quint64 start_ = 0;
+  quint64 seen_ = 0;
+  qint64 before_ = 0;
+  std::optional<qint64> first_;
+  qint64 last_ = 0;
+};
+
+// Calls of one account through its gate while its loads were asked for over `span`: the first
+// starts at once, each later one a spacing after the one before, and the last was asked for
+// after the one before it started. So (calls - 2) spacings fit into the span.
+qsizetype mostCalls(Millis span) {
+  return qsizetype(span / varnel::app::model::kReloadSpacing) + 2;
 }
 
 // When the server received the reply with `text`, or none yet.
@@ -128,6 +184,9 @@ class BurstTest : public QObject {
     rig.pump(1100);
     const int sentBefore = relaySent(rig, kLive);
     const ProcessSample before = sampleProcess();
+    const auto& d = SessionModelProbe::d(rig.model());
+    const LoadsAsked listLoads(d.listLoadsAsked, &rig.model());
+    const LoadsAsked statsLoads(d.statsLoadsAsked, &rig.model());
 
     // A message of another session announced over and over, or a session event.
     nlohmann::json data = {{"session_id", 103}, {"agent_id", 1}};
@@ -159,12 +218,9 @@ class BurstTest : public QObject {
         30000));
     const ProcessSample after = sampleProcess();
 
-    // A few of each per account, not one per event: two where the program keeps up with the
-    // burst (the figures in the log), one or two more where a loaded machine stretches it past
-    // the reloads' one-second spacing. The gate's exact rule (one in flight, one pending) is
-    // checked with an injected clock in the model's tests. Under AddressSanitizer the program
-    // handles the events more slowly than they come: there only their spacing is checked.
-    const int most = underAddressSanitizer() ? 0 : 4;
+    // A few calls of the live account, bounded by how long its events kept coming in (however
+    // slowly the build handles them); none of the other accounts, whose relays sent nothing.
+    QVERIFY(listLoads.asked() > 0);
     QStringList figures;
     for (int server = 0; server < kServers; ++server) {
       const QList<double> listTimes = arrivals(rig, server, "mine");
@@ -173,12 +229,16 @@ class BurstTest : public QObject {
                      .arg(rig.slot(server).label)
                      .arg(listTimes.size() - lists[server])
                      .arg(statsTimes.size() - stats[server]);
-      for (const QString& fault : {burstRequests(listTimes, lists[server], "list", most),
-                                   burstRequests(statsTimes, stats[server], "statistics", most)}) {
+      const bool live = server == kLive;
+      for (const QString& fault :
+           {burstRequests(listTimes, lists[server], "list", live ? mostCalls(listLoads.span()) : 0),
+            burstRequests(statsTimes, stats[server], "statistics",
+                          live ? mostCalls(statsLoads.span()) : 0)}) {
         QVERIFY2(fault.isEmpty(),
                  qPrintable(rig.slot(server).label + QStringLiteral(": ") + fault));
       }
     }
+    figures << QStringLiteral("events taken over %1 ms").arg(listLoads.span().count());
     qInfo("%d %s events: %s; reply %.0f ms to the server (free: %.0f ms); Pss_Anon %+lld kB",
           kBurst, qPrintable(topic), qPrintable(figures.join(QStringLiteral("; "))), during * 1000,
           free * 1000, after.pssAnonKb - before.pssAnonKb);

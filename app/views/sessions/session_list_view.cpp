@@ -57,10 +57,10 @@ QVariant SessionRowsModel::data(const QModelIndex& index, int role) const {
   }
   const QVariant record = QIdentityProxyModel::data(index, Rows::RecordRole);
   if (!record.canConvert<model::SessionRow>()) return {};
-  const bindings::FfiSession& session = record.value<model::SessionRow>().session;
+  const model::ListedSession& session = record.value<model::SessionRow>().session;
   if (role == Qt::AccessibleDescriptionRole) {
     return statusBadgeLook(session.status, QPalette()).label + QStringLiteral(", ") +
-           secondLine(session);
+           secondLine(session.lastMessage);
   }
   if (role == Qt::ToolTipRole) return {};
   return oneLine(session.displayName);

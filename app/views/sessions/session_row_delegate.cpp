@@ -31,9 +31,8 @@ QFont messageFont() {
 
 }  // namespace
 
-QString secondLine(const bindings::FfiSession& session) {
-  return session.lastMessage ? oneLine(previewPrefix(*session.lastMessage))
-                             : QStringLiteral("\u2014");
+QString secondLine(const std::optional<QString>& lastMessage) {
+  return lastMessage ? oneLine(previewPrefix(*lastMessage)) : QStringLiteral("\u2014");
 }
 
 SessionRowDelegate::SessionRowDelegate(IsOpen isOpen, QObject* parent)
@@ -53,7 +52,7 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QVariant data = index.data(model::RecordListModel<model::SessionRow>::RecordRole);
   if (!data.canConvert<model::SessionRow>()) return;
   const model::SessionRow row = data.value<model::SessionRow>();
-  const bindings::FfiSession& session = row.session;
+  const model::ListedSession& session = row.session;
   const QPalette& palette = option.palette;
   const QColor tint = palette.color(QPalette::Highlight);
 
@@ -110,8 +109,8 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const int messageRoom = rect.right() - kPadX - textLeft;
   painter->setFont(messageFont());
   painter->setPen(colors::secondary(palette));
-  const QString message =
-      messageMetrics.elidedText(secondLine(session), Qt::ElideRight, std::max(0, messageRoom));
+  const QString message = messageMetrics.elidedText(secondLine(session.lastMessage), Qt::ElideRight,
+                                                    std::max(0, messageRoom));
   painter->drawText(QRect(textLeft, top + nameMetrics.height() + 2, std::max(0, messageRoom),
                           messageMetrics.height()),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, message);

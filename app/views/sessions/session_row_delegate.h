@@ -28,6 +28,6 @@ class SessionRowDelegate final : public QStyledItemDelegate {
 
 // The second line: the beginning of the last message on one line (previewPrefix), "—" when
 // absent. Pure.
-QString secondLine(const bindings::FfiSession& session);
+QString secondLine(const std::optional<QString>& lastMessage);
 
 }  // namespace varnel::app::views

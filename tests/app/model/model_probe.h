@@ -30,16 +30,17 @@ struct SessionModelProbe {
     model.pollOpenConversation(accountKey);
   }
   static void pollList(SessionModel& model) { model.pollList(); }
-  // A reload as a live event asks for it (spaced out under a burst), and the statistics too.
-  static void backgroundReload(SessionModel& model) {
-    model.loadSessions(false, false, {});
-    model.loadStats(false);
+  // A reload as a live event asks for it (spaced out under a burst), and the statistics too:
+  // of `account` alone when given, else of the whole scope.
+  static void backgroundReload(SessionModel& model, const QString& account = {}) {
+    model.loadSessions(false, false, {}, account);
+    model.loadStats(false, account);
   }
   // Background reloads no longer wait out their spacing, for tests of what a reload brings
   // rather than when. Only while no reload is under way.
   static void withoutReloadSpacing(SessionModel& model) {
-    model.d->listGate = decltype(model.d->listGate)(Millis(0));
-    model.d->statsGate = decltype(model.d->statsGate)(Millis(0));
+    model.d->listGate.setSpacing(Millis(0));
+    model.d->statsGate.setSpacing(Millis(0));
   }
   static void noteFetchedMessages(SessionModel& model, const QString& accountKey, int64_t sessionId,
                                   const QList<bindings::FfiMessage>& fetched) {

@@ -87,7 +87,8 @@ class LinksEndToEndTest : public QObject {
 
     // The polled account: the first list poll records, a changed session then notifies.
     env.clock.advance(2500ms);
-    QVERIFY(env.waitFor([&] { return !SessionModelProbe::d(model).lastSeenAt.isEmpty(); }, 20000));
+    QVERIFY(
+        env.waitFor([&] { return !SessionModelProbe::d(model).published.rows.isEmpty(); }, 20000));
     env.settle();
     // The server's times have whole seconds: a message within the recorded second changes none.
     QTest::qWait(1100);
@@ -107,6 +108,45 @@ class LinksEndToEndTest : public QObject {
     QVERIFY(
         env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; }, 20000));
 
+    model.shutdown();
+    QVERIFY(env.pool->waitForDone(20000));
+  }
+
+  // A burst of session events on the live relay reloads the live account's list and statistics
+  // alone, once at its start and once after it; the polled server is not asked (polling pauses
+  // while the application is in the background).
+  void aBurstOnOneRelayReloadsOnlyItsAccount() {
+    ModelTestEnvironment env;
+    env.appActive = false;
+    SessionModel model(prepare(env));
+    SessionModelProbe::persistAccounts(model);
+    model.startLinks();
+    QVERIFY(env.waitFor([&] { return model.linkStates().value(polledKey_) == LinkState::polling; },
+                        20000));
+    QVERIFY(
+        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; }, 20000));
+    QVERIFY(live_->wait_for_subscribers(1));
+    const auto& d = SessionModelProbe::d(model);
+    QVERIFY(env.waitFor([&] { return model.assignInScope(); }, 20000));
+    const auto lists = [](const FakeServer& server) {
+      return server.requests_for("session_list").size();
+    };
+    const std::size_t liveBefore = lists(*live_);
+    const std::size_t polledBefore = lists(*polled_);
+
+    live_->control_post("/__control/event", {{"topic", "support:assigned"},
+                                             {"data", {{"session_id", 103}, {"agent_id", 1}}},
+                                             {"count", 50},
+                                             {"interval_ms", 2}});
+    // The burst's first list and statistics calls, then one each after the spacing.
+    QVERIFY(env.waitFor([&] { return lists(*live_) >= liveBefore + 2; }, 20000));
+    env.clock.advance(1s);
+    QVERIFY(env.waitFor(
+        [&] { return lists(*live_) >= liveBefore + 4 && d.listGate.idle() && d.statsGate.idle(); },
+        20000));
+    env.settle();
+    QCOMPARE(lists(*live_), liveBefore + 4);
+    QCOMPARE(lists(*polled_), polledBefore);
     model.shutdown();
     QVERIFY(env.pool->waitForDone(20000));
   }

@@ -7,7 +7,6 @@
 using namespace varnel::app::model;
 using varnel::app::bindings::FfiAccount;
 using varnel::app::bindings::FfiMessage;
-using varnel::app::bindings::FfiSession;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<LinkState>)
@@ -21,9 +20,9 @@ FfiMessage message(int64_t id) {
   return m;
 }
 
-FfiSession session(int64_t id, const QString& name, std::optional<QString> time,
-                   std::optional<QString> last = QStringLiteral("Hallo")) {
-  FfiSession s{};
+ListedSession session(int64_t id, const QString& name, std::optional<QString> time,
+                      std::optional<QString> last = QStringLiteral("Hallo")) {
+  ListedSession s;
   s.id = id;
   s.displayName = name;
   s.lastMessageAt = std::move(time);
@@ -196,11 +195,11 @@ class PollRulesTest : public QObject {
 
   // Two messages within one second share the time: the new text notifies, the same one not.
   void aNewTextAtTheSameTimeNotifies() {
-    FfiSession first = session(1, "Eins", "10:00");
+    ListedSession first = session(1, "Eins", "10:00");
     first.lastMessage = QStringLiteral("Erste");
     const ListPollOutcome before = listPollNotices({}, {{kKeyA, first}}, std::nullopt, {});
     QVERIFY(listPollNotices(before.seen, {{kKeyA, first}}, std::nullopt, {}).notices.isEmpty());
-    FfiSession second = first;
+    ListedSession second = first;
     second.lastMessage = QStringLiteral("Zweite");
     const ListPollOutcome after = listPollNotices(before.seen, {{kKeyA, second}}, std::nullopt, {});
     QCOMPARE(after.notices.size(), 1);

@@ -51,10 +51,11 @@ class SessionsTest : public QObject {
     // Both accounts of A were asked; A's answers counted once.
     QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
     QCOMPARE(rig.client(anna)->callCount("statsAll"), 2);
-    const auto& map = rig.d().sessionAccount;
-    QCOMPARE(map.value(anna.key() + "#7"), anna.key());
-    QCOMPARE(map.value(anton.key() + "#7"), anton.key());
-    QCOMPARE(map.value(bea.key() + "#7"), bea.key());
+    // The second account of A answered 7 and 8 as well: kept apart, under its own account.
+    const auto& hidden = rig.d().published.hidden;
+    QCOMPARE(hidden.size(), 1);
+    QCOMPARE(hidden.value(anton.key()).size(), 2);
+    QCOMPARE(hidden.value(anton.key()).at(0).session.id, 7);
     QCOMPARE(rig.model->sessionsModel()->rowCount(), 3);
   }
 
@@ -98,9 +99,10 @@ class SessionsTest : public QObject {
     QVERIFY(rig.model->sessionsLoading());
     QVERIFY(rig.env.waitFor([&] { return *counter == 1; }));
     if (changeScope) {
-      rig.model->setDisplay(bea.key());
-      // Another account's call does not wait for the one in flight.
+      // Both accounts were asked at once; the new scope's call does not wait for anna's.
       QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 1; }));
+      rig.model->setDisplay(bea.key());
+      QVERIFY(rig.env.waitFor([&] { return rig.client(bea)->callCount("sessionList") == 2; }));
     } else {
       rig.model->selectTab("all");
       // The account's next call waits for the one in flight.
@@ -123,14 +125,16 @@ class SessionsTest : public QObject {
     SessionRig rig({anna, bea});
     rig.signInAll();
     rig.client(anna)->hold("sessionList");
+    rig.client(bea)->hold("sessionList");
     rig.model->reloadSessionsAsync(true);
     rig.model->reloadSessionsAsync(true);
+    // Both accounts are asked at once.
     QVERIFY(rig.client(anna)->waitForCall("sessionList", 1));
+    QVERIFY(rig.client(bea)->waitForCall("sessionList", 1));
     QVERIFY(rig.model->sessionsLoading());
     QCOMPARE(rig.d().sessionsLoadingCount, 2);
-    rig.client(bea)->hold("sessionList");
     rig.client(anna)->release("sessionList");
-    // The first load is at bea, the second one had anna's next call and waits for bea's next.
+    // The second load had anna's next call; both still wait for bea's.
     QVERIFY(rig.env.waitFor([&] {
       return rig.client(bea)->callCount("sessionList") == 1 &&
              rig.client(anna)->callCount("sessionList") == 2 && rig.d().listGate.waiting(bea.key());
@@ -217,6 +221,59 @@ class SessionsTest : public QObject {
     rig.env.clock.advance(std::chrono::seconds(1));
     rig.env.settle();
     QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+  }
+
+  // A live link's event reloads its own account alone: the list is published with the other
+  // accounts' last answers, the queue counts and statistics of all of them; an account outside
+  // the scope reloads nothing; a failed reload leaves that account out until it answers again.
+  void anAccountsReloadKeepsTheOthersLastAnswers() {
+    SessionRig rig({anna, bea});
+    rig.signInAll();
+    SessionModelProbe::withoutReloadSpacing(*rig.model);
+    rig.client(anna)->answer("sessionList", FfiSessionList{{session(1, "2024-05-01")}, 3});
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(2, "2024-05-02")}, 4});
+    rig.client(anna)->answer("statsAll", FfiStats{1, 1, 1});
+    rig.client(bea)->answer("statsAll", FfiStats{10, 10, 10});
+    rig.model->reloadSessions(false);
+    rig.model->refreshStats();
+    rig.env.settle();
+    QCOMPARE(rig.rows(), (QStringList{bea.key() + ":2", anna.key() + ":1"}));
+
+    rig.client(anna)->answer("sessionList",
+                             FfiSessionList{{session(1, "2024-05-03"), session(5, "2024")}, 6});
+    rig.client(anna)->answer("statsAll", FfiStats{2, 2, 2});
+    SessionModelProbe::backgroundReload(*rig.model, anna.key());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), 2);
+    QCOMPARE(rig.client(bea)->callCount("sessionList"), 1);
+    QCOMPARE(rig.client(anna)->callCount("statsAll"), 2);
+    QCOMPARE(rig.client(bea)->callCount("statsAll"), 1);
+    QCOMPARE(rig.rows(), (QStringList{anna.key() + ":1", bea.key() + ":2", anna.key() + ":5"}));
+    QCOMPARE(rig.model->queueCount(), 10);
+    QCOMPARE(rig.model->stats(), std::optional(FfiStats{12, 12, 12}));
+    QCOMPARE(accountOf(rig.d().published.rows, rig.d().published.hidden, 2), bea.key());
+
+    // Only bea shown: anna's events reload nothing.
+    rig.model->setDisplay(bea.key());
+    rig.env.settle();
+    const int annaCalls = rig.client(anna)->callCount("sessionList");
+    SessionModelProbe::backgroundReload(*rig.model, anna.key());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), annaCalls);
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+
+    rig.model->setDisplay(std::nullopt);
+    rig.env.settle();
+    rig.client(anna)->fail("sessionList", networkDown());
+    SessionModelProbe::backgroundReload(*rig.model, anna.key());
+    rig.env.settle();
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+    QCOMPARE(rig.model->queueCount(), 4);
+    rig.client(bea)->answer("sessionList", FfiSessionList{{session(2, "2024-05-04")}, 4});
+    SessionModelProbe::backgroundReload(*rig.model, bea.key());
+    rig.env.settle();
+    QCOMPARE(rig.rows(), QStringList{bea.key() + ":2"});
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), annaCalls + 2);
   }
 
   void allAccountsFailingEmptyTheListAndBackOff() {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "model/keys.h"
+#include "model/list_update.h"
 #include "model/session_merge.h"
 #include "session_samples.h"
 
@@ -20,7 +21,7 @@ const QString kB = QStringLiteral("https://b.example");
 
 AccountSessions answer(const QString& key, const QString& base, QList<FfiSession> sessions,
                        int64_t queue = 0) {
-  return AccountSessions{key, base, FfiSessionList{std::move(sessions), queue}};
+  return AccountSessions::of(key, base, FfiSessionList{std::move(sessions), queue});
 }
 
 // "key:id" per row, in list order.
@@ -36,6 +37,7 @@ constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<AccountSessions>)
+Q_DECLARE_METATYPE(QList<FfiSession>)
 
 class SessionsMergeTest : public QObject {
   Q_OBJECT
@@ -82,15 +84,67 @@ class SessionsMergeTest : public QObject {
     const MergedSessions merged = mergeSessionLists(answers);
     QCOMPARE(order(merged.rows), rows);
     QCOMPARE(merged.queueCount, queue);
-    // Every answer's sessions are in the map under their own account, duplicates included.
-    qsizetype entries = 0;
+    // Every answer's session is found under an account that received it: of several, the first
+    // in key order.
     for (const auto& a : answers) {
-      entries += a.list.sessions.size();
-      for (const auto& s : a.list.sessions) {
-        QCOMPARE(merged.sessionAccount.value(sessionKey(a.accountKey, s.id)), a.accountKey);
+      for (const auto& row : a.rows + a.repeated) {
+        const auto found = accountOf(merged.rows, merged.hidden, row.session.id);
+        QVERIFY(found);
+        QVERIFY(sessionKey(*found, row.session.id) <= sessionKey(a.accountKey, row.session.id));
       }
     }
-    QCOMPARE(merged.sessionAccount.size(), entries);
+  }
+
+  // An account's new answer put into the published list in place gives the rows a merge of the
+  // new answers gives, where the comparison finds the order kept.
+  void placingInPlaceMatchesAFreshMerge_data() {
+    QTest::addColumn<QList<FfiSession>>("next");
+    QTest::addColumn<bool>("orderKept");
+    const QList<FfiSession> before = {session(1, "2024-05-01 12:00"),
+                                      session(2, "2024-05-01 11:00"),
+                                      session(3, "2024-05-01 10:00"), session(4)};
+    QList<FfiSession> news = before;
+    news[2].lastMessageAt = QStringLiteral("2024-05-01 13:00");
+    QTest::newRow("a session's new message moves it up") << news << true;
+    news = before;
+    news.insert(1, session(9, "2024-05-01 11:00"));
+    QTest::newRow("a new session, at a time another has") << news << true;
+    news = before;
+    news.removeAt(1);
+    QTest::newRow("a session gone") << news << true;
+    news = before;
+    news[0].displayName = QStringLiteral("Neu");
+    news.append(session(10, "2024-05-01 11:00"));
+    news.removeAt(3);
+    QTest::newRow("renamed, added and gone at once") << news << true;
+    QTest::newRow("nothing changed") << before << true;
+    news = before;
+    std::swap(news[0], news[1]);
+    QTest::newRow("two unchanged sessions swapped") << news << false;
+  }
+  void placingInPlaceMatchesAFreshMerge() {
+    QFETCH(QList<FfiSession>, next);
+    QFETCH(bool, orderKept);
+    const QString a1 = kA + "#1", b1 = kB + "#1";
+    const QStringList scope{a1, b1};
+    const AccountSessions other =
+        answer(b1, kB, {session(2, "2024-05-01 11:00"), session(5, "2024-05-01 10:30")});
+    const AccountSessions first =
+        answer(a1, kA,
+               {session(1, "2024-05-01 12:00"), session(2, "2024-05-01 11:00"),
+                session(3, "2024-05-01 10:00"), session(4)});
+    RecordListModel<SessionRow> model(
+        [](const SessionRow& row) { return RowId(row.accountKey, row.session.id); });
+    model.setItems(mergeSessionLists({first, other}).rows);
+
+    AccountSessions now = answer(a1, kA, next);
+    const AnswerChanges changes = compareAnswers(answerRows(model.items(), {}, a1), now.rows);
+    QCOMPARE(changes.orderKept, orderKept);
+    if (!orderKept) return;
+    placeAnswer(model, scope, now.rows, changes);
+    const QList<SessionRow> merged = mergeSessionLists({now, other}).rows;
+    QCOMPARE(order(model.items()), order(merged));
+    QCOMPARE(model.items(), merged);
   }
 
   void theRecordsStayAsAnswered() {
@@ -98,7 +152,10 @@ class SessionsMergeTest : public QObject {
     full.lastMessage = QStringLiteral("<b>hi</b>");
     full.unreadCount = 3;
     const auto merged = mergeSessionLists({answer(kA + "#1", kA, {full})});
-    QCOMPARE(merged.rows.at(0).session, full);
+    QCOMPARE(merged.rows.at(0).session.record(), ListedSession::of(FfiSession(full)).record());
+    QCOMPARE(merged.rows.at(0).session.displayName, full.displayName);
+    QCOMPARE(merged.rows.at(0).session.lastMessage, full.lastMessage);
+    QCOMPARE(merged.rows.at(0).session.unreadCount, full.unreadCount);
   }
 
   void saturatingAdd_data() {
@@ -135,30 +192,24 @@ class SessionsMergeTest : public QObject {
     QCOMPARE(raisedBackoff(1.0), 2.0);
   }
 
-  // Equal texts of one answer end up as one shared copy; every record stays as it was.
+  // Equal texts of one answer end up as one shared copy; every row keeps its texts.
   void repeatedTextsAreShared() {
     const auto own = [](const char* text) { return QString::fromLatin1(text); };
     FfiSessionList list;
     for (int64_t id = 1; id <= 3; ++id) {
       FfiSession s = session(id, "2024-05-01 10:00:00");
       s.status = own("active");
-      s.assignedAgentName = own("Anna");
-      s.customerName = own("Kundin");
-      s.displayName = own("Kundin");
       list.sessions.append(s);
     }
     list.sessions[2].status = own("closed");
-    list.sessions[2].assignedAgentName.reset();
-    const FfiSessionList before = list;
 
-    shareRepeatedTexts(list);
-    QCOMPARE(list, before);
-    const auto& s = list.sessions;
-    QVERIFY(s[1].status.isSharedWith(s[0].status));
-    QVERIFY(!s[2].status.isSharedWith(s[0].status));
-    QVERIFY(s[1].assignedAgentName->isSharedWith(*s[0].assignedAgentName));
-    QVERIFY(s[1].lastMessageAt->isSharedWith(*s[0].lastMessageAt));
-    QVERIFY(s[0].displayName.isSharedWith(*s[0].customerName));
+    const AccountSessions answer = AccountSessions::of(kA + "#1", kA, std::move(list));
+    const auto& s = answer.rows;
+    QCOMPARE(s.size(), 3);
+    QCOMPARE(s[2].session.status, QStringLiteral("closed"));
+    QVERIFY(s[1].session.status.isSharedWith(s[0].session.status));
+    QVERIFY(!s[2].session.status.isSharedWith(s[0].session.status));
+    QVERIFY(s[1].session.lastMessageAt->isSharedWith(*s[0].session.lastMessageAt));
   }
 };
 

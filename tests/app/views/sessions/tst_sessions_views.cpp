@@ -109,14 +109,14 @@ class SessionsViewsTest : public QObject {
 
   void lastMessageLine() {
     FfiSession s = session(1);
-    QCOMPARE(secondLine(s), "—");
+    QCOMPARE(secondLine(s.lastMessage), "—");
     s.lastMessage = "";
-    QCOMPARE(secondLine(s), "");
+    QCOMPARE(secondLine(s.lastMessage), "");
     s.lastMessage = "a\nb\r\nc";
-    QCOMPARE(secondLine(s), "a b  c");
+    QCOMPARE(secondLine(s.lastMessage), "a b  c");
     // A bounded beginning of a long message, never the whole of it.
     s.lastMessage = QString(3000000, u'x');
-    QCOMPARE(secondLine(s), QString(kPreviewLength, u'x') + "…");
+    QCOMPARE(secondLine(s.lastMessage), QString(kPreviewLength, u'x') + "…");
   }
 
   void counters_data() {
