@@ -294,9 +294,12 @@ class SessionsTest : public QObject {
     QVERIFY(rig.rows().isEmpty());
     QCOMPARE(rig.model->queueCount(), 0);
     QCOMPARE(rig.env.logLines.size(), 8);
-    QCOMPARE(rig.env.logLines.at(0),
-             "[VRN] Sitzungsliste Alpha fehlgeschlagen: Keine Verbindung zum Server");
-    QCOMPARE(rig.env.logLines.at(1), "[VRN] Sitzungsliste Beta fehlgeschlagen: 100% kaputt %s");
+    // The accounts are asked at once: their answers come in either order.
+    QStringList firstRound = rig.env.logLines.mid(0, 2);
+    firstRound.sort();
+    QCOMPARE(firstRound,
+             (QStringList{"[VRN] Sitzungsliste Alpha fehlgeschlagen: Keine Verbindung zum Server",
+                          "[VRN] Sitzungsliste Beta fehlgeschlagen: 100% kaputt %s"}));
     QCOMPARE(rig.d().pollBackoff.value(anna.key()), 12.0);
     QCOMPARE(rig.d().pollBackoff.value(bea.key()), 12.0);
     QVERIFY(!rig.model->errorMessage());
