@@ -10,6 +10,8 @@ import time
 import unittest
 import urllib.request
 
+from processes import alive
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 START_DEMO = os.path.join(ROOT, "scripts", "start-demo")
 
@@ -28,14 +30,6 @@ def wait_for(predicate, seconds=30):
             return True
         time.sleep(0.05)
     return False
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            return "\nState:\tZ" not in f.read()
-    except FileNotFoundError:
-        return False
 
 
 class StartDemoTest(unittest.TestCase):

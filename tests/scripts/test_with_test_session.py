@@ -7,6 +7,8 @@ import tempfile
 import time
 import unittest
 
+from processes import alive
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SESSION = os.path.join(ROOT, "scripts", "with-test-session")
 
@@ -14,14 +16,6 @@ SESSION = os.path.join(ROOT, "scripts", "with-test-session")
 SHOW_KEYRING = ("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus "
                 "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
                 "string:org.freedesktop.secrets | awk '{ print $2 }'; ")
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            return "\nState:\tZ" not in f.read()
-    except FileNotFoundError:
-        return False
 
 
 class WithTestSessionTest(unittest.TestCase):

@@ -11,6 +11,7 @@
 
 #include "kb_fixture.h"
 #include "row_look.h"
+#include "view_test_support.h"
 #include "views/kb/article_list_view.h"
 #include "views/kb/html_view.h"
 #include "views/kb/kb_view.h"
@@ -367,14 +368,8 @@ class KbViewsTest : public QObject {
       KbRig rig;
       const QPalette light = QApplication::palette();
       if (dark) {
-        QPalette palette = light;
-        palette.setColor(QPalette::Window, QColor(40, 40, 42));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(30, 30, 32));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(58, 58, 60));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-        QApplication::setPalette(palette);  // windows take the application's palette
+        QApplication::setPalette(
+            varnel::testing::darkPalette());  // windows take the application's palette
       }
       rig.window->show();
       FfiKbArticle a = article(11, "Passwort zurücksetzen", {"konto"},

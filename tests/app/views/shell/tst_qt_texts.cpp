@@ -14,6 +14,7 @@
 
 #include "conversation_fixture.h"
 #include "program/qt_texts.h"
+#include "view_test_support.h"
 #include "views/shell/main_window.h"
 
 using namespace varnel::testing;
@@ -120,14 +121,7 @@ class QtTextsTest : public QObject {
     QFETCH(bool, dark);
     const QPalette light = QApplication::palette();
     if (dark) {
-      QPalette palette = light;
-      palette.setColor(QPalette::Window, QColor(40, 40, 42));
-      palette.setColor(QPalette::WindowText, Qt::white);
-      palette.setColor(QPalette::Base, QColor(30, 30, 32));
-      palette.setColor(QPalette::Text, Qt::white);
-      palette.setColor(QPalette::Button, QColor(58, 58, 60));
-      palette.setColor(QPalette::ButtonText, Qt::white);
-      QApplication::setPalette(palette);
+      QApplication::setPalette(varnel::testing::darkPalette());
     }
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("Rechnung.pdf")));
