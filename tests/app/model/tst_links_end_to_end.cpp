@@ -50,6 +50,17 @@ class LinksEndToEndTest : public QObject {
     return modelEnv;
   }
 
+  // Starts the model's links: the polled account polling, the live one subscribed.
+  bool startLinks(ModelTestEnvironment& env, SessionModel& model) {
+    SessionModelProbe::persistAccounts(model);
+    model.startLinks();
+    return env.waitFor([&] { return model.linkStates().value(polledKey_) == LinkState::polling; },
+                       20000) &&
+           env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; },
+                       20000) &&
+           live_->wait_for_subscribers(1);
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     // Reconnects within a second; a stalled opening given up after three.
@@ -65,13 +76,7 @@ class LinksEndToEndTest : public QObject {
   void liveMessagesAndPolledNotificationsArrive() {
     ModelTestEnvironment env;
     SessionModel model(prepare(env));
-    SessionModelProbe::persistAccounts(model);
-    model.startLinks();
-    QVERIFY(env.waitFor([&] { return model.linkStates().value(polledKey_) == LinkState::polling; },
-                        20000));
-    QVERIFY(
-        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; }, 20000));
-    QVERIFY(live_->wait_for_subscribers(1));
+    QVERIFY(startLinks(env, model));
 
     // The live account's conversation is open: a customer message reaches it over the socket.
     varnel::app::bindings::FfiSession session{};
@@ -119,13 +124,7 @@ class LinksEndToEndTest : public QObject {
     ModelTestEnvironment env;
     env.appActive = false;
     SessionModel model(prepare(env));
-    SessionModelProbe::persistAccounts(model);
-    model.startLinks();
-    QVERIFY(env.waitFor([&] { return model.linkStates().value(polledKey_) == LinkState::polling; },
-                        20000));
-    QVERIFY(
-        env.waitFor([&] { return model.linkStates().value(liveKey_) == LinkState::up; }, 20000));
-    QVERIFY(live_->wait_for_subscribers(1));
+    QVERIFY(startLinks(env, model));
     const auto& d = SessionModelProbe::d(model);
     QVERIFY(env.waitFor([&] { return model.assignInScope(); }, 20000));
     const auto lists = [](const FakeServer& server) {
