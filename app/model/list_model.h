@@ -161,7 +161,7 @@ class RecordListModel final : public QAbstractListModel {
 
   // Single edits, each announced: for an owner that works out its changes itself (the id rules
   // of setItems are its own to keep).
-  void removeRows(qsizetype first, qsizetype last) {
+  void removeRange(qsizetype first, qsizetype last) {
     beginRemoveRows({}, int(first), int(last));
     rows_.remove(first, last - first + 1);
     endRemoveRows();

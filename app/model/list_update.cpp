@@ -134,7 +134,7 @@ QList<ChangedRow> placeAnswer(RecordListModel<SessionRow>& model, const QStringL
            isGone(model.items().at(first - 1).order)) {
       --first;
     }
-    model.removeRows(first, row);
+    model.removeRange(first, row);
     row = first;
   }
 
