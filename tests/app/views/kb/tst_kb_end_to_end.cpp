@@ -47,6 +47,14 @@ ArticleDialog* openArticle(SignedInServer& rig, ArticlePresenter* presenter, int
   return presenter->dialog();
 }
 
+// Article `id` opened over `window`, shown with a presenter of its own.
+ArticleDialog* showArticle(SignedInServer& rig, QWidget& window, int64_t id) {
+  window.resize(900, 600);
+  auto* presenter = new ArticlePresenter(rig.model, &window);
+  window.show();
+  return openArticle(rig, presenter, id);
+}
+
 QStringList titles(const SessionModel& model) {
   QStringList out;
   for (const auto& row : model.kbArticles()) out.append(row.article.title);
@@ -152,10 +160,7 @@ class KbEndToEndTest : public QObject {
 
     varnel::testing::FifoWatch watch(fifo);
     QWidget window;
-    window.resize(900, 600);
-    auto* presenter = new ArticlePresenter(rig.model, &window);
-    window.show();
-    ArticleDialog* dialog = openArticle(rig, presenter, 12);
+    ArticleDialog* dialog = showArticle(rig, window, 12);
     QVERIFY(dialog);
     QVERIFY(rig.env.waitFor(
         [&] { return dialog->body()->toPlainText().contains(QStringLiteral("Weiter")); }, 20000));
@@ -205,10 +210,7 @@ class KbEndToEndTest : public QObject {
     rig.server.clear_requests();
 
     QWidget window;
-    window.resize(900, 600);
-    auto* presenter = new ArticlePresenter(rig.model, &window);
-    window.show();
-    ArticleDialog* dialog = openArticle(rig, presenter, 12);
+    ArticleDialog* dialog = showArticle(rig, window, 12);
     QVERIFY(dialog);
     HTMLView* body = dialog->body();
     QVERIFY(rig.env.waitFor([&] { return body->toPlainText().contains("Weiter"); }, 20000));
