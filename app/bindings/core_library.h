@@ -55,9 +55,6 @@ class CoreLibrary {
   // up its entries; the load check runs on first use. A file that cannot be loaded ends the
   // process with a line naming the reason. The library and the object stay. Any thread.
   static CoreLibrary* open(const char* file);
-  // Loads that core and runs its load check on a thread of its own, so that the program's start
-  // goes on meanwhile and its first core call finds the core ready. Any thread.
-  static void loadInBackground();
 
   const CoreEntries& entries() const { return entries_; }
   const OperationEntries& ops() const { return entries_.ops; }

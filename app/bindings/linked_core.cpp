@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -163,16 +162,6 @@ const std::vector<ChecksumCheck>& linkedChecksumOrder() {
     return std::vector<ChecksumCheck>(linked.begin(), linked.end());
   }();
   return checks;
-}
-
-void CoreLibrary::loadInBackground() {
-  std::thread([] {
-    try {
-      CoreLibrary::linked().initializationResult();
-    } catch (...) {
-      // The first call on another thread tries again and reports it.
-    }
-  }).detach();
 }
 
 }  // namespace varnel::app::bindings

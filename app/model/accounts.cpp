@@ -82,6 +82,11 @@ void SessionModel::refreshTokenKeys() {
   d->set(d->tokenKeys, keys, &SessionModel::tokenKeysChanged);
 }
 
+bool SessionModel::anyAccountStored() const {
+  return d->env.settings->contains(kAccountsKey) ||
+         !d->env.settings->value(kLegacyBaseUrlKey).toString().isEmpty();
+}
+
 void SessionModel::migrateSingleAccountIfNeeded() {
   QSettings& settings = *d->env.settings;
   const QString legacy = settings.value(kLegacyBaseUrlKey).toString();

@@ -1,5 +1,6 @@
 #include "model/core_services.h"
 
+#include "bindings/core_library.h"
 #include "bindings/functions.h"
 
 namespace varnel::app::model {
@@ -21,6 +22,10 @@ std::shared_ptr<bindings::FfiAccountsProtocol> BoundCoreServices::accountsFromJs
 std::shared_ptr<bindings::FfiWebSocketProtocol> BoundCoreServices::makeWebSocket(
     const QString& relayUrl, const QString& token) {
   return std::make_shared<bindings::FfiWebSocket>(relayUrl, token);
+}
+
+void BoundCoreServices::load() {
+  bindings::CoreLibrary::linked().requireLoaded();
 }
 
 bindings::FfiLoginTexts BoundCoreServices::loginTexts(const QString& lang) {

@@ -32,6 +32,8 @@ class CoreServices {
   virtual std::shared_ptr<bindings::FfiWebSocketProtocol> makeWebSocket(const QString& relayUrl,
                                                                         const QString& token) = 0;
 
+  // Loads the core and checks it: blocking on first use, nothing afterwards. Call pool only.
+  virtual void load() = 0;
   virtual bindings::FfiLoginTexts loginTexts(const QString& lang) = 0;
   virtual std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) = 0;
   virtual QString normalizeBaseUrl(const QString& url) = 0;
@@ -57,6 +59,7 @@ class BoundCoreServices final : public CoreServices {
   std::shared_ptr<bindings::FfiAccountsProtocol> accountsFromJson(const QString& json) override;
   std::shared_ptr<bindings::FfiWebSocketProtocol> makeWebSocket(const QString& relayUrl,
                                                                 const QString& token) override;
+  void load() override;
   bindings::FfiLoginTexts loginTexts(const QString& lang) override;
   std::optional<bindings::FfiQrMatrix> loginQr(const QString& text) override;
   QString normalizeBaseUrl(const QString& url) override;

@@ -39,7 +39,6 @@ SessionModel::SessionModel(ModelEnvironment env, QObject* parent)
     : QObject(parent), d(std::make_unique<SessionModelPrivate>(this, std::move(env))) {
   VARNEL_ASSERT_MAIN_THREAD();
   d->launchedAt = d->env.clock->now();
-  d->anmeldeTexte = d->env.core->loginTexts(QStringLiteral("de"));
   if (platform::NetworkMonitor* network = d->env.network) {
     // The monitor reports on the main thread; the connection ends with the model.
     connect(network, &platform::NetworkMonitor::changed, this, [this](bool online) {
@@ -97,6 +96,9 @@ void SessionModel::showError(const QString& message, ErrorOffer offer) {
 void SessionModel::bootstrap() {
   VARNEL_ASSERT_MAIN_THREAD();
   if (d->shutDown) return;
+  // A profile without accounts starts on the sign-in form as it is: its store is made when the
+  // first account is added, so the start neither waits for the core nor writes anything.
+  if (!anyAccountStored()) return;
   migrateSingleAccountIfNeeded();
   persistAccounts();
 
@@ -131,6 +133,13 @@ void SessionModel::bootstrap() {
   const QString key = taken->key;
   const QString baseUrl = taken->baseUrl;
   d->post([this, client, baseUrl, token, key] { afterAuth(client, baseUrl, token, key); });
+}
+
+void SessionModel::loadCore(std::function<void()> loaded) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (d->shutDown) return;
+  d->bg([core = d->env.core] { core->load(); },
+        [loaded = std::move(loaded)](Outcome<Done>) { loaded(); });
 }
 
 // Each step continues on the main thread after the previous one finished.

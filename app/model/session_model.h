@@ -92,7 +92,7 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
     std::function<void()> run;
   };
 
-  // Reads the sign-in texts, starts the reachability monitor and attaches to the push adapter.
+  // Starts the reachability monitor and attaches to the push adapter; makes no core call.
   explicit SessionModel(ModelEnvironment env, QObject* parent = nullptr);
   // Stops every socket and the poll loop; drops the continuations of running calls (their core
   // calls finish on the pool unobserved). Waits for no call.
@@ -100,8 +100,11 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
 
   // ---- Lifecycle (lifecycle.cpp) ----
   // Restores the stored account with a token, or shows the onboarding form. Each root view
-  // appearance calls it again.
+  // appearance calls it again. A profile without accounts needs no core for it.
   void bootstrap();
+  // Loads the core on the call pool; `loaded` runs on the main thread once it has (not after
+  // shutdown). Main thread.
+  void loadCore(std::function<void()> loaded);
   // For aboutToQuit: what the destructor does, while the object still exists. Idempotent; the
   // model starts no further call afterwards.
   void shutdown();
@@ -412,6 +415,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void persistAccounts();
   void refreshTokenKeys();
   void migrateSingleAccountIfNeeded();
+  // Whether the settings hold an account list or the single account of an older version.
+  bool anyAccountStored() const;
   QList<bindings::FfiAccount> scopedAccounts();
   ClientPtr client() const;
   QString accountKeyFor(const bindings::FfiSession& session) const;

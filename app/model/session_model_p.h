@@ -51,7 +51,8 @@ class SessionModelPrivate {
   // Constants.
   const QString platform = QStringLiteral("mac");
   Millis launchedAt{0};
-  bindings::FfiLoginTexts anmeldeTexte;
+  // Asked of the core when a view first needs them: the start makes no core call.
+  std::optional<bindings::FfiLoginTexts> anmeldeTexte;
 
   // Published state (initial values as the views expect them). The lists share their rows with
   // their list models: read them through std::as_const (or constFirst, constLast), since a

@@ -1,4 +1,5 @@
 // The session model's state: construction of the private part, getters, derived values.
+#include "common/main_thread.h"
 #include "model/account_rules.h"
 #include "model/keys.h"
 #include "model/session_model_p.h"
@@ -206,7 +207,9 @@ const std::optional<bool>& SessionModel::deviceNotificationsAllowed() const {
   return d->deviceNotificationsAllowed;
 }
 const bindings::FfiLoginTexts& SessionModel::anmeldeTexte() const {
-  return d->anmeldeTexte;
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (!d->anmeldeTexte) d->anmeldeTexte = d->env.core->loginTexts(QStringLiteral("de"));
+  return *d->anmeldeTexte;
 }
 QList<QString> SessionModel::clientKeys() const {
   return d->clients.keys();

@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "common/main_thread.h"
 
@@ -13,6 +15,7 @@ struct PrefetchedKeychain::State {
   std::mutex mutex;
   std::condition_variable changed;
   bool started = false;
+  bool firstStageDone = false;
   bool done = false;
   bool ended = false;
   // The answers read ahead, by item name; an absent item reads as none.
@@ -62,6 +65,26 @@ void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
     state_->started = true;
   }
   worker_ = std::thread([state = state_, store = store_, stages = std::move(stages)] {
+    // Tells the object (under the lock) that a stage, or the worker, is done.
+    const auto tell = [&state](void (PrefetchedKeychain::*signal)()) {
+      state->changed.notify_all();
+      if (PrefetchedKeychain* owner = state->owner) {
+        // Posted under the lock: the destructor clears `owner` under it before the object goes,
+        // and a posted call to an object that is gone is dropped with it.
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, signal] {
+              Q_EMIT(owner->*signal)
+              ();
+            },
+            Qt::QueuedConnection);
+      }
+    };
+    const auto firstStageEnded = [&] {
+      const std::lock_guard lock(state->mutex);
+      if (std::exchange(state->firstStageDone, true)) return;
+      tell(&PrefetchedKeychain::firstStageDone);
+    };
     QSet<QString> read;
     for (const Names& names : stages) {
       QStringList toRead;
@@ -69,6 +92,7 @@ void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
         toRead = names();
       } catch (...) {
         // This stage's items are asked for when they are needed.
+        firstStageEnded();
         continue;
       }
       toRead.removeDuplicates();
@@ -93,16 +117,12 @@ void PrefetchedKeychain::prefetch(std::vector<Names> stages) {
         }
         state->changed.notify_all();
       }
+      firstStageEnded();
     }
+    firstStageEnded();
     const std::lock_guard lock(state->mutex);
     state->done = true;
-    state->changed.notify_all();
-    if (PrefetchedKeychain* owner = state->owner) {
-      // Posted under the lock: the destructor clears `owner` under it before the object goes,
-      // and a posted call to an object that is gone is dropped with it.
-      QMetaObject::invokeMethod(
-          owner, [owner] { Q_EMIT owner->prefetched(); }, Qt::QueuedConnection);
-    }
+    tell(&PrefetchedKeychain::prefetched);
   });
 }
 
@@ -110,6 +130,18 @@ bool PrefetchedKeychain::waitPrefetched(std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mutex);
   return state_->changed.wait_for(lock, timeout,
                                   [this] { return !state_->started || state_->done; });
+}
+
+bool PrefetchedKeychain::waitFirstStage(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(state_->mutex);
+  return state_->changed.wait_for(lock, timeout,
+                                  [this] { return !state_->started || state_->firstStageDone; });
+}
+
+bool PrefetchedKeychain::anyHeld() const {
+  const std::lock_guard lock(state_->mutex);
+  return std::any_of(state_->answers.cbegin(), state_->answers.cend(),
+                     [](const std::optional<QString>& answer) { return answer.has_value(); });
 }
 
 void PrefetchedKeychain::endPrefetch() {

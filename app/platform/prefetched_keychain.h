@@ -43,6 +43,10 @@ class PrefetchedKeychain final : public QObject, public Keychain {
   void prefetch(std::vector<Names> stages);
   // Waits up to `timeout` for the worker; whether it is done (true when none was started).
   bool waitPrefetched(std::chrono::milliseconds timeout);
+  // The same for the first stage alone: the items the start decides on.
+  bool waitFirstStage(std::chrono::milliseconds timeout);
+  // Whether an item read ahead so far holds a value.
+  bool anyHeld() const;
   // From now on every read asks the store; the answers read ahead are dropped.
   void endPrefetch();
 
@@ -53,6 +57,9 @@ class PrefetchedKeychain final : public QObject, public Keychain {
  Q_SIGNALS:
   // The worker is done; emitted on the main thread, once.
   void prefetched();
+  // The first stage is done (also when it failed); emitted on the main thread, once, before
+  // prefetched.
+  void firstStageDone();
 
  private:
   struct State;

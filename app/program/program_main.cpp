@@ -14,7 +14,6 @@
 #include <future>
 #include <thread>
 
-#include "bindings/core_library.h"
 #include "platform/login_item.h"
 #include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
@@ -55,18 +54,21 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   // nothing.
   mallopt(M_ARENA_MAX, 2);
 #endif
-  // While the application and its first window are set up, two threads of their own read the
-  // stored accounts' tokens from the credential store (the active account's first: its name
-  // needs no core) and load the core library. The core starts loading once the window system's
-  // plugin is in: the dynamic loader loads one library at a time, so the two would only wait for
-  // each other.
+  // While the application and its first window are set up, a thread of its own reads the active
+  // account's token from the credential store (its name needs no core); the other accounts'
+  // tokens once the first window has painted. Nothing loads the core before then: the dynamic
+  // loader loads one library at a time, and the window's own libraries and plugins would wait
+  // for the core's.
+  std::promise<void> painted;
   platform::PrefetchedKeychain credentials(std::make_shared<platform::SecretServiceKeychain>());
   const QString settingsFile = settingsPath();
   credentials.prefetch({[settingsFile] { return activeTokenName(settingsFile); },
-                        [settingsFile] { return tokenNamesToPrefetch(settingsFile); }});
+                        [settingsFile, firstPaint = painted.get_future().share()] {
+                          firstPaint.get();  // throws when the program ends before it
+                          return tokenNamesToPrefetch(settingsFile);
+                        }});
   QApplication app(argc, argv);
   useGermanQtTexts(app, [](const QString& line) { platform::writeSystemLog(line); });
-  bindings::CoreLibrary::loadInBackground();
   // The font database (every installed font, read through fontconfig) is read on a thread of its
   // own meanwhile: the first text the window lays out would otherwise wait for it. Joined before
   // the application goes.
@@ -94,10 +96,9 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   // The reachability monitor loads its backend (a plugin and GIO's modules) once the first
   // window has painted; the model counts as online until its first report, as before.
   environment.network().hold();
-  const AfterFirstPaint afterFirstPaint([&environment] { environment.network().release(); },
-                                        kFirstPaintBound);
   views::ShellOptions options;
   options.credentials = &credentials;
+  options.coreAfterFirstPaint = true;
   options.program = QCoreApplication::applicationFilePath();
   options.launchedAtLogin = QCoreApplication::arguments().contains(
       QLatin1String(platform::LoginItem::kAutostartArgument));
@@ -108,6 +109,13 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &views::Shell::raise);
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit);
+  const AfterFirstPaint afterFirstPaint(
+      [&] {
+        shell.firstWindowPainted();
+        painted.set_value();
+        environment.network().release();
+      },
+      kFirstPaintBound);
   if (beforeStart) beforeStart(shell);
   shell.start();
   const int code = QApplication::exec();

@@ -60,14 +60,40 @@ void Shell::start() {
   started_ = true;
   minimized_ = loginItem_.shouldStartMinimized();
   platform::PrefetchedKeychain* credentials = options_.credentials;
-  if (credentials == nullptr || credentials->waitPrefetched(kCredentialsGrace)) {
-    bootstrap();
+  if (credentials == nullptr || credentials->waitFirstStage(kCredentialsGrace)) {
+    proceed();
     return;
   }
   // The store is slow (a locked keyring asks for its password): the splash shows meanwhile.
   if (!minimized_) splash_->show();
-  connect(credentials, &platform::PrefetchedKeychain::prefetched, this, &Shell::bootstrap,
+  connect(credentials, &platform::PrefetchedKeychain::firstStageDone, this, &Shell::proceed,
           Qt::SingleShotConnection);
+}
+
+void Shell::firstWindowPainted() {
+  if (std::exchange(painted_, true)) return;
+  loadCore();
+}
+
+void Shell::proceed() {
+  if (shutDown_) return;
+  const bool restoring = options_.credentials != nullptr && options_.credentials->anyHeld();
+  if (!options_.coreAfterFirstPaint || minimized_ || !restoring) {
+    bootstrap();
+    return;
+  }
+  // Loading the core holds the dynamic loader, which the splash's own first paint needs too: the
+  // splash paints first, and the model restores once the core is in.
+  splash_->show();
+  splash_->holdBack(window_.get());
+  bootstrapPending_ = true;
+  if (painted_) loadCore();
+}
+
+void Shell::loadCore() {
+  model_->loadCore([this] {
+    if (std::exchange(bootstrapPending_, false)) bootstrap();
+  });
 }
 
 // The phase is known before any window shows: no splash flashes up for a start without a

@@ -31,9 +31,14 @@ struct ShellOptions {
   QString program;
   // Started with "--autostart": the one start that may be minimised.
   bool launchedAtLogin = false;
-  // The model's credential store when it reads the stored tokens ahead: the start waits for it
-  // before the model's bootstrap, behind the splash when it is slow. Null: no waiting.
+  // The model's credential store when it reads the stored tokens ahead: the start waits for its
+  // first stage (the active account's token) before the model's bootstrap, behind the splash
+  // when it is slow. Null: no waiting.
   platform::PrefetchedKeychain* credentials = nullptr;
+  // The program's start: the core is loaded once the first window has painted (the program
+  // calls firstWindowPainted), and a restore shows its splash before that. Otherwise the core
+  // loads on first use.
+  bool coreAfterFirstPaint = false;
 };
 
 // Everything here runs on the main thread. The environment's objects must outlive the shell.
@@ -47,8 +52,12 @@ class Shell final : public QObject {
   // Runs the start steps once: the model's bootstrap, then the splash with the main window kept
   // back while an account is being restored, else the main window (minimised, without any
   // splash, on a minimised start). A credential store still reading ahead is waited for first;
-  // when it is slow, the splash covers the wait.
+  // when it is slow, the splash covers the wait. With coreAfterFirstPaint, a restore (the active
+  // account's token was read) shows the splash first and bootstraps once the core has loaded.
   void start();
+  // The first window has painted (or none will soon: a minimised start): the core loads now.
+  // Once.
+  void firstWindowPainted();
   // Brings the program to the front: the splash while it shows, else the main window
   // (un-minimised).
   void raise();
@@ -73,7 +82,9 @@ class Shell final : public QObject {
   void quitRequested();
 
  private:
+  void proceed();
   void bootstrap();
+  void loadCore();
   void phaseChanged();
   void applyTheme();
 
@@ -90,6 +101,9 @@ class Shell final : public QObject {
   bool started_ = false;
   bool minimized_ = false;
   bool shutDown_ = false;
+  bool painted_ = false;
+  // A restore waits behind its splash for the core.
+  bool bootstrapPending_ = false;
 };
 
 }  // namespace varnel::app::views

@@ -18,19 +18,15 @@ CodeFeld::CodeFeld(model::SessionModel& model, QWidget* parent)
       edit_(new QLineEdit(this)),
       hint_(new QLabel(this)),
       back_(new QPushButton(this)) {
-  const auto& texts = model_.anmeldeTexte();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
 
-  edit_->setPlaceholderText(texts.codeField);
-  edit_->setAccessibleName(texts.codeField);
   edit_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                              Qt::ImhNoAutoUppercase);
   layout->addWidget(edit_);
 
   hint_->setTextFormat(Qt::PlainText);
-  hint_->setText(texts.codeHint);
   hint_->setWordWrap(true);
   hint_->setAlignment(Qt::AlignHCenter);
   applyTextStyle(hint_, TextStyle::footnote);
@@ -39,8 +35,6 @@ CodeFeld::CodeFeld(model::SessionModel& model, QWidget* parent)
   hint_->setPalette(hintPalette);
   layout->addWidget(hint_);
 
-  back_->setText(escapeMnemonic(texts.usePhone));
-  back_->setAccessibleName(texts.usePhone);
   back_->setFlat(true);
   applyTextStyle(back_, TextStyle::callout);
   layout->addWidget(back_, 0, Qt::AlignHCenter);
@@ -66,8 +60,21 @@ void CodeFeld::clear() {
   edit_->clear();
 }
 
+// The texts come from the core, which loads after the first window has painted: they are set
+// when the field is first asked for.
+void CodeFeld::setTexts() {
+  const auto& texts = model_.anmeldeTexte();
+  edit_->setPlaceholderText(texts.codeField);
+  edit_->setAccessibleName(texts.codeField);
+  hint_->setText(texts.codeHint);
+  back_->setText(escapeMnemonic(texts.usePhone));
+  back_->setAccessibleName(texts.usePhone);
+  textsSet_ = true;
+}
+
 void CodeFeld::refresh() {
   const bool asked = model_.codeFeld();
+  if (asked && !textsSet_) setTexts();
   setVisible(asked);
   if (asked && !asked_) edit_->setFocus(Qt::OtherFocusReason);
   asked_ = asked;

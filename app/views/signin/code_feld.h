@@ -32,12 +32,14 @@ class CodeFeld final : public QWidget {
 
  private:
   void refresh();
+  void setTexts();
 
   model::SessionModel& model_;
   QLineEdit* edit_;
   QLabel* hint_;
   QPushButton* back_;
   bool asked_ = false;  // codeFeld at the last refresh
+  bool textsSet_ = false;
 };
 
 }  // namespace varnel::app::views

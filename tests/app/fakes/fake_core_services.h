@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,7 @@ class FakeCoreServices final : public app::model::CoreServices {
       const QString& json) override;
   std::shared_ptr<app::bindings::FfiWebSocketProtocol> makeWebSocket(const QString& relayUrl,
                                                                      const QString& token) override;
+  void load() override { ++loads; }
   app::bindings::FfiLoginTexts loginTexts(const QString& lang) override;
   std::optional<app::bindings::FfiQrMatrix> loginQr(const QString& text) override;
   QString normalizeBaseUrl(const QString& url) override;
@@ -49,6 +51,8 @@ class FakeCoreServices final : public app::model::CoreServices {
   QList<std::shared_ptr<FakeWebSocket>> sockets;
   // Stored account texts the model read, in order.
   QStringList readStores;
+  // How often the model asked for the core to be loaded (call pool).
+  std::atomic<int> loads{0};
   // The approval poll interval; the core's own when unset.
   std::optional<uint64_t> pollIntervalMs;
   // The pairing answer (call pool); a Network failure when unset.

@@ -193,6 +193,42 @@ class PrefetchedKeychainTest : public QObject {
     QCOMPARE(second.get(kA), std::optional<QString>(QStringLiteral("tok-a")));
     QCOMPARE(failing->reads(), (QStringList{kB, kA}));
   }
+
+  // The first stage (what the start decides on) is told apart from the rest: it is done, and
+  // told, while a later stage still waits; whether it found a value is known then.
+  void theFirstStageIsDoneWhileALaterOneWaits_data() {
+    QTest::addColumn<bool>("token");
+    QTest::newRow("token") << true;
+    QTest::newRow("none") << false;
+  }
+  void theFirstStageIsDoneWhileALaterOneWaits() {
+    QFETCH(bool, token);
+    auto store = std::make_shared<GatedKeychain>();
+    if (token) store->put(kA, QStringLiteral("tok-a"));
+    store->put(kB, QStringLiteral("tok-b"));
+    PrefetchedKeychain keychain(store);
+    QSignalSpy firstStage(&keychain, &PrefetchedKeychain::firstStageDone);
+    QSignalSpy prefetched(&keychain, &PrefetchedKeychain::prefetched);
+    std::promise<void> later;
+    keychain.prefetch({[] { return QStringList{kA}; },
+                       [go = later.get_future().share()] {
+                         go.get();
+                         return QStringList{kB};
+                       }});
+    QVERIFY(keychain.waitFirstStage(5s));
+    QCOMPARE(keychain.anyHeld(), token);
+    QVERIFY(!keychain.waitPrefetched(0ms));
+    QTRY_COMPARE(firstStage.size(), 1);
+    QCOMPARE(prefetched.size(), 0);
+
+    later.set_value();
+    QVERIFY(keychain.waitPrefetched(5s));
+    QTRY_COMPARE(prefetched.size(), 1);
+    QCOMPARE(firstStage.size(), 1);
+    QVERIFY(keychain.anyHeld());
+    keychain.endPrefetch();
+    QVERIFY(!keychain.anyHeld());
+  }
 };
 
 QTEST_GUILESS_MAIN(PrefetchedKeychainTest)

@@ -663,6 +663,64 @@ class ShellTest : public QObject {
     shell.shutdown();
   }
 
+  // At the program's start nothing uses the core before the first window has painted: a restore
+  // (the active account's token was read) shows its splash and reads the store once the core
+  // has loaded; without a token the stored accounts are read at once and the form shows; a
+  // profile without accounts needs no core at all.
+  void theCoreWaitsForTheFirstPaint_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("token");
+    QTest::newRow("restoring") << true << true;
+    QTest::newRow("no token") << true << false;
+    QTest::newRow("no account") << false << false;
+  }
+  void theCoreWaitsForTheFirstPaint() {
+    QFETCH(bool, stored);
+    QFETCH(bool, token);
+    ModelTestEnvironment env;
+    if (stored) {
+      env.settings.setValue("support.accounts",
+                            storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
+    }
+    env.core.client(kA)->answer("me", profile(1, "anna"));
+    auto store = std::make_shared<GatedKeychain>();
+    if (token) store->put(tokenItemName(kKeyA), QStringLiteral("tok-a"));
+    varnel::app::platform::PrefetchedKeychain credentials(store);
+    credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
+    varnel::app::model::ModelEnvironment e = env.env();
+    e.keychain = &credentials;
+    ShellOptions options = optionsFor(env);
+    options.credentials = &credentials;
+    options.coreAfterFirstPaint = true;
+    Shell shell(e, options);
+    shell.start();
+    QCoreApplication::processEvents();
+    QCOMPARE(env.core.loads.load(), 0);
+    QCOMPARE(env.core.readStores.size(), stored && !token ? 1 : 0);
+    QCOMPARE(bool(shell.splash().panel()), token);
+    QCOMPARE(shell.mainWindow().isVisible(), !token);
+
+    shell.firstWindowPainted();
+    shell.firstWindowPainted();  // once
+    QTRY_COMPARE(env.core.loads.load(), 1);
+    if (token) {
+      QTRY_COMPARE(shell.model().phase(), SessionModel::Phase::loading);
+      QCOMPARE(env.core.readStores.size(), 1);
+      QVERIFY(!shell.mainWindow().isVisible());
+      env.settle();
+      env.clock.advance(5s);
+      env.settle();
+      QCOMPARE(shell.model().phase(), SessionModel::Phase::main);
+      QVERIFY(!shell.splash().panel());
+      QVERIFY(shell.mainWindow().isVisible());
+    } else {
+      env.settle();
+      QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);
+      QCOMPARE(env.core.readStores.size(), stored ? 1 : 0);
+    }
+    shell.shutdown();
+  }
+
   void screenshots() {
     {
       MainRig rig;
