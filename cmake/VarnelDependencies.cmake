@@ -23,6 +23,7 @@ if(VARNEL_BUILD_APP)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Network DBus Test)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 endif()
 
 # A GoogleTest executable registered with CTest, one CTest entry per test case (per program when

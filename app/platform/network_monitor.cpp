@@ -1,8 +1,8 @@
 #include "platform/network_monitor.h"
 
-#include <gio/gio.h>
-
 #include <utility>
+
+#include "platform/glib_libraries.h"
 
 namespace varnel::app::platform {
 
@@ -22,12 +22,15 @@ void NetworkMonitor::start() {
   source_ = Source::None;
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     QNetworkInformation* info = QNetworkInformation::instance();
-    if (info->backendName().compare(QLatin1String("glib"), Qt::CaseInsensitive) == 0) {
+    const GioLibrary* gio = gioLibrary();
+    if (info->backendName().compare(QLatin1String("glib"), Qt::CaseInsensitive) == 0 &&
+        gio != nullptr) {
       source_ = Source::Gio;
-      GNetworkMonitor* monitor = g_network_monitor_get_default();
-      gioMonitor_ = g_object_ref(monitor);
-      gioHandler_ = g_signal_connect(monitor, "network-changed",
-                                     G_CALLBACK(&NetworkMonitor::onGioNetworkChanged), this);
+      GNetworkMonitor* monitor = gio->monitorDefault();
+      gioMonitor_ = gio->ref(monitor);
+      gioHandler_ =
+          gio->connect(monitor, "network-changed", G_CALLBACK(&NetworkMonitor::onGioNetworkChanged),
+                       this, nullptr, GConnectFlags(0));
     } else {
       source_ = Source::Qt;
       qtConnection_ = connect(info, &QNetworkInformation::reachabilityChanged, this,
@@ -51,8 +54,9 @@ void NetworkMonitor::stop() {
   running_ = false;
   disconnect(qtConnection_);
   if (gioMonitor_ != nullptr) {
-    g_signal_handler_disconnect(gioMonitor_, gioHandler_);
-    g_object_unref(gioMonitor_);
+    const GioLibrary* gio = gioLibrary();
+    gio->disconnect(gioMonitor_, gioHandler_);
+    gio->unref(gioMonitor_);
     gioMonitor_ = nullptr;
     gioHandler_ = 0;
   }
@@ -93,7 +97,7 @@ bool NetworkMonitor::currentlyOnline() const {
       return isOnline(QNetworkInformation::instance()->reachability());
     case Source::Gio:
       return isOnline(reachabilityFromConnectivity(
-          g_network_monitor_get_connectivity(static_cast<GNetworkMonitor*>(gioMonitor_))));
+          gioLibrary()->connectivity(static_cast<GNetworkMonitor*>(gioMonitor_))));
   }
   return true;
 }

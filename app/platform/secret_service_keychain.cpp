@@ -1,11 +1,11 @@
 #include "platform/secret_service_keychain.h"
 
-#include <libsecret/secret.h>
-
 #include <QByteArray>
 #include <QStringDecoder>
 #include <memory>
 #include <utility>
+
+#include "platform/glib_libraries.h"
 
 namespace varnel::app::platform {
 namespace {
@@ -22,7 +22,7 @@ struct HashTableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
+  void operator()(SecretValue* value) const { secretLibrary()->valueUnref(value); }
 };
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
 
@@ -34,9 +34,9 @@ Attributes attributesFor(const QString& name) {
   return table;
 }
 
-void clearItems(GHashTable* attributes) {
+void clearItems(const SecretLibrary& secret, GHashTable* attributes) {
   GError* error = nullptr;
-  secret_password_clearv_sync(&kSchema, attributes, nullptr, &error);
+  secret.clear(&kSchema, attributes, nullptr, &error);
   g_clear_error(&error);
 }
 
@@ -53,33 +53,36 @@ SecretServiceKeychain::SecretServiceKeychain(QByteArray collection)
 bool SecretServiceKeychain::set(const QString& text, const QString& name) {
   // Stored over the old item (the Secret Service replaces an item with the same attributes),
   // never deleted first: a refused store leaves the old token in place.
+  const SecretLibrary* secret = secretLibrary();
+  if (secret == nullptr) return false;
   const Attributes attributes = attributesFor(name);
 
   QByteArray bytes = text.toUtf8();
   // secret_value_new copies the bytes into non-pageable memory.
   const std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
+      secret->valueNew(bytes.constData(), bytes.size(), "text/plain"));
   wipe(bytes);
   const QByteArray label =
       (QStringLiteral("%1 %2").arg(QLatin1String(kKeychainService), name)).toUtf8();
   GError* error = nullptr;
-  const gboolean stored =
-      secret_password_storev_binary_sync(&kSchema, attributes.get(), collection_.constData(),
-                                         label.constData(), value.get(), nullptr, &error);
+  const gboolean stored = secret->storeBinary(&kSchema, attributes.get(), collection_.constData(),
+                                              label.constData(), value.get(), nullptr, &error);
   g_clear_error(&error);
   return stored != FALSE;
 }
 
 std::optional<QString> SecretServiceKeychain::get(const QString& name) {
+  const SecretLibrary* secret = secretLibrary();
+  if (secret == nullptr) return std::nullopt;
   const Attributes attributes = attributesFor(name);
   GError* error = nullptr;
   const std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret_password_lookupv_binary_sync(&kSchema, attributes.get(), nullptr, &error));
+      secret->lookupBinary(&kSchema, attributes.get(), nullptr, &error));
   g_clear_error(&error);
   if (!value) return std::nullopt;
 
   gsize length = 0;
-  const gchar* data = secret_value_get(value.get(), &length);
+  const gchar* data = secret->valueGet(value.get(), &length);
   if (data == nullptr) return std::nullopt;
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(QByteArrayView(data, static_cast<qsizetype>(length)));
@@ -88,7 +91,7 @@ std::optional<QString> SecretServiceKeychain::get(const QString& name) {
 }
 
 void SecretServiceKeychain::remove(const QString& name) {
-  clearItems(attributesFor(name).get());
+  if (const SecretLibrary* secret = secretLibrary()) clearItems(*secret, attributesFor(name).get());
 }
 
 }  // namespace varnel::app::platform

@@ -1,0 +1,36 @@
+// The desktop libraries the program calls through GLib (libsecret for the credential store, GIO
+// for the network's state), opened on first use rather than with the program: they and what they
+// pull in (GObject, GModule, libffi, libmount, ...) would otherwise all load before main().
+#pragma once
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+namespace varnel::app::platform {
+
+// The libsecret entries the credential store uses.
+struct SecretLibrary {
+  decltype(&secret_password_storev_binary_sync) storeBinary;
+  decltype(&secret_password_lookupv_binary_sync) lookupBinary;
+  decltype(&secret_password_clearv_sync) clear;
+  decltype(&secret_value_new) valueNew;
+  decltype(&secret_value_get) valueGet;
+  decltype(&secret_value_unref) valueUnref;
+};
+
+// The GIO and GObject entries the network monitor uses.
+struct GioLibrary {
+  decltype(&g_network_monitor_get_default) monitorDefault;
+  decltype(&g_network_monitor_get_connectivity) connectivity;
+  decltype(&g_object_ref) ref;
+  decltype(&g_object_unref) unref;
+  decltype(&g_signal_connect_data) connect;
+  decltype(&g_signal_handler_disconnect) disconnect;
+};
+
+// The library's entries, or null when it cannot be opened or lacks one. The first call opens it
+// (concurrent first callers wait for it); it stays open. Any thread.
+const SecretLibrary* secretLibrary();
+const GioLibrary* gioLibrary();
+
+}  // namespace varnel::app::platform
