@@ -24,15 +24,16 @@ struct FfiConverter;
 // Lift and lower of every type that travels as a buffer holding its serialised form.
 template <typename T>
 struct BufferConverter {
-  // Reads the value where the bytes lie, requires the buffer consumed and then releases it.
-  // A failed read leaves the buffer unreleased.
+  // Reads the value where the bytes lie (with Reader::read), requires the buffer consumed and
+  // then releases it. A failed read leaves the buffer unreleased.
+  template <typename Reader = FfiConverter<T>>
   static T lift(CoreLibrary& library, ByteBuffer buffer) {
     if (buffer.data == nullptr ||
         buffer.len > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
       fatalError("the core handed over a buffer without data or with an impossible length");
     }
     ByteReader reader(buffer.data, static_cast<size_t>(buffer.len));
-    T value = FfiConverter<T>::read(reader);
+    T value = Reader::read(reader);
     if (reader.remaining() != 0) throw BindingError::incompleteData();
     bufferFree(library, buffer);
     return value;
@@ -134,13 +135,15 @@ struct FfiConverter<std::optional<T>> : BufferConverter<std::optional<T>> {
 
 template <typename T>
 struct FfiConverter<QList<T>> : BufferConverter<QList<T>> {
+  // Each element read with Element::read.
+  template <typename Element = FfiConverter<T>>
   static QList<T> read(ByteReader& reader) {
     const size_t count = reader.readCount();
     QList<T> items;
     // Every element takes at least one byte, so a count beyond what is left cannot be met;
     // reserving only what could fit keeps a bogus count from allocating.
     items.reserve(static_cast<qsizetype>(std::min(count, reader.remaining())));
-    for (size_t i = 0; i < count; ++i) items.append(FfiConverter<T>::read(reader));
+    for (size_t i = 0; i < count; ++i) items.append(Element::read(reader));
     return items;
   }
   static void write(const QList<T>& items, ByteWriter& writer) {

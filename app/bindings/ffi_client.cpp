@@ -8,6 +8,37 @@
 
 namespace varnel::app::bindings {
 
+namespace {
+
+// What a list row shows of a session.
+using SessionRowFields = FfiPartialConverter<FfiSession, &FfiSession::id, &FfiSession::displayName,
+                                             &FfiSession::status, &FfiSession::lastMessage,
+                                             &FfiSession::lastMessageAt, &FfiSession::unreadCount>;
+
+// A session list whose sessions are read as SessionRowFields.
+struct BriefSessionList {
+  static FfiSessionList read(ByteReader& reader) {
+    FfiSessionList list{};
+    std::apply([&](auto&... field) { (readField(reader, field), ...); }, list.fields());
+    return list;
+  }
+  static void readField(ByteReader& reader, QList<FfiSession>& sessions) {
+    sessions = FfiConverter<QList<FfiSession>>::read<SessionRowFields>(reader);
+  }
+  template <typename F>
+  static void readField(ByteReader& reader, F& field) {
+    field = FfiConverter<F>::read(reader);
+  }
+};
+
+}  // namespace
+
+FfiSessionList FfiClientProtocol::sessionListBrief(const QString& listType, int64_t departmentId) {
+  FfiSessionList list = sessionList(listType, departmentId);
+  for (FfiSession& session : list.sessions) SessionRowFields::keepOnly(session);
+  return list;
+}
+
 FfiClient::FfiClient(UnsafeFromRawPointer, VarnelFfiClient* pointer, CoreLibrary& library)
     : library_(&library), pointer_(pointer) {}
 
@@ -245,6 +276,12 @@ FfiMessage FfiClient::sendAgentMessage(int64_t sessionId, const QString& body,
 
 FfiSessionList FfiClient::sessionList(const QString& listType, int64_t departmentId) {
   return FfiConverter<FfiSessionList>::lift(
+      *library_,
+      call(library_->ops().fficlient_session_list, "session_list", listType, departmentId));
+}
+
+FfiSessionList FfiClient::sessionListBrief(const QString& listType, int64_t departmentId) {
+  return FfiConverter<FfiSessionList>::lift<BriefSessionList>(
       *library_,
       call(library_->ops().fficlient_session_list, "session_list", listType, departmentId));
 }

@@ -72,6 +72,9 @@ class FfiClientProtocol {
   virtual FfiMessage sendAgentMessage(int64_t sessionId, const QString& body,
                                       const QString& messageType) = 0;
   virtual FfiSessionList sessionList(const QString& listType, int64_t departmentId) = 0;
+  // sessionList with only what a list row shows of each session: id, displayName, status,
+  // lastMessage, lastMessageAt and unreadCount; the other fields are left empty (absent, 0).
+  virtual FfiSessionList sessionListBrief(const QString& listType, int64_t departmentId);
   virtual void setToken(const std::optional<QString>& token) = 0;
   virtual FfiStats statsAll() = 0;
   virtual QString statusGet() = 0;
@@ -147,6 +150,8 @@ class FfiClient : public FfiClientProtocol {
   FfiMessage sendAgentMessage(int64_t sessionId, const QString& body,
                               const QString& messageType) override;
   FfiSessionList sessionList(const QString& listType, int64_t departmentId) override;
+  // The other fields are passed over where the answer lies, never built.
+  FfiSessionList sessionListBrief(const QString& listType, int64_t departmentId) override;
   void setToken(const std::optional<QString>& token) override;
   FfiStats statsAll() override;
   QString statusGet() override;

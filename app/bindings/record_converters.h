@@ -1,10 +1,12 @@
-// Converters and hashing of the interface records, field by field in declaration order.
+// Converters, partial reads and hashing of the interface records, field by field in declaration
+// order.
 #pragma once
 
 #include <QHashFunctions>
 #include <concepts>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "bindings/converters.h"
 #include "bindings/records.h"
@@ -33,6 +35,102 @@ struct FfiConverter<R> : BufferConverter<R> {
           (FfiConverter<std::remove_cvref_t<decltype(field)>>::write(field, writer), ...);
         },
         value.fields());
+  }
+};
+
+// Passing over a value in the byte format without building it; texts are checked as a read
+// checks them, and a value that does not fit fails as its read would.
+template <typename T>
+struct FfiSkip;
+
+template <typename T>
+requires(std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> || std::is_same_v<T, uint32_t> ||
+         std::is_same_v<T, double>) struct FfiSkip<T> {
+  static void skip(ByteReader& reader) { reader.readView(sizeof(T)); }
+};
+
+template <>
+struct FfiSkip<bool> {
+  static void skip(ByteReader& reader) { reader.readView(1); }
+};
+
+template <>
+struct FfiSkip<QString> {
+  static void skip(ByteReader& reader) {
+    const size_t n = reader.readCount();
+    checkUtf8OrDie(reinterpret_cast<const uint8_t*>(reader.readView(n).data()), n);
+  }
+};
+
+template <>
+struct FfiSkip<QByteArray> {
+  static void skip(ByteReader& reader) { reader.readView(reader.readCount()); }
+};
+
+template <typename T>
+struct FfiSkip<std::optional<T>> {
+  static void skip(ByteReader& reader) {
+    switch (reader.readInt<int8_t>()) {
+      case 0:
+        return;
+      case 1:
+        return FfiSkip<T>::skip(reader);
+      default:
+        throw BindingError::unexpectedOptionalTag();
+    }
+  }
+};
+
+template <typename T>
+struct FfiSkip<QList<T>> {
+  static void skip(ByteReader& reader) {
+    const size_t count = reader.readCount();
+    for (size_t i = 0; i < count; ++i) FfiSkip<T>::skip(reader);
+  }
+};
+
+template <InterfaceRecord R>
+struct FfiSkip<R> {
+  static void skip(ByteReader& reader) {
+    using Fields = decltype(std::declval<R&>().fields());
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      (FfiSkip<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>::skip(reader), ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Fields>>());
+  }
+};
+
+// A record read for a few of its fields, `Kept` (pointers to members): the others are passed
+// over unbuilt and keep their initial value. For long answers of which the caller keeps little.
+template <InterfaceRecord R, auto... Kept>
+struct FfiPartialConverter {
+  static R read(ByteReader& reader) {
+    R value{};
+    std::apply([&](auto&... field) { (readOrSkip(reader, value, field), ...); }, value.fields());
+    return value;
+  }
+  // What a read leaves of `value`: the fields not kept get their initial value.
+  static void keepOnly(R& value) {
+    std::apply(
+        [&](auto&... field) {
+          ((isKept(value, field) ? void() : void(field = std::remove_cvref_t<decltype(field)>{})),
+           ...);
+        },
+        value.fields());
+  }
+
+ private:
+  template <typename F>
+  static bool isKept(const R& value, const F& field) {
+    return ((static_cast<const void*>(&(value.*Kept)) == static_cast<const void*>(&field)) || ...);
+  }
+  template <typename F>
+  static void readOrSkip(ByteReader& reader, const R& value, F& field) {
+    if (isKept(value, field)) {
+      field = FfiConverter<F>::read(reader);
+    } else {
+      FfiSkip<F>::skip(reader);
+    }
   }
 };
 

@@ -7,9 +7,14 @@
 namespace varnel::app::bindings {
 
 QString decodeUtf8OrDie(const uint8_t* data, size_t len) {
-  const QByteArrayView bytes(data, static_cast<qsizetype>(len));
-  if (!bytes.isValidUtf8()) fatalError("the core handed over a text that is not valid UTF-8");
-  return QString::fromUtf8(bytes);
+  checkUtf8OrDie(data, len);
+  return QString::fromUtf8(QByteArrayView(data, static_cast<qsizetype>(len)));
+}
+
+void checkUtf8OrDie(const uint8_t* data, size_t len) {
+  if (!QByteArrayView(data, static_cast<qsizetype>(len)).isValidUtf8()) {
+    fatalError("the core handed over a text that is not valid UTF-8");
+  }
 }
 
 }  // namespace varnel::app::bindings

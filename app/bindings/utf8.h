@@ -9,5 +9,7 @@ namespace varnel::app::bindings {
 
 // Decodes the bytes; bytes that are not valid UTF-8 end the process.
 QString decodeUtf8OrDie(const uint8_t* data, size_t len);
+// Checks the bytes as decodeUtf8OrDie does, without decoding them.
+void checkUtf8OrDie(const uint8_t* data, size_t len);
 
 }  // namespace varnel::app::bindings

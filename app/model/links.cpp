@@ -209,9 +209,8 @@ void SessionModel::linkMessageReceived(const QString& key, const QString& label,
     d->appendNewMessages({message});
   } else if (message.senderType == kCustomer && d->env.push != nullptr) {
     const SeenMessage seen{message.createdAt.value_or(QString()), message.body.value_or(QString())};
-    NotifiedSeen& notified = d->notified[SessionKey(key, sessionId)];
-    if (notified.isNews(seen)) {  // a list may have shown (and notified) it
-      notified.note(seen);
+    // A list may have shown (and notified) it.
+    if (liveMessageNotifies(d->notified, SessionKey(key, sessionId), seen)) {
       d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
     }
   }

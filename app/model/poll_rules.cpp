@@ -50,7 +50,23 @@ void NotifiedSeen::note(const SeenMessage& seen) {
     time_ = seen.time;
     texts_.clear();
   }
-  texts_.insert(seen.text.value_or(QString()));
+  const QString text = seen.text.value_or(QString());
+  if (!texts_.contains(text)) texts_.append(text);
+}
+
+bool NotifiedSeen::coveredBy(const SeenMessage& seen) const {
+  if (!any_ || seen.time > time_) return true;
+  if (seen.time != time_) return false;
+  const QString text = seen.text.value_or(QString());
+  return std::all_of(texts_.cbegin(), texts_.cend(),
+                     [&text](const QString& noted) { return noted == text; });
+}
+
+bool liveMessageNotifies(NotifiedTable& notified, const SessionKey& key, const SeenMessage& seen) {
+  NotifiedSeen& known = notified[key];
+  if (!known.isNews(seen)) return false;
+  known.note(seen);
+  return true;
 }
 
 int64_t highestMessageId(const QList<bindings::FfiMessage>& messages, int64_t floor) {
@@ -106,13 +122,16 @@ QSet<QString> unlistedAccounts(const QList<bindings::FfiAccount>& scoped,
   return unlisted;
 }
 
-std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow& row,
-                                     NotifiedTable& notified, const OpenConversation& open,
-                                     const QList<bindings::FfiAccount>& accounts) {
-  const SeenMessage now = seenMessage(row.session);
+namespace {
+
+const QString kClosed = QStringLiteral("closed");
+
+std::optional<LocalNotice> changeNotice(const SeenMessage* before, const SeenMessage& now,
+                                        const SessionKey& key, const SessionRow& row,
+                                        NotifiedTable& notified, const OpenConversation& open,
+                                        const QList<bindings::FfiAccount>& accounts) {
   // Already notified, or older than what was: a list whose answer was asked for before a
   // newer one can still arrive after it.
-  const SessionKey key(row.accountKey, row.session.id);
   if (const auto known = notified.constFind(key); known != notified.cend() && !known->isNews(now)) {
     return std::nullopt;
   }
@@ -122,6 +141,22 @@ std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow
     return std::nullopt;
   }
   return listNotice(row, accounts);
+}
+
+}  // namespace
+
+std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow& row,
+                                     NotifiedTable& notified, const OpenConversation& open,
+                                     const QList<bindings::FfiAccount>& accounts) {
+  const SeenMessage now = seenMessage(row.session);
+  const SessionKey key(row.accountKey, row.session.id);
+  std::optional<LocalNotice> notice = changeNotice(before, now, key, row, notified, open, accounts);
+  if (row.session.status == kClosed) {
+    if (const auto known = notified.find(key); known != notified.end() && known->coveredBy(now)) {
+      notified.erase(known);
+    }
+  }
+  return notice;
 }
 
 QList<LocalNotice> noticeList(SeenTable& seen, NotifiedTable& notified,

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -93,11 +94,14 @@ class NotifiedSeen {
   bool isNews(const SeenMessage& seen) const;
   // Records `seen` as notified; an older one changes nothing.
   void note(const SeenMessage& seen);
+  // Whether what was notified says nothing beyond `seen`: no later time, and at its time no
+  // other text.
+  bool coveredBy(const SeenMessage& seen) const;
 
  private:
   bool any_ = false;
   QString time_;
-  QSet<QString> texts_;
+  QStringList texts_;  // without repeats; nearly always one
 };
 
 // Per listed session: what the last published list showed, and what was notified.
@@ -114,9 +118,14 @@ LocalNotice listNotice(const SessionRow& row, const QList<bindings::FfiAccount>&
 QSet<QString> unlistedAccounts(const QList<bindings::FfiAccount>& scoped,
                                const QList<SessionRow>& sessions);
 
+// A live customer message of a session: whether it notifies (what `notified` holds of the
+// session does not have it yet); records it when it does.
+bool liveMessageNotifies(NotifiedTable& notified, const SessionKey& key, const SeenMessage& seen);
+
 // One listed session of a published list: its notice, when it raises one, given what the
 // previous list showed of it (`before`, null when it did not list it), and what it leaves in
-// `notified` (see noticeList).
+// `notified` (see noticeList). A closed session takes no message before its next one, which is
+// news anyway: its entry goes once the list shows all it holds.
 std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow& row,
                                      NotifiedTable& notified, const OpenConversation& open,
                                      const QList<bindings::FfiAccount>& accounts);

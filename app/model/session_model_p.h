@@ -148,7 +148,7 @@ class SessionModelPrivate {
   // Raised by every catch-up of an account: a retry of an earlier one does nothing more.
   QHash<QString, quint64> catchUpRounds;
   // What was notified of each session, live or from a list: one message is notified once,
-  // whichever way it is learnt first.
+  // whichever way it is learnt first. Closed sessions leave it (see noticeRow).
   NotifiedTable notified;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named

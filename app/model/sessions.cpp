@@ -173,7 +173,7 @@ void SessionModel::startListCall(const QString& accountKey) {
       [client, listType, accountKey, baseUrl, base]() mutable {
         ListRun prepared;
         prepared.answer =
-            AccountSessions::of(accountKey, baseUrl, client->sessionList(listType, 0));
+            AccountSessions::of(accountKey, baseUrl, client->sessionListBrief(listType, 0));
         AccountSessions& answer = *prepared.answer;
         if (base && answer.repeated.isEmpty()) {
           const QList<SessionRow> before = answerRows(base->rows, base->hidden, accountKey);

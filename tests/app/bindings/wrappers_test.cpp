@@ -102,6 +102,10 @@ class Wrappers : public ::testing::Test {
       return int64_t{77};
     };
     ops.fficlient_token = [](VarnelFfiClient*, CallStatus* s) { return finish("token", s); };
+    ops.fficlient_session_list = [](VarnelFfiClient*, ByteBuffer type, int64_t, CallStatus* s) {
+      FakeCore::current().bufferFree(type, s);
+      return finish("session_list", s);
+    };
     ops.ffiaccounts_remove = [](VarnelFfiAccounts*, ByteBuffer, CallStatus* s) {
       finish("remove", s);
       return int8_t{5};
@@ -226,6 +230,41 @@ TEST_F(Wrappers, OptionalTextResultAndPlainResults) {
   EXPECT_TRUE(accounts.remove("k"));  // any non-zero byte is true
   EXPECT_EQ(accounts.count(), 3u);
   EXPECT_EQ(loginPollIntervalMs(*library), 2000u);
+}
+
+// The brief list reads what a list row shows and leaves the rest as a substitute's does; a
+// broken answer fails as the full read does.
+TEST_F(Wrappers, BriefSessionListKeepsTheRowFields) {
+  auto c = client();
+  FfiSessionList full = sampleSessionList();
+  full.sessions[1].customerName = "Bea";
+  full.sessions[1].lastMessage = std::nullopt;
+  state.nextResult = bytesOf(full);
+  const FfiSessionList brief = c->sessionListBrief("all", 0);
+
+  FfiSessionList expected{{}, full.queueCount};
+  for (const FfiSession& from : full.sessions) {
+    FfiSession row{};
+    row.id = from.id;
+    row.displayName = from.displayName;
+    row.status = from.status;
+    row.lastMessage = from.lastMessage;
+    row.lastMessageAt = from.lastMessageAt;
+    row.unreadCount = from.unreadCount;
+    expected.sessions.append(row);
+  }
+  EXPECT_EQ(brief, expected);
+  EXPECT_EQ(c->FfiClientProtocol::sessionListBrief("all", 0), expected);
+
+  Bytes broken = bytesOf(full);
+  broken.pop_back();
+  state.nextResult = broken;
+  EXPECT_THROW(c->sessionListBrief("all", 0), BindingError);
+  broken.push_back(0);
+  broken.push_back(0);
+  state.nextResult = broken;
+  EXPECT_THROW(c->sessionListBrief("all", 0), BindingError);
+  EXPECT_EQ(state.refs, 1);
 }
 
 TEST_F(Wrappers, RedeemPairingRaisesTheDeclaredError) {

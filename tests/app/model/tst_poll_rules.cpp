@@ -238,6 +238,58 @@ class PollRulesTest : public QObject {
     QCOMPARE(seen.isNews(entry(candidate)), news);
   }
 
+  // Session 1 of account A through lists ("list <status> <time> <text>") and live customer
+  // messages ("live <time> <text>"), one notices table throughout: the texts notified, and the
+  // entries left. A closed session's entry goes once a list shows all it holds.
+  void noticesAcrossListsAndLiveMessages_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("notified");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("a closed session keeps no entry")
+        << QStringList{"list active 10:00 a", "list active 10:05 b", "list closed 10:05 b"}
+        << QStringList{"b"} << 0;
+    QTest::newRow("closed and reopened by a later message")
+        << QStringList{"list active 10:00 a", "list active 10:05 b", "list closed 10:05 b",
+                       "list active 10:09 c", "list active 10:09 c"}
+        << QStringList{"b", "c"} << 1;
+    QTest::newRow("reopened by a live message, then listed")
+        << QStringList{"list active 10:00 a", "list closed 10:00 a", "live 10:09 c",
+                       "list active 10:09 c", "list closed 10:09 c", "list closed 10:09 c"}
+        << QStringList{"c"} << 0;
+    QTest::newRow("a live message after the closed list's answer was asked for")
+        << QStringList{"list active 10:00 a", "live 10:05 b", "list closed 10:00 a",
+                       "list active 10:05 b"}
+        << QStringList{"b"} << 1;
+    QTest::newRow("another message of the shown second")
+        << QStringList{"list active 10:00 a", "live 10:00 b", "list closed 10:00 a",
+                       "list active 10:00 b"}
+        << QStringList{"b"} << 1;
+  }
+  void noticesAcrossListsAndLiveMessages() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, notified);
+    QFETCH(int, entries);
+    SeenTable seen;
+    NotifiedTable table;
+    QStringList bodies;
+    for (const QString& step : std::as_const(steps)) {
+      const QStringList parts = step.split(u' ');
+      if (parts[0] == u"live") {
+        if (liveMessageNotifies(table, SessionKey(kKeyA, 1), SeenMessage{parts[1], parts[2]})) {
+          bodies.append(parts[2]);
+        }
+        continue;
+      }
+      SessionRow row{kKeyA, session(1, "Eins", parts[2], parts[3])};
+      row.session.status = parts[1];
+      for (const LocalNotice& notice : noticeList(seen, table, {row}, std::nullopt, {}, {})) {
+        bodies.append(notice.body);
+      }
+    }
+    QCOMPARE(bodies, notified);
+    QCOMPARE(table.size(), entries);
+  }
+
   void firstListPollIsSilent() {
     const ListPollOutcome outcome =
         listPollNotices({}, {{kKeyB, session(1, "Eins", "10:00")}}, std::nullopt, {});
