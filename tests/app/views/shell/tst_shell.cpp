@@ -133,6 +133,36 @@ struct MainRig {
   Shell shell;
 };
 
+// A start whose credentials are read ahead from a gated store, the active account's token first,
+// as the program reads them. Account A is stored when `stored`; its token is in the store when
+// `token`. Close the store's gate before readAhead() to hold the worker.
+struct ReadAheadStart {
+  ReadAheadStart(bool stored, bool token) {
+    if (stored) {
+      env.settings.setValue("support.accounts",
+                            storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
+    }
+    env.core.client(kA)->answer("me", profile(1, "anna"));
+    if (token) store->put(tokenItemName(kKeyA), QStringLiteral("tok-a"));
+  }
+  void readAhead() {
+    credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
+  }
+  varnel::app::model::ModelEnvironment modelEnv() {
+    varnel::app::model::ModelEnvironment e = env.env();
+    e.keychain = &credentials;
+    return e;
+  }
+  ShellOptions options() {
+    ShellOptions o = optionsFor(env);
+    o.credentials = &credentials;
+    return o;
+  }
+  ModelTestEnvironment env;
+  std::shared_ptr<GatedKeychain> store = std::make_shared<GatedKeychain>();
+  varnel::app::platform::PrefetchedKeychain credentials{store};
+};
+
 // Opens session 104 of the restored account with two messages.
 void openConversation(MainRig& rig) {
   auto s = session(104, std::nullopt, QStringLiteral("Kundin 104"), QStringLiteral("active"));
@@ -618,21 +648,12 @@ class ShellTest : public QObject {
   }
   void aSlowCredentialStoreIsWaitedForBehindTheSplash() {
     QFETCH(bool, token);
-    ModelTestEnvironment env;
-    env.settings.setValue("support.accounts",
-                          storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
-    env.core.client(kA)->answer("me", profile(1, "anna"));
-    auto store = std::make_shared<GatedKeychain>();
-    if (token) store->put(tokenItemName(kKeyA), QStringLiteral("tok-a"));
+    ReadAheadStart start(/*stored=*/true, token);
+    auto& [env, store, credentials] = start;
     store->closeGate();
-    varnel::app::platform::PrefetchedKeychain credentials(store);
-    credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
+    start.readAhead();
     QVERIFY(store->waitForHeldRead());
-    varnel::app::model::ModelEnvironment e = env.env();
-    e.keychain = &credentials;
-    ShellOptions options = optionsFor(env);
-    options.credentials = &credentials;
-    Shell shell(e, options);
+    Shell shell(start.modelEnv(), start.options());
     shell.start();
     QVERIFY(shell.splash().panel());
     QCOMPARE(shell.model().phase(), SessionModel::Phase::onboarding);  // not bootstrapped yet
@@ -677,22 +698,12 @@ class ShellTest : public QObject {
   void theCoreWaitsForTheFirstPaint() {
     QFETCH(bool, stored);
     QFETCH(bool, token);
-    ModelTestEnvironment env;
-    if (stored) {
-      env.settings.setValue("support.accounts",
-                            storeText({storedAccount(kA, 1, "a.example", "anna")}, kKeyA));
-    }
-    env.core.client(kA)->answer("me", profile(1, "anna"));
-    auto store = std::make_shared<GatedKeychain>();
-    if (token) store->put(tokenItemName(kKeyA), QStringLiteral("tok-a"));
-    varnel::app::platform::PrefetchedKeychain credentials(store);
-    credentials.prefetch({[] { return QStringList{tokenItemName(kKeyA)}; }});
-    varnel::app::model::ModelEnvironment e = env.env();
-    e.keychain = &credentials;
-    ShellOptions options = optionsFor(env);
-    options.credentials = &credentials;
+    ReadAheadStart start(stored, token);
+    ModelTestEnvironment& env = start.env;
+    start.readAhead();
+    ShellOptions options = start.options();
     options.coreAfterFirstPaint = true;
-    Shell shell(e, options);
+    Shell shell(start.modelEnv(), options);
     shell.start();
     QCoreApplication::processEvents();
     QCOMPARE(env.core.loads.load(), 0);
