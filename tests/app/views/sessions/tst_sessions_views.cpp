@@ -265,6 +265,41 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), "Aktiv, Hallo &Welt");
   }
 
+  // "Warteschlange" and "Alle" from the keyboard: Tab enters the segments at the shown list,
+  // the arrows move, Space or Return chooses, and Tab goes on to the list.
+  void listTypeFromTheKeyboard() {
+    SessionRig rig({anna});
+    rig.signIn(anna, true);
+    SessionListView view(*rig.model);
+    view.resize(320, 400);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    publish(rig, {session(1, "2024")});
+    view.list()->setFocus();
+    QTest::keyClick(view.list(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), view.segments()->button("mine"));
+    const int calls = rig.client(anna)->callCount("sessionList");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), view.segments()->button("queue"));
+    QCOMPARE(rig.model->listType(), "mine");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(rig.model->listType(), "queue");
+    QVERIFY(view.segments()->button("queue")->isChecked());
+    QVERIFY(!view.segments()->button("mine")->isChecked());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), calls + 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(rig.model->listType(), "all");
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), calls + 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), view.list());
+    QTest::keyClick(view.list(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), view.segments()->button("all"));
+  }
+
   void refreshKeepsRowsAndPosition() {
     SessionRig rig({anna});
     rig.signInAll();

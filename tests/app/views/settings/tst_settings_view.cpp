@@ -1,6 +1,7 @@
 // The settings view: presence, start options, account rows, profile and management boxes with
 // the dialogs they ask for, and the settings window that builds its content anew at each opening.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -275,6 +276,43 @@ class SettingsViewTest : public QObject {
       return rig.client(kAlpha)->calls().contains("statusSet(online)") &&
              rig.client(kBeta)->calls().contains("statusSet(online)");
     }));
+  }
+
+  // The presence segments from the keyboard: entered at the shown presence, moved with the
+  // arrows (which tell no server), chosen with Return or Space.
+  void presenceFromTheKeyboard() {
+    SettingsRig rig({kAlpha, kBeta}, {kAlpha, kBeta});
+    rig.d().statusByAccount = {{kAlpha.key(), "online"}, {kBeta.key(), "online"}};
+    rig.d().changed(&SessionModel::statusByAccountChanged);
+    auto& view = rig.build();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto* control = view.presence();
+    const auto focus = [] { return QApplication::focusWidget(); };
+    view.startBox()->loginToggle()->setFocus();
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focus(), control->button("online"));
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QCOMPARE(focus(), control->button("offline"));
+    QTest::keyClick(focus(), Qt::Key_Left);
+    QCOMPARE(focus(), control->button("away"));
+    QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("online"));
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("away"));
+    QCOMPARE(rig.model->status(kBeta.key()), QStringLiteral("away"));
+    QVERIFY(checked(control, "away"));
+    QVERIFY(!checked(control, "online"));
+    QVERIFY(rig.env.waitFor([&] {
+      return rig.client(kAlpha)->calls().contains("statusSet(away)") &&
+             rig.client(kBeta)->calls().contains("statusSet(away)");
+    }));
+    QVERIFY(!rig.client(kAlpha)->calls().contains("statusSet(offline)"));
+    QTest::keyClick(focus(), Qt::Key_Left);
+    QTest::keyClick(focus(), Qt::Key_Space);
+    QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("online"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), view.startBox()->loginToggle());
   }
 
   void startBoxFailureStaysAndBlockedWins() {
