@@ -1,4 +1,5 @@
 // The session list, scope picker and presence menu over a real model with fake clients.
+#include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -65,6 +66,25 @@ QStringList actionTexts(QMenu* menu) {
     }
   }
   return out;
+}
+
+// Each run of `size` items is one exclusive group that the style draws with radio marks, at
+// most one of them checked.
+void expectOneChoicePerGroup(TintedMenu* menu, int size) {
+  QList<QAction*> items;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items.append(action);
+  }
+  QCOMPARE(items.size() % size, 0);
+  for (int i = 0; i < items.size(); ++i) {
+    QAction* item = items[i];
+    QCOMPARE(menu->itemOption(item).checkType, QStyleOptionMenuItem::Exclusive);
+    QVERIFY(item->actionGroup());
+    QVERIFY(item->actionGroup()->isExclusive());
+    QCOMPARE(item->actionGroup() == items[i - i % size]->actionGroup(), true);
+    if (i % size == 0 && i > 0) QVERIFY(item->actionGroup() != items[i - 1]->actionGroup());
+    QCOMPARE(item->actionGroup()->actions().size(), size);
+  }
 }
 
 void showMenu(QToolButton* button, QMenu* menu) {
@@ -353,6 +373,7 @@ class SessionsViewsTest : public QObject {
     Q_EMIT picker->scopeMenu()->aboutToShow();
     QCOMPARE(actionTexts(picker->scopeMenu()),
              (QStringList{"✓Alle Konten", "---", "Alpha", "Beta"}));
+    expectOneChoicePerGroup(picker->scopeMenu(), 3);
   }
 
   void scopePickerFollowsTheModel() {
@@ -447,6 +468,7 @@ class SessionsViewsTest : public QObject {
     QVERIFY(!(option.features & QStyleOptionToolButton::HasMenu));
     Q_EMIT picker.presenceMenu()->aboutToShow();
     QCOMPARE(actionTexts(picker.presenceMenu()), menu);
+    expectOneChoicePerGroup(picker.presenceMenu(), 3);
   }
 
   void choosingOnlineForAllAccounts() {
