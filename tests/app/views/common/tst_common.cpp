@@ -1,6 +1,8 @@
 // The shared building blocks: theme colour texts, escaping and help texts, the segmented control,
-// the status badge, the text rules, byte counts, the busy indicator and the toast.
+// the status badge, the text rules, byte counts, the busy indicator and the toast (also as an
+// alert to assistive tools).
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -355,6 +357,39 @@ class CommonTest : public QObject {
     toast.resize(300, toast.heightForWidth(300));
     toast.show();
     QTest::mouseClick(&toast, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+  }
+
+  // Assistive tools read the toast as an alert, announced when it shows and when a new text
+  // replaces the shown one; pressing it dismisses like a click.
+  void toastIsAnAlert() {
+    QWidget window;
+    auto* toast = new Toast(&window);
+    toast->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    toast->setMessage(QStringLiteral("Server nicht erreichbar"));
+    QCOMPARE(toast->alerts(), 0);  // not shown yet
+    toast->show();
+    QCOMPARE(toast->alerts(), 1);
+    toast->setMessage(QStringLiteral("Server nicht erreichbar"));
+    QCOMPARE(toast->alerts(), 1);  // the same text
+    toast->setMessage(QStringLiteral("Sitzung abgelaufen"));
+    QCOMPARE(toast->alerts(), 2);
+    toast->hide();
+    toast->setMessage(QStringLiteral("Noch ein Fehler"));
+    QCOMPARE(toast->alerts(), 2);
+    toast->show();
+    QCOMPARE(toast->alerts(), 3);
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(toast);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::AlertMessage);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Noch ein Fehler"));
+    QSignalSpy clicked(toast, &Toast::clicked);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicked.size(), 1);
   }
 };

@@ -30,6 +30,8 @@ using varnel::app::bindings::FfiStats;
 using varnel::app::model::LinkState;
 using varnel::app::model::SessionModel;
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 
 const QString kA = QStringLiteral("https://a.example");
@@ -273,16 +275,37 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(rowColor(0), view.list()->viewport()->palette().color(QPalette::Base));
   }
 
+  // What a screen reader reads of a row: the name, then what the row shows beside it (the
+  // unread dot, the badge, the last message).
+  void accessibleTexts_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<std::optional<QString>>("lastMessage");
+    QTest::addColumn<qint64>("unread");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("read") << "active" << std::optional<QString>("Hallo &Welt") << qint64(0)
+                          << "Aktiv, Hallo &Welt";
+    QTest::newRow("one unread") << "queue" << std::optional<QString>("Hallo") << qint64(1)
+                                << "ungelesen, Wartet, Hallo";
+    QTest::newRow("many unread, no message")
+        << "bot" << std::optional<QString>() << qint64(42) << "ungelesen, Bot, —";
+    QTest::newRow("negative count")
+        << "closed" << std::optional<QString>("") << qint64(-1) << "Zu, ";
+  }
   void accessibleTexts() {
+    QFETCH(QString, status);
+    QFETCH(std::optional<QString>, lastMessage);
+    QFETCH(qint64, unread);
+    QFETCH(QString, description);
     SessionRig rig({anna});
     rig.signInAll();
     SessionListView view(*rig.model);
-    FfiSession s = session(1, "2024", "Zoë\nMeier", "active");
-    s.lastMessage = "Hallo &Welt";
+    FfiSession s = session(1, "2024", "Zoë\nMeier", status);
+    s.lastMessage = lastMessage;
+    s.unreadCount = unread;
     publish(rig, {s});
     const QModelIndex index = view.list()->model()->index(0, 0);
     QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), "Zoë Meier");
-    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), "Aktiv, Hallo &Welt");
+    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), description);
   }
 
   // "Warteschlange" and "Alle" from the keyboard: Tab enters the segments at the shown list,
