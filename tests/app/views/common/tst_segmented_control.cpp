@@ -1,6 +1,8 @@
-// The segmented control from the keyboard and after clicks: one Tab stop entered at the shown
-// segment, arrows that move the focus without choosing, Space and Return that choose, and a
-// focus that shows as a frame, never as a second chosen segment.
+// The segmented control: choices reported but applied by the owner, the chosen segment's look
+// and what assistive tools read; from the keyboard one Tab stop entered at the shown segment,
+// arrows that move the focus without choosing, Space and Return that choose, and a focus that
+// shows as a frame, never as a second chosen segment.
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -21,9 +23,20 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
+// How far apart two colours are (0 to 441).
 double distance(const QColor& a, const QColor& b) {
   const double r = a.red() - b.red(), g = a.green() - b.green(), bl = a.blue() - b.blue();
   return std::sqrt(r * r + g * g + bl * bl);
+}
+
+// Rows of light and dark palettes tinted with the brand colour, and the screenshot's name.
+void paletteRows(const QString& screenshot) {
+  QTest::addColumn<QPalette>("palette");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("light") << tintedPalette(QApplication::style()->standardPalette(), brandColor())
+                         << screenshot + "-light";
+  QTest::newRow("dark") << tintedPalette(varnel::testing::darkPalette(), brandColor())
+                        << screenshot + "-dark";
 }
 
 // Three segments between two fields, in a window whose owner shows every choice at once, as
@@ -71,6 +84,75 @@ class SegmentedControlTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // A click reports the choice but shows the value only once the owner sets it.
+  void segmentedControlEmitsButNeverApplies() {
+    SegmentedControl control;
+    control.setSegments({{QStringLiteral("mine"), QStringLiteral("Meine & Chats"), {}, {}},
+                         {QStringLiteral("queue"), QStringLiteral("Warteschlange"), {}, {}}});
+    control.show();
+    QCOMPARE(control.button(QStringLiteral("mine"))->text(), QStringLiteral("Meine && Chats"));
+    QCOMPARE(control.button(QStringLiteral("mine"))->accessibleName(),
+             QStringLiteral("Meine & Chats"));
+    QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());  // value none
+    QSignalSpy chosen(&control, &SegmentedControl::chosen);
+    QTest::mouseClick(control.button(QStringLiteral("queue")), Qt::LeftButton);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen[0][0].toString(), QStringLiteral("queue"));
+    QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
+    control.setValue(QStringLiteral("queue"));
+    QVERIFY(control.button(QStringLiteral("queue"))->isChecked());
+    QTest::mouseClick(control.button(QStringLiteral("mine")), Qt::LeftButton);
+    QVERIFY(control.button(QStringLiteral("queue"))->isChecked());
+    QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());
+    control.setValue(QStringLiteral("other"));
+    QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
+  }
+
+  // The chosen segment is filled with the tint in light and dark palettes alike, far from the
+  // look of the others; assistive tools read the segments as radio buttons, the chosen checked.
+  void chosenSegmentStandsOut_data() { paletteRows(QStringLiteral("segments")); }
+  void chosenSegmentStandsOut() {
+    QFETCH(QPalette, palette);
+    QFETCH(QString, name);
+    QWidget window;
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    auto* lists = new SegmentedControl(&window);
+    lists->setSegments({{QStringLiteral("mine"), QStringLiteral("Meine Chats"), {}, {}},
+                        {QStringLiteral("queue"), QStringLiteral("Warteschlange"), {}, {}},
+                        {QStringLiteral("all"), QStringLiteral("Alle"), {}, {}}});
+    lists->setValue(QStringLiteral("queue"));
+    auto* presence = new SegmentedControl(&window);
+    presence->setSegments({{QStringLiteral("online"), QStringLiteral("Online"), {}, {}},
+                           {QStringLiteral("away"), QStringLiteral("Abwesend"), {}, {}},
+                           {QStringLiteral("offline"), QStringLiteral("Offline"), {}, {}}});
+    presence->setValue(QStringLiteral("online"));
+    layout->addWidget(lists);
+    layout->addWidget(presence);
+    window.resize(380, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!varnel::testing::saveScreenshot(&window, name).isEmpty());
+
+    const QColor tint = palette.color(QPalette::Highlight);
+    const auto inside = [](QToolButton* button) {
+      const QImage image = button->grab().toImage();
+      return image.pixelColor(5, image.height() / 2 - image.height() / 4);
+    };
+    const QColor chosen = inside(lists->button(QStringLiteral("queue")));
+    const QColor other = inside(lists->button(QStringLiteral("mine")));
+    QVERIFY2(distance(chosen, tint) < 24, qPrintable(chosen.name() + " vs " + tint.name()));
+    QVERIFY2(distance(chosen, other) > 100, qPrintable(chosen.name() + " vs " + other.name()));
+
+    for (const QString& value : {QStringLiteral("mine"), QStringLiteral("queue")}) {
+      QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(lists->button(value));
+      QVERIFY(segment);
+      QCOMPARE(segment->role(), QAccessible::RadioButton);
+      QCOMPARE(bool(segment->state().checked), value == QStringLiteral("queue"));
+    }
+  }
+
   // Tab enters at the shown segment and leaves after it; the arrows only move the focus, with
   // no wrap; Shift+Tab comes back to the shown segment, wherever the focus was inside.
   void oneTabStopAndArrowsThatOnlyMove() {
@@ -178,14 +260,7 @@ class SegmentedControlTest : public QObject {
 
   // A focused segment keeps its own look inside an outline: in the tint on an unchosen segment,
   // in the label's colour on the chosen one. Screenshots in light and dark palettes.
-  void focusIsAFrame_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("light") << tintedPalette(QApplication::style()->standardPalette(), brandColor())
-                           << "segments-focus-light";
-    QTest::newRow("dark") << tintedPalette(varnel::testing::darkPalette(), brandColor())
-                          << "segments-focus-dark";
-  }
+  void focusIsAFrame_data() { paletteRows(QStringLiteral("segments-focus")); }
   void focusIsAFrame() {
     QFETCH(QPalette, palette);
     QFETCH(QString, name);
