@@ -161,17 +161,13 @@ class SegmentedControlTest : public QObject {
     w.before->setFocus();
     w.key(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.segment("queue"));
-    w.key(Qt::Key_Right);
-    QCOMPARE(QApplication::focusWidget(), w.segment("all"));
-    w.key(Qt::Key_Right);
-    QCOMPARE(QApplication::focusWidget(), w.segment("all"));
-    w.key(Qt::Key_Left);
-    w.key(Qt::Key_Up);
-    QCOMPARE(QApplication::focusWidget(), w.segment("mine"));
-    w.key(Qt::Key_Left);
-    QCOMPARE(QApplication::focusWidget(), w.segment("mine"));
-    w.key(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), w.segment("queue"));
+    const QList<std::pair<Qt::Key, const char*>> moves{
+        {Qt::Key_Right, "all"}, {Qt::Key_Right, "all"}, {Qt::Key_Left, "queue"},
+        {Qt::Key_Up, "mine"},   {Qt::Key_Left, "mine"}, {Qt::Key_Down, "queue"}};
+    for (const auto& [key, focus] : moves) {
+      w.key(key);
+      QCOMPARE(QApplication::focusWidget(), w.segment(focus));
+    }
     QVERIFY(w.chosen.isEmpty());
     QCOMPARE(w.control->value(), std::optional<QString>("queue"));
 
