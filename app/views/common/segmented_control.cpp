@@ -1,10 +1,12 @@
 #include "views/common/segmented_control.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -61,32 +63,35 @@ SegmentButton::SegmentButton(QWidget* parent) : QToolButton(parent) {
   setCheckable(true);
 }
 
-void SegmentButton::paintEvent(QPaintEvent* event) {
-  if (!isChecked()) {
-    QToolButton::paintEvent(event);
-    return;
-  }
+void SegmentButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionToolButton option;
   initStyleOption(&option);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor fill = palette().color(QPalette::Highlight);
-  painter.setPen(QPen(fill.darker(115), 1));
-  painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-  const QColor ink = palette().color(QPalette::HighlightedText);
-  for (const auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
-    option.palette.setColor(role, ink);
+  // The style's focus look (Fusion: a tinted fill) would make a second segment look chosen.
+  option.state &= ~QStyle::State_HasFocus;
+  QColor frame = palette().color(QPalette::Highlight);
+  if (!isChecked()) {
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    painter.setRenderHint(QPainter::Antialiasing);
+  } else {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = frame;
+    painter.setPen(QPen(fill.darker(115), 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    const QColor ink = palette().color(QPalette::HighlightedText);
+    for (const auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+      option.palette.setColor(role, ink);
+    }
+    option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver);
+    painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+    frame = ink;
   }
-  option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver);
-  painter.drawControl(QStyle::CE_ToolButtonLabel, option);
-  if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = rect().adjusted(3, 3, -3, -3);
-    focus.backgroundColor = fill;
-    focus.palette.setColor(QPalette::WindowText, ink);
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  // Like the style's own focus frames: shown once the keyboard has moved the focus.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    painter.setPen(QPen(frame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 3, 3);
   }
 }
 
@@ -121,11 +126,27 @@ void SegmentedControl::setSegments(const QList<Segment>& segments) {
     button->setAccessibleName(segment.accessibleName.isEmpty() ? segment.text
                                                                : segment.accessibleName);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->installEventFilter(this);
     group_->addButton(button, i);
     layout_->addWidget(button);
     buttons_.append(button);
   }
+  placeInTabChain();
   showValue();
+}
+
+void SegmentedControl::placeInTabChain() {
+  // New widgets join the window's Tab chain at its end, after whatever was made since the
+  // control; the segments belong where the control stands. setTabOrder ignores a widget that
+  // takes no focus, so the control takes it for the moment.
+  const Qt::FocusPolicy own = focusPolicy();
+  setFocusPolicy(Qt::TabFocus);
+  QWidget* previous = this;
+  for (QToolButton* button : buttons_) {
+    QWidget::setTabOrder(previous, button);
+    previous = button;
+  }
+  setFocusPolicy(own);
 }
 
 void SegmentedControl::setValue(const std::optional<QString>& value) {
@@ -144,6 +165,87 @@ void SegmentedControl::showValue() {
   for (int i = 0; i < segments_.size(); ++i) {
     buttons_[i]->setChecked(value_ && segments_[i].value == *value_);
   }
+  // While the focus is inside, the Tab stop stays where it is; it goes back on leaving.
+  if (focusedIndex() < 0) setTabStop(shownIndex());
+}
+
+int SegmentedControl::shownIndex() const {
+  for (int i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i]->isChecked()) return i;
+  }
+  return buttons_.isEmpty() ? -1 : 0;
+}
+
+int SegmentedControl::focusedIndex() const {
+  for (int i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i]->hasFocus()) return i;
+  }
+  return -1;
+}
+
+void SegmentedControl::setTabStop(int index) {
+  // Tab skips the others; a click still focuses them.
+  for (int i = 0; i < buttons_.size(); ++i) {
+    buttons_[i]->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+void SegmentedControl::moveFocus(int step) {
+  const int from = focusedIndex();
+  const int to = from + step;
+  if (from < 0 || to < 0 || to >= buttons_.size()) return;
+  setTabStop(to);
+  // Tab reasons, as the style and assistive tools expect of keyboard moves.
+  buttons_[to]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool SegmentedControl::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (button == nullptr || !buttons_.contains(button)) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->modifiers() & ~(Qt::KeypadModifier)) break;
+      const int forward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+      switch (key->key()) {
+        case Qt::Key_Left:
+          moveFocus(-forward);
+          return true;
+        case Qt::Key_Right:
+          moveFocus(forward);
+          return true;
+        case Qt::Key_Up:
+          moveFocus(-1);
+          return true;
+        case Qt::Key_Down:
+          moveFocus(1);
+          return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          if (button->isEnabled()) button->click();
+          return true;
+        default:
+          break;
+      }
+      break;
+    }
+    case QEvent::FocusIn:
+      setTabStop(static_cast<int>(buttons_.indexOf(button)));
+      break;
+    case QEvent::FocusOut: {
+      // Leaving the control (not just the window): the next Tab in enters at the shown segment.
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      auto* next = qobject_cast<QToolButton*>(QApplication::focusWidget());
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+          !(next != nullptr && buttons_.contains(next))) {
+        setTabStop(shownIndex());
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace varnel::app::views

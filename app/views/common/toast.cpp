@@ -1,5 +1,6 @@
 #include "views/common/toast.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,11 +14,42 @@
 namespace varnel::app::views {
 
 namespace {
+
 constexpr int kPadding = 8;
+
+// An alert to assistive tools, dismissed by pressing it like a click.
+class ToastAccessible final : public QAccessibleWidget {
+ public:
+  explicit ToastAccessible(Toast* toast) : QAccessibleWidget(toast, QAccessible::AlertMessage) {}
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      Q_EMIT static_cast<Toast*>(widget())->clicked();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+};
+
+QAccessibleInterface* toastFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(Toast::staticMetaObject.className())) {
+    if (auto* toast = qobject_cast<Toast*>(object)) return new ToastAccessible(toast);
+  }
+  return nullptr;
 }
+
+}  // namespace
 
 Toast::Toast(QWidget* parent)
     : QFrame(parent), label_(new QLabel(this)), offer_(new QPushButton(this)) {
+  static const bool installed = [] {
+    QAccessible::installFactory(toastFactory);
+    return true;
+  }();
+  Q_UNUSED(installed);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   layout->setSpacing(kPadding);
@@ -47,9 +79,23 @@ Toast::Toast(QWidget* parent)
 }
 
 void Toast::setMessage(const QString& message) {
+  const bool changed = message != label_->text();
   label_->setText(message);
   setAccessibleName(message);
   updateGeometry();
+  if (changed && isVisible()) announce();
+}
+
+void Toast::announce() {
+  if (label_->text().isEmpty()) return;
+  ++alerts_;
+  QAccessibleEvent event(this, QAccessible::Alert);
+  QAccessible::updateAccessibility(&event);
+}
+
+void Toast::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  announce();
 }
 
 QString Toast::message() const {

@@ -12,7 +12,8 @@ namespace varnel::app::views {
 
 // The message is shown as plain text (it comes from servers: no markup, no images, no links)
 // and wraps within the width the owner gives. A click anywhere on it emits `clicked`; the toast
-// does not hide itself. It has no timer. Main thread.
+// does not hide itself. It has no timer. Assistive tools read it as an alert, announced when it
+// shows and when its text changes while shown. Main thread.
 class Toast final : public QFrame {
   Q_OBJECT
 
@@ -26,6 +27,8 @@ class Toast final : public QFrame {
   QPushButton* offerButton() const { return offer_; }
   // The width that shows the message on one line.
   int idealWidth() const;
+  // How often the toast was announced to assistive tools as an alert.
+  int alerts() const { return alerts_; }
   // The height the toast needs at `width`.
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
@@ -39,10 +42,14 @@ class Toast final : public QFrame {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void announce();
+
   QLabel* label_;
   QPushButton* offer_;
+  int alerts_ = 0;
 };
 
 }  // namespace varnel::app::views

@@ -1,5 +1,6 @@
 #include "views/sessions/scope_picker.h"
 
+#include <QActionGroup>
 #include <QStyleOptionMenuItem>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -77,6 +78,19 @@ void TintedMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* ac
   }
 }
 
+QActionGroup* TintedMenu::choiceGroup() {
+  auto* group = new QActionGroup(this);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  groups_.append(group);
+  return group;
+}
+
+void TintedMenu::clearAll() {
+  clear();
+  qDeleteAll(groups_);
+  groups_.clear();
+}
+
 QString scopeTitle(const std::optional<QString>& displayKey,
                    const QList<bindings::FfiAccount>& connected) {
   if (!displayKey) return QStringLiteral("Alle");
@@ -120,10 +134,12 @@ void ScopePicker::refresh() {
 }
 
 void ScopePicker::rebuild() {
-  menu_->clear();
+  menu_->clearAll();
+  QActionGroup* group = menu_->choiceGroup();
   const std::optional<QString> displayKey = model_.displayKey();
   QAction* all = menu_->addAction(QStringLiteral("Alle Konten"));
   all->setCheckable(true);
+  group->addAction(all);
   all->setChecked(!displayKey);
   connect(all, &QAction::triggered, this, [this] {
     model_.setDisplay(std::nullopt);
@@ -135,6 +151,7 @@ void ScopePicker::rebuild() {
     QAction* item =
         menu_->addAction(escapeMnemonic(oneLine(model::SessionModel::accountTitle(account))));
     item->setCheckable(true);
+    group->addAction(item);
     item->setChecked(displayKey == account.key);
     const auto link = links.constFind(account.key);
     item->setProperty(kSecondary, link == links.constEnd() || !model::isConnected(*link));
@@ -204,10 +221,12 @@ void AccountPicker::refresh() {
 
 void AccountPicker::addStatusGroup(const std::optional<QString>& target,
                                    const std::optional<QString>& current, const QString& section) {
+  QActionGroup* group = menu_->choiceGroup();
   for (const auto& p : presences()) {
     auto* action = new SectionAction(escapeMnemonic(p.title), section, menu_);
     menu_->addAction(action);
     action->setCheckable(true);
+    group->addAction(action);
     action->setChecked(current == p.code);
     action->setData(target.value_or(QString()));
     const QString code = p.code;
@@ -219,7 +238,7 @@ void AccountPicker::addStatusGroup(const std::optional<QString>& target,
 }
 
 void AccountPicker::rebuild() {
-  menu_->clear();
+  menu_->clearAll();
   QStringList headers;
   const auto section = [this, &headers](const QString& header) {
     // Escaped like item texts, so assistive tools read the header as it is; TintedMenu draws

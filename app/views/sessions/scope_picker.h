@@ -2,12 +2,15 @@
 // menu at the right end of the detail header.
 #pragma once
 
+#include <QList>
 #include <QMenu>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <optional>
 
 #include "bindings/records.h"
+
+class QActionGroup;
 
 namespace varnel::app::model {
 class SessionModel;
@@ -17,12 +20,17 @@ namespace varnel::app::views {
 
 // A menu whose items may be drawn in the secondary colour (action property "secondary") and
 // whose section headers hold their text escaped like item texts ('&&' for '&'): assistive
-// tools read it the same way for both, and the header draws it as it is.
+// tools read it the same way for both, and the header draws it as it is. Items of one choice
+// are grouped, so the style marks them as exclusive (radio marks, not check boxes).
 class TintedMenu final : public QMenu {
   Q_OBJECT
 
  public:
   using QMenu::QMenu;
+  // A new exclusive group for the items of one choice; it may have none checked.
+  QActionGroup* choiceGroup();
+  // Removes every item and every choice group.
+  void clearAll();
   // The style option an item is drawn with (tests).
   QStyleOptionMenuItem itemOption(const QAction* action) const {
     QStyleOptionMenuItem option;
@@ -32,6 +40,9 @@ class TintedMenu final : public QMenu {
 
  protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+
+ private:
+  QList<QActionGroup*> groups_;
 };
 
 // The scope title: "Alle" without a scope or when the scope's account is not connected; else

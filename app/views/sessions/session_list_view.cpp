@@ -59,7 +59,9 @@ QVariant SessionRowsModel::data(const QModelIndex& index, int role) const {
   if (!record.canConvert<model::SessionRow>()) return {};
   const model::ListedSession& session = record.value<model::SessionRow>().session;
   if (role == Qt::AccessibleDescriptionRole) {
-    return statusBadgeLook(session.status, QPalette()).label + QStringLiteral(", ") +
+    // In the row's order: the unread dot after the name, the badge, then the last message.
+    QString description = session.unreadCount > 0 ? QStringLiteral("ungelesen, ") : QString();
+    return description + statusBadgeLook(session.status, QPalette()).label + QStringLiteral(", ") +
            secondLine(session.lastMessage);
   }
   if (role == Qt::ToolTipRole) return {};

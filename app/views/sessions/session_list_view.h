@@ -22,7 +22,8 @@ class BusyIndicator;
 class SegmentedControl;
 
 // The model's session rows with the texts views and assistive tools read: the name as display
-// and accessible text, badge label and second line as accessible description. Main thread.
+// and accessible text; "ungelesen" while the unread dot shows, the badge label and the second
+// line as accessible description. Main thread.
 class SessionRowsModel final : public QIdentityProxyModel {
   Q_OBJECT
 

@@ -32,18 +32,19 @@ StartBox::StartBox(platform::LoginItem& loginItem, QWidget* parent)
   layout->addWidget(minimized_);
   layout->addWidget(caption_);
 
-  connect(login_, &QCheckBox::clicked, this, &StartBox::loginClicked);
-  connect(minimized_, &QCheckBox::clicked, this, &StartBox::minimizedClicked);
+  // On the change itself, whoever made it: a click, Space, or an assistive tool's toggle.
+  connect(login_, &QCheckBox::toggled, this, &StartBox::loginToggled);
+  connect(minimized_, &QCheckBox::toggled, this, &StartBox::minimizedToggled);
   reread();
 }
 
-void StartBox::loginClicked(bool on) {
+void StartBox::loginToggled(bool on) {
   if (!loginItem_.set(on)) failed_ = true;
   ++rebuilds_;
   reread();
 }
 
-void StartBox::minimizedClicked(bool on) {
+void StartBox::minimizedToggled(bool on) {
   loginItem_.setStartsMinimized(on);
   ++rebuilds_;
   reread();

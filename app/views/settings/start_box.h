@@ -12,9 +12,10 @@ class LoginItem;
 
 namespace varnel::app::views {
 
-// The checkboxes act on `clicked` (the user's change only) and then show the state read back
-// from the login item, so a failed switch falls back at once. A failed switch leaves its
-// caption for the life of the box, unless the blocked caption takes its place. Main thread.
+// The checkboxes act on their state change, however it came (click, key, an assistive tool's
+// toggle), and then show the state read back from the login item without signalling, so a
+// failed switch falls back at once. A failed switch leaves its caption for the life of the box,
+// unless the blocked caption takes its place. Main thread.
 class StartBox final : public QGroupBox {
   Q_OBJECT
 
@@ -30,8 +31,8 @@ class StartBox final : public QGroupBox {
   void reread();
 
  private:
-  void loginClicked(bool on);
-  void minimizedClicked(bool on);
+  void loginToggled(bool on);
+  void minimizedToggled(bool on);
 
   platform::LoginItem& loginItem_;
   QCheckBox* login_;

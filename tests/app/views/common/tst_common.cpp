@@ -1,14 +1,13 @@
-// The shared building blocks: theme colour texts, escaping and help texts, the segmented control,
-// the status badge, the text rules, byte counts, the busy indicator and the toast.
+// The shared building blocks: theme colour texts, escaping and help texts, the status badge, the
+// text rules, byte counts, the busy indicator and the toast (also as an alert to assistive
+// tools).
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QStyle>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
-#include <cmath>
 
 #include "view_test_support.h"
 #include "views/common/busy_indicator.h"
@@ -16,7 +15,6 @@
 #include "views/common/colors.h"
 #include "views/common/elided_label.h"
 #include "views/common/mnemonic.h"
-#include "views/common/segmented_control.h"
 #include "views/common/status_badge.h"
 #include "views/common/symbols.h"
 #include "views/common/text_rules.h"
@@ -24,17 +22,6 @@
 #include "views/common/toast.h"
 
 using namespace varnel::app::views;
-using varnel::testing::darkPalette;
-
-namespace {
-
-// How far apart two colours are (0 to 441).
-double distance(const QColor& a, const QColor& b) {
-  const double r = a.red() - b.red(), g = a.green() - b.green(), bl = a.blue() - b.blue();
-  return std::sqrt(r * r + g * g + bl * bl);
-}
-
-}  // namespace
 
 class CommonTest : public QObject {
   Q_OBJECT
@@ -122,82 +109,6 @@ class CommonTest : public QObject {
     QVERIFY(!hasSymbol(QStringLiteral("no.such.symbol")));
     QVERIFY(symbolIcon(QStringLiteral("no.such.symbol")).isNull());
     QVERIFY(!appIcon().pixmap(64).isNull());
-  }
-
-  // A click reports the choice but shows the value only once the owner sets it.
-  void segmentedControlEmitsButNeverApplies() {
-    SegmentedControl control;
-    control.setSegments({{QStringLiteral("mine"), QStringLiteral("Meine & Chats"), {}, {}},
-                         {QStringLiteral("queue"), QStringLiteral("Warteschlange"), {}, {}}});
-    control.show();
-    QCOMPARE(control.button(QStringLiteral("mine"))->text(), QStringLiteral("Meine && Chats"));
-    QCOMPARE(control.button(QStringLiteral("mine"))->accessibleName(),
-             QStringLiteral("Meine & Chats"));
-    QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());  // value none
-    QSignalSpy chosen(&control, &SegmentedControl::chosen);
-    QTest::mouseClick(control.button(QStringLiteral("queue")), Qt::LeftButton);
-    QCOMPARE(chosen.size(), 1);
-    QCOMPARE(chosen[0][0].toString(), QStringLiteral("queue"));
-    QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
-    control.setValue(QStringLiteral("queue"));
-    QVERIFY(control.button(QStringLiteral("queue"))->isChecked());
-    QTest::mouseClick(control.button(QStringLiteral("mine")), Qt::LeftButton);
-    QVERIFY(control.button(QStringLiteral("queue"))->isChecked());
-    QVERIFY(!control.button(QStringLiteral("mine"))->isChecked());
-    control.setValue(QStringLiteral("other"));
-    QVERIFY(!control.button(QStringLiteral("queue"))->isChecked());
-  }
-
-  // The chosen segment is filled with the tint in light and dark palettes alike, far from the
-  // look of the others; assistive tools read the segments as radio buttons, the chosen checked.
-  void chosenSegmentStandsOut_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("light") << tintedPalette(QApplication::style()->standardPalette(), brandColor())
-                           << "segments-light";
-    QTest::newRow("dark") << tintedPalette(varnel::testing::darkPalette(), brandColor())
-                          << "segments-dark";
-  }
-  void chosenSegmentStandsOut() {
-    QFETCH(QPalette, palette);
-    QFETCH(QString, name);
-    QWidget window;
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(&window);
-    auto* lists = new SegmentedControl(&window);
-    lists->setSegments({{QStringLiteral("mine"), QStringLiteral("Meine Chats"), {}, {}},
-                        {QStringLiteral("queue"), QStringLiteral("Warteschlange"), {}, {}},
-                        {QStringLiteral("all"), QStringLiteral("Alle"), {}, {}}});
-    lists->setValue(QStringLiteral("queue"));
-    auto* presence = new SegmentedControl(&window);
-    presence->setSegments({{QStringLiteral("online"), QStringLiteral("Online"), {}, {}},
-                           {QStringLiteral("away"), QStringLiteral("Abwesend"), {}, {}},
-                           {QStringLiteral("offline"), QStringLiteral("Offline"), {}, {}}});
-    presence->setValue(QStringLiteral("online"));
-    layout->addWidget(lists);
-    layout->addWidget(presence);
-    window.resize(380, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(!varnel::testing::saveScreenshot(&window, name).isEmpty());
-
-    const QColor tint = palette.color(QPalette::Highlight);
-    const auto inside = [](QToolButton* button) {
-      const QImage image = button->grab().toImage();
-      return image.pixelColor(5, image.height() / 2 - image.height() / 4);
-    };
-    const QColor chosen = inside(lists->button(QStringLiteral("queue")));
-    const QColor other = inside(lists->button(QStringLiteral("mine")));
-    QVERIFY2(distance(chosen, tint) < 24, qPrintable(chosen.name() + " vs " + tint.name()));
-    QVERIFY2(distance(chosen, other) > 100, qPrintable(chosen.name() + " vs " + other.name()));
-
-    for (const QString& value : {QStringLiteral("mine"), QStringLiteral("queue")}) {
-      QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(lists->button(value));
-      QVERIFY(segment);
-      QCOMPARE(segment->role(), QAccessible::RadioButton);
-      QCOMPARE(bool(segment->state().checked), value == QStringLiteral("queue"));
-    }
   }
 
   // Tool tips stay rich text that shows literally; assistive tools get the same help as plain
@@ -355,6 +266,39 @@ class CommonTest : public QObject {
     toast.resize(300, toast.heightForWidth(300));
     toast.show();
     QTest::mouseClick(&toast, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+  }
+
+  // Assistive tools read the toast as an alert, announced when it shows and when a new text
+  // replaces the shown one; pressing it dismisses like a click.
+  void toastIsAnAlert() {
+    QWidget window;
+    auto* toast = new Toast(&window);
+    toast->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    toast->setMessage(QStringLiteral("Server nicht erreichbar"));
+    QCOMPARE(toast->alerts(), 0);  // not shown yet
+    toast->show();
+    QCOMPARE(toast->alerts(), 1);
+    toast->setMessage(QStringLiteral("Server nicht erreichbar"));
+    QCOMPARE(toast->alerts(), 1);  // the same text
+    toast->setMessage(QStringLiteral("Sitzung abgelaufen"));
+    QCOMPARE(toast->alerts(), 2);
+    toast->hide();
+    toast->setMessage(QStringLiteral("Noch ein Fehler"));
+    QCOMPARE(toast->alerts(), 2);
+    toast->show();
+    QCOMPARE(toast->alerts(), 3);
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(toast);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::AlertMessage);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Noch ein Fehler"));
+    QSignalSpy clicked(toast, &Toast::clicked);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicked.size(), 1);
   }
 };

@@ -1,4 +1,5 @@
 // The session list, scope picker and presence menu over a real model with fake clients.
+#include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -28,6 +29,8 @@ using varnel::app::bindings::FfiSessionList;
 using varnel::app::bindings::FfiStats;
 using varnel::app::model::LinkState;
 using varnel::app::model::SessionModel;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -65,6 +68,25 @@ QStringList actionTexts(QMenu* menu) {
     }
   }
   return out;
+}
+
+// Each run of `size` items is one exclusive group that the style draws with radio marks, at
+// most one of them checked.
+void expectOneChoicePerGroup(TintedMenu* menu, int size) {
+  QList<QAction*> items;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items.append(action);
+  }
+  QCOMPARE(items.size() % size, 0);
+  for (int i = 0; i < items.size(); ++i) {
+    QAction* item = items[i];
+    QCOMPARE(menu->itemOption(item).checkType, QStyleOptionMenuItem::Exclusive);
+    QVERIFY(item->actionGroup());
+    QVERIFY(item->actionGroup()->isExclusive());
+    QCOMPARE(item->actionGroup() == items[i - i % size]->actionGroup(), true);
+    if (i % size == 0 && i > 0) QVERIFY(item->actionGroup() != items[i - 1]->actionGroup());
+    QCOMPARE(item->actionGroup()->actions().size(), size);
+  }
 }
 
 void showMenu(QToolButton* button, QMenu* menu) {
@@ -253,16 +275,72 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(rowColor(0), view.list()->viewport()->palette().color(QPalette::Base));
   }
 
+  // What a screen reader reads of a row: the name, then what the row shows beside it (the
+  // unread dot, the badge, the last message).
+  void accessibleTexts_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<std::optional<QString>>("lastMessage");
+    QTest::addColumn<qint64>("unread");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("read") << "active" << std::optional<QString>("Hallo &Welt") << qint64(0)
+                          << "Aktiv, Hallo &Welt";
+    QTest::newRow("one unread") << "queue" << std::optional<QString>("Hallo") << qint64(1)
+                                << "ungelesen, Wartet, Hallo";
+    QTest::newRow("many unread, no message")
+        << "bot" << std::optional<QString>() << qint64(42) << "ungelesen, Bot, —";
+    QTest::newRow("negative count")
+        << "closed" << std::optional<QString>("") << qint64(-1) << "Zu, ";
+  }
   void accessibleTexts() {
+    QFETCH(QString, status);
+    QFETCH(std::optional<QString>, lastMessage);
+    QFETCH(qint64, unread);
+    QFETCH(QString, description);
     SessionRig rig({anna});
     rig.signInAll();
     SessionListView view(*rig.model);
-    FfiSession s = session(1, "2024", "Zoë\nMeier", "active");
-    s.lastMessage = "Hallo &Welt";
+    FfiSession s = session(1, "2024", "Zoë\nMeier", status);
+    s.lastMessage = lastMessage;
+    s.unreadCount = unread;
     publish(rig, {s});
     const QModelIndex index = view.list()->model()->index(0, 0);
     QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), "Zoë Meier");
-    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), "Aktiv, Hallo &Welt");
+    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), description);
+  }
+
+  // "Warteschlange" and "Alle" from the keyboard: Tab enters the segments at the shown list,
+  // the arrows move, Space or Return chooses, and Tab goes on to the list.
+  void listTypeFromTheKeyboard() {
+    SessionRig rig({anna});
+    rig.signIn(anna, true);
+    SessionListView view(*rig.model);
+    view.resize(320, 400);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    publish(rig, {session(1, "2024")});
+    view.list()->setFocus();
+    QTest::keyClick(view.list(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), view.segments()->button("mine"));
+    const int calls = rig.client(anna)->callCount("sessionList");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), view.segments()->button("queue"));
+    QCOMPARE(rig.model->listType(), "mine");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(rig.model->listType(), "queue");
+    QVERIFY(view.segments()->button("queue")->isChecked());
+    QVERIFY(!view.segments()->button("mine")->isChecked());
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), calls + 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(rig.model->listType(), "all");
+    rig.env.settle();
+    QCOMPARE(rig.client(anna)->callCount("sessionList"), calls + 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), view.list());
+    QTest::keyClick(view.list(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), view.segments()->button("all"));
   }
 
   void refreshKeepsRowsAndPosition() {
@@ -318,6 +396,7 @@ class SessionsViewsTest : public QObject {
     Q_EMIT picker->scopeMenu()->aboutToShow();
     QCOMPARE(actionTexts(picker->scopeMenu()),
              (QStringList{"✓Alle Konten", "---", "Alpha", "Beta"}));
+    expectOneChoicePerGroup(picker->scopeMenu(), 3);
   }
 
   void scopePickerFollowsTheModel() {
@@ -412,6 +491,7 @@ class SessionsViewsTest : public QObject {
     QVERIFY(!(option.features & QStyleOptionToolButton::HasMenu));
     Q_EMIT picker.presenceMenu()->aboutToShow();
     QCOMPARE(actionTexts(picker.presenceMenu()), menu);
+    expectOneChoicePerGroup(picker.presenceMenu(), 3);
   }
 
   void choosingOnlineForAllAccounts() {

@@ -1,8 +1,13 @@
 // The settings view: presence, start options, account rows, profile and management boxes with
 // the dialogs they ask for, and the settings window that builds its content anew at each opening.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -275,6 +280,82 @@ class SettingsViewTest : public QObject {
       return rig.client(kAlpha)->calls().contains("statusSet(online)") &&
              rig.client(kBeta)->calls().contains("statusSet(online)");
     }));
+  }
+
+  // The presence segments from the keyboard: entered at the shown presence, moved with the
+  // arrows (which tell no server), chosen with Return or Space.
+  void presenceFromTheKeyboard() {
+    SettingsRig rig({kAlpha, kBeta}, {kAlpha, kBeta});
+    rig.d().statusByAccount = {{kAlpha.key(), "online"}, {kBeta.key(), "online"}};
+    rig.d().changed(&SessionModel::statusByAccountChanged);
+    auto& view = rig.build();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto* control = view.presence();
+    const auto focus = [] { return QApplication::focusWidget(); };
+    view.startBox()->loginToggle()->setFocus();
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focus(), control->button("online"));
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QCOMPARE(focus(), control->button("offline"));
+    QTest::keyClick(focus(), Qt::Key_Left);
+    QCOMPARE(focus(), control->button("away"));
+    QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("online"));
+    QTest::keyClick(focus(), Qt::Key_Return);
+    QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("away"));
+    QCOMPARE(rig.model->status(kBeta.key()), QStringLiteral("away"));
+    QVERIFY(checked(control, "away"));
+    QVERIFY(!checked(control, "online"));
+    QVERIFY(rig.env.waitFor([&] {
+      return rig.client(kAlpha)->calls().contains("statusSet(away)") &&
+             rig.client(kBeta)->calls().contains("statusSet(away)");
+    }));
+    QVERIFY(!rig.client(kAlpha)->calls().contains("statusSet(offline)"));
+    QTest::keyClick(focus(), Qt::Key_Left);
+    QTest::keyClick(focus(), Qt::Key_Space);
+    QCOMPARE(rig.model->status(kAlpha.key()), QStringLiteral("online"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), view.startBox()->loginToggle());
+  }
+
+  // A screen reader's Toggle acts like a click: the autostart entry is written and removed,
+  // the minimised option stored, and the boxes show what was stored.
+  void startTogglesActOnAnAssistiveToggle() {
+    SettingsRig rig;
+    auto& view = rig.build();
+    auto* box = view.startBox();
+    const auto toggle = [](QAbstractButton* button) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+      QVERIFY(iface && iface->actionInterface());
+      QVERIFY(iface->actionInterface()->actionNames().contains(
+          QAccessibleActionInterface::toggleAction()));
+      iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle(box->loginToggle());
+    QVERIFY(rig.loginItem.isEnabled());
+    QVERIFY(QFile::exists(rig.loginItem.entryPath()));
+    QVERIFY(box->loginToggle()->isChecked());
+    QVERIFY(box->minimizedToggle()->isEnabled());
+    toggle(box->minimizedToggle());
+    QVERIFY(rig.loginItem.startsMinimized());
+    QVERIFY(box->minimizedToggle()->isChecked());
+    toggle(box->minimizedToggle());
+    QVERIFY(!rig.loginItem.startsMinimized());
+    toggle(box->loginToggle());
+    QVERIFY(!rig.loginItem.isEnabled());
+    QVERIFY(!QFile::exists(rig.loginItem.entryPath()));
+    QVERIFY(!box->loginToggle()->isChecked());
+    QVERIFY(!box->minimizedToggle()->isEnabled());
+    QCOMPARE(box->rebuilds(), 4);
+    // A failed switch falls back through the toggle too.
+    QFile blocker(rig.loginItem.entryPath().section('/', 0, -2));
+    QVERIFY(QDir().rmdir(blocker.fileName()) || !QFileInfo::exists(blocker.fileName()));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    toggle(box->loginToggle());
+    QVERIFY(!box->loginToggle()->isChecked());
+    QCOMPARE(box->caption()->text(), QStringLiteral("Konnte nicht geändert werden."));
   }
 
   void startBoxFailureStaysAndBlockedWins() {

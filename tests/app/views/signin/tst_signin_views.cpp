@@ -319,6 +319,48 @@ class SignInViewsTest : public QObject {
     if (focus == "code") QCOMPARE(QApplication::focusWidget(), code);
   }
 
+  // A password sign-in without the mouse: Shift+Tab from the pairing field reaches the picker
+  // at "QR-Pairing", Right and Return choose "Passwort", Tab goes on through the fields.
+  void passwordChosenFromTheKeyboard_data() {
+    QTest::addColumn<int>("choose");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+  void passwordChosenFromTheKeyboard() {
+    QFETCH(int, choose);
+    Rig rig;
+    QApplication::setActiveWindow(rig.view.get());
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    rig.view->qrEdit()->setFocus();
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focus(), rig.view->modePicker()->button("0"));
+    QTest::keyClick(focus(), Qt::Key_Right);
+    QCOMPARE(focus(), rig.view->modePicker()->button("1"));
+    QCOMPARE(rig.view->mode(), 0);
+    QTest::keyClick(focus(), Qt::Key(choose));
+    QCOMPARE(rig.view->mode(), 1);
+    QVERIFY(rig.view->passwordEdit()->isVisible());
+    QVERIFY(rig.view->modePicker()->button("1")->isChecked());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), rig.view->serverEdit());
+    QTest::keyClicks(focus(), "support.example.com");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), rig.view->userEdit());
+    QTest::keyClicks(focus(), "anna");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QCOMPARE(focus(), rig.view->passwordEdit());
+    QTest::keyClicks(focus(), "pw");
+    rig.client->fail("authLogin", twoFactor(FfiTwoFactorState::Invalid{}));
+    QTest::keyClick(focus(), Qt::Key_Return);
+    rig.env.settle();
+    QCOMPARE(rig.logins().size(), 1);
+    // Back to the picker: it is entered at the new choice.
+    rig.view->serverEdit()->setFocus();
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focus(), rig.view->modePicker()->button("1"));
+  }
+
   void storedServerAndUserReappearButNotThePassword() {
     Rig rig;
     rig.view->modePicker()->button("1")->click();
