@@ -1,6 +1,7 @@
-// The open conversation: opening, sending, attachments and session actions. Main thread
-// throughout; core calls and file reads run on the call pool. Every action uses only the client
-// of the open conversation's account, and every reply is checked against the (account, id) pair.
+// The open conversation: opening, sending, attachments and session actions (uploads are in
+// uploads.cpp). Main thread throughout; core calls run on the call pool. Every action uses only
+// the client of the open conversation's account, and every reply is checked against the
+// (account, id) pair.
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "common/main_thread.h"
 #include "model/poll_rules.h"
 #include "model/session_model_p.h"
-#include "model/upload_file.h"
 
 namespace varnel::app::model {
 
@@ -124,28 +124,6 @@ void SessionModel::send(const QString& text, bool asNote) {
         if (!sent) {
           handle(sent.error(), d->refusedAccount(key, current));
           Q_EMIT sendFailed(key, sessionId, body, asNote);
-          return;
-        }
-        if (current && d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});
-      });
-}
-
-// The file is checked and read on the call pool, never here.
-void SessionModel::uploadAttachment(const QString& path, const QString& fileName) {
-  VARNEL_ASSERT_MAIN_THREAD();
-  const QString key = d->selectedAccountKey;
-  const ClientPtr client = d->clientOf(key);
-  if (!client || !d->selected) return;
-  const int64_t sessionId = d->selected->id;
-  d->bgWriteFor(
-      key,
-      [client, sessionId, path, fileName] {
-        return client->uploadAttachment(sessionId, readUploadFile(path), fileName);
-      },
-      [this, key, sessionId, fileName](Outcome<bindings::FfiMessage> sent, bool current) {
-        if (!sent) {
-          handle(sent.error(), d->refusedAccount(key, current));
-          Q_EMIT uploadFailed(key, sessionId, fileName);
           return;
         }
         if (current && d->isOpen(key, sessionId)) d->appendNewMessages({sent.value()});

@@ -36,6 +36,10 @@ QString errorText(const CallError& error) {
   return description.isEmpty() ? genericDescription() : description;
 }
 
+QString notSignedInText() {
+  return QStringLiteral("Das Konto ist nicht angemeldet.");
+}
+
 // Checked in this order: a reset or a time-out can also name the host it talked to.
 std::optional<QString> networkFailureText(const QString& technical) {
   if (has(technical, "Could not resolve host") || has(technical, "Couldn't resolve host")) {

@@ -23,6 +23,9 @@ std::optional<QString> networkFailureText(const QString& technical);
 // technical text is kept. Pure; any thread.
 QString shownErrorText(const CallError& error);
 
+// What an action on an account without a server client (signed out) is told. Pure; any thread.
+QString notSignedInText();
+
 // Turns the exception in flight (inside a catch block) into a CallError; never throws.
 CallError currentCallError() noexcept;
 

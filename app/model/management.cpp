@@ -194,7 +194,7 @@ void SessionModel::manage(const AccountChoice& accountKey,
                       reports = bool(done)] { return reports && (!hasContext || guard); };
   const ClientPtr client = d->clientOf(key);
   if (!client) {
-    if (heard()) done(QStringLiteral("Das Konto ist nicht angemeldet."));
+    if (heard()) done(notSignedInText());
     return;
   }
   // The caller hears how the call ended even when the account was cleared or signed in anew

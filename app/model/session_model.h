@@ -92,6 +92,20 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
     std::function<void()> run;
   };
 
+  // A file that did not reach its conversation, kept until it is sent again or discarded; its
+  // account may be signed out and in again meanwhile. One per (account, session, path).
+  struct FailedUpload {
+    QString accountKey;
+    int64_t sessionId = 0;
+    // Read anew when the file is sent again.
+    QString path;
+    QString fileName;
+    // Why it failed, as the error message said it.
+    QString reason;
+
+    bool operator==(const FailedUpload&) const = default;
+  };
+
   // Starts the reachability monitor and attaches to the push adapter; makes no core call.
   explicit SessionModel(ModelEnvironment env, QObject* parent = nullptr);
   // Stops every socket and the poll loop; drops the continuations of running calls (their core
@@ -241,9 +255,6 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void open(const QString& accountKey, const ListedSession& session);
   // The actions below use only the open conversation's account and do nothing without its client.
   void send(const QString& text, bool asNote);
-  // Uploads the regular file at `path` under `fileName`; the file is checked and read on the
-  // call pool.
-  void uploadAttachment(const QString& path, const QString& fileName);
   // Yields the local file of the message's attachment, or none; `done` runs on the main thread
   // only while `context` (when given) lives.
   void fetchAttachment(const bindings::FfiMessage& message, QObject* context,
@@ -253,6 +264,22 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void transfer(int64_t sessionId, int64_t agentId);
   // Yields the server's agents (empty without a client or on failure); `done` as above.
   void listAgents(QObject* context, std::function<void(QList<bindings::FfiAgentUser> agents)> done);
+
+  // ---- Uploads (uploads.cpp) ----
+  // Uploads the regular file at `path` under `fileName` into the open conversation (nothing
+  // without its account's client); the file is checked and read on the call pool. A failure is
+  // kept in failedUploads.
+  void uploadAttachment(const QString& path, const QString& fileName);
+  // Files that were not uploaded, oldest first.
+  const QList<FailedUpload>& failedUploads() const;
+  // Those of one conversation.
+  QList<FailedUpload> failedUploads(const QString& accountKey, int64_t sessionId) const;
+  // Sends the kept file again into its own conversation, whichever is open; the file is read
+  // anew. It leaves failedUploads while it is on its way and comes back, with the new reason,
+  // when it fails again. Without the account's client it stays, and the error message says so.
+  void retryUpload(const QString& accountKey, int64_t sessionId, const QString& path);
+  // Forgets a kept file.
+  void discardFailedUpload(const QString& accountKey, int64_t sessionId, const QString& path);
 
   // ---- Live links and polling (links.cpp) ----
   void startLinks();
@@ -372,6 +399,7 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void sendFailed(const QString& accountKey, int64_t sessionId, const QString& text, bool asNote);
   // A file was not uploaded.
   void uploadFailed(const QString& accountKey, int64_t sessionId, const QString& fileName);
+  void failedUploadsChanged();
   // Derived values, emitted whenever one of their inputs changed their value.
   void meChanged();
   void kbAvailableChanged();
@@ -432,6 +460,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Opens the session; `adoptRecord`: the fetch's record of it replaces `session`.
   void openRecord(const QString& accountKey, const bindings::FfiSession& session, bool adoptRecord);
   void mutate(std::function<void(bindings::FfiClientProtocol&)> action);
+  // Uploads into (account, session) with that account's client; a failure is kept.
+  void startUpload(const QString& accountKey, int64_t sessionId, const QString& path,
+                   const QString& fileName);
   // Fetches the messages of `sessionId` under `accountKey` into `messages` while that is still
   // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);

@@ -102,6 +102,8 @@ class SessionModelPrivate {
   int codeAbsagen = 0;
   QSet<int64_t> loadingAttachments;
   std::optional<bool> deviceNotificationsAllowed;
+  // Kept for the life of the model: a sign-out does not drop them.
+  QList<SessionModel::FailedUpload> failedUploads;
 
   // Plain state.
   int sessionsLoadingCount = 0;

@@ -11,6 +11,7 @@
 #include "views/conversation/composer_bar.h"
 #include "views/conversation/composer_edit.h"
 #include "views/conversation/conversation_header.h"
+#include "views/conversation/failed_upload_strip.h"
 #include "views/conversation/message_list_view.h"
 #include "views/conversation/transfer_picker.h"
 
@@ -32,6 +33,7 @@ ConversationView::ConversationView(model::SessionModel& model, ConversationDraft
       model_(model),
       header_(new ConversationHeader(model, this)),
       messages_(new MessageListView(model, this)),
+      failedUploads_(new FailedUploadStrip(model, this)),
       composer_(new ComposerBar(model, drafts, this, this)),
       readOnly_(
           new QLabel(QStringLiteral("Nur-Lese-Zugriff — keine Antwort-Berechtigung."), this)) {
@@ -50,6 +52,7 @@ ConversationView::ConversationView(model::SessionModel& model, ConversationDraft
   layout->addWidget(header_);
   layout->addWidget(divider(this));
   layout->addWidget(messages_, 1);
+  layout->addWidget(failedUploads_);
   layout->addWidget(divider(this));
   layout->addWidget(composer_);
   layout->addWidget(readOnly_);

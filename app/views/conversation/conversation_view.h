@@ -1,4 +1,5 @@
-// The open conversation: header, message list, and the composer or the read-only notice.
+// The open conversation: header, message list, the files it did not receive, and the composer
+// or the read-only notice.
 #pragma once
 
 #include <QPointer>
@@ -17,6 +18,7 @@ namespace varnel::app::views {
 class ComposerBar;
 class ConversationDrafts;
 class ConversationHeader;
+class FailedUploadStrip;
 class MessageListView;
 
 // Made when a conversation opens and deleted when the pane returns to its empty state; the
@@ -30,6 +32,7 @@ class ConversationView final : public QWidget {
 
   ConversationHeader* header() const { return header_; }
   MessageListView* messageList() const { return messages_; }
+  FailedUploadStrip* failedUploads() const { return failedUploads_; }
   ComposerBar* composer() const { return composer_; }
   QLabel* readOnlyNotice() const { return readOnly_; }
   TransferPicker* transferPicker() const { return transfer_; }
@@ -47,6 +50,8 @@ class ConversationView final : public QWidget {
   model::SessionModel& model_;
   ConversationHeader* header_;
   MessageListView* messages_;
+  // Made before the composer: its buttons come before it in the Tab order.
+  FailedUploadStrip* failedUploads_;
   ComposerBar* composer_;
   QLabel* readOnly_;
   QPointer<TransferPicker> transfer_;

@@ -1,7 +1,8 @@
 // The conversation view against the real core and the fake support server: reply, note,
 // upload, a refused file type, take-over, transfer and close, each seen in the request log; a
-// reply or upload failing after its account was signed out.
+// reply or upload failing after its account was signed out; a failed upload sent again.
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "views/conversation/conversation_drafts.h"
 #include "views/conversation/conversation_header.h"
 #include "views/conversation/conversation_view.h"
+#include "views/conversation/failed_upload_strip.h"
 #include "views/conversation/transfer_picker.h"
 
 using varnel::app::views::ConversationDrafts;
@@ -179,6 +181,91 @@ class ConversationEndToEndTest : public QObject {
     rig.model.openById(104, rig.key);
     QVERIFY(rig.env.waitFor([&] { return rig.model.selected().has_value(); }, 20000));
     QCOMPARE(composer->draft(), restored);
+  }
+
+  // A file the server did not take (a server error; a refusal once the agent signed the account
+  // out) is named in its conversation with why, also in the view made after the next sign-in;
+  // "Erneut senden" reads it again and brings it into the conversation.
+  void aFailedUploadCanBeSentAgain_data() {
+    QTest::addColumn<bool>("signOut");
+    QTest::newRow("server error") << false;
+    QTest::newRow("refused after a sign-out") << true;
+  }
+  void aFailedUploadCanBeSentAgain() {
+    QFETCH(bool, signOut);
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
+    rig.model.openById(104, rig.key);
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.messages().isEmpty(); }, 20000));
+    ConversationDrafts drafts(rig.model);
+    auto view = std::make_unique<varnel::app::views::ConversationView>(rig.model, drafts);
+    view->resize(900, 600);
+    view->show();
+
+    if (signOut) {
+      rig.server.script_fault("upload_init",
+                              {{"kind", "status"}, {"status", 401}, {"delay_ms", 3000}});
+    } else {
+      rig.server.script_fault(
+          "upload_init",
+          {{"kind", "status"}, {"status", 500}, {"error", "Speicher voll"}, {"times", -1}});
+    }
+    const QString path = rig.env.dir.filePath("notiz.txt");
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("Hallo\n");
+    }
+    view->composer()->openFileDialog();
+    Q_EMIT view->composer()->fileDialog()->fileSelected(path);
+    view->composer()->fileDialog()->reject();
+    if (signOut) {
+      QVERIFY(
+          rig.env.waitFor([&] { return !rig.server.requests_for("upload_init").empty(); }, 20000));
+      rig.model.logout(rig.key);
+      QVERIFY(!rig.model.selected());
+    }
+    QVERIFY(rig.env.waitFor([&] { return !rig.model.failedUploads().isEmpty(); }, 30000));
+    const auto failed = rig.model.failedUploads().constFirst();
+    QCOMPARE(rig.model.failedUploads().size(), 1);
+    QCOMPARE(failed.accountKey, rig.key);
+    QCOMPARE(failed.sessionId, int64_t(104));
+    QCOMPARE(failed.fileName, QStringLiteral("notiz.txt"));
+    QVERIFY(!failed.reason.isEmpty());
+    if (!signOut) QCOMPARE(failed.reason, QStringLiteral("Speicher voll"));
+    QVERIFY(rig.server.requests_for("upload_finalize").empty());
+
+    if (signOut) {
+      rig.model.loginPassword(QString::fromStdString(rig.server.base_url()), "anna", "passwort1");
+      QVERIFY(rig.env.waitFor([&] { return rig.model.meByAccount().contains(rig.key); }, 20000));
+      rig.model.openById(104, rig.key);
+      QVERIFY(rig.env.waitFor([&] { return rig.model.selected().has_value(); }, 20000));
+      // The program builds the conversation anew after the sign-in screen.
+      view = std::make_unique<varnel::app::views::ConversationView>(rig.model, drafts);
+      view->resize(900, 600);
+      view->show();
+    } else {
+      rig.server.clear_faults();
+    }
+    varnel::app::views::FailedUploadStrip* strip = view->failedUploads();
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->label()->text(),
+             QStringLiteral("„notiz.txt“ wurde nicht gesendet: ") + failed.reason);
+    varnel::testing::saveScreenshot(view.get(), signOut
+                                                    ? QStringLiteral("failed-upload-after-sign-in")
+                                                    : QStringLiteral("failed-upload-server-error"));
+
+    strip->retryButton()->setFocus();
+    QTest::keyClick(strip->retryButton(), Qt::Key_Space);
+    QVERIFY(rig.env.waitFor(
+        [&] {
+          const auto& messages = rig.model.messages();
+          return !messages.isEmpty() && messages.constLast().attachmentName == "notiz.txt";
+        },
+        20000));
+    QVERIFY(!strip->isVisible());
+    QVERIFY(rig.model.failedUploads().isEmpty());
+    QCOMPARE(rig.server.requests_for("upload_finalize").size(), 1u);
   }
 };
 
