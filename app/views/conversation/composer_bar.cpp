@@ -12,6 +12,7 @@
 
 #include "model/session_model.h"
 #include "views/common/file_list_locale.h"
+#include "views/common/focus_frame.h"
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/conversation/canned_picker.h"
@@ -22,7 +23,7 @@ namespace {
 
 QToolButton* labelledButton(const QString& text, const QString& symbol, const QString& tip,
                             QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new FocusFrameToolButton(parent);
   button->setText(escapeMnemonic(text));
   button->setIcon(symbolIcon(symbol));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -11,6 +11,7 @@
 
 #include "model/session_model.h"
 #include "views/common/colors.h"
+#include "views/common/focus_frame.h"
 #include "views/common/mnemonic.h"
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
@@ -30,10 +31,10 @@ QLabel* plainLabel(QWidget* parent) {
 }
 
 QPushButton* managementButton(const QString& symbol, const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(symbolIcon(symbol), text, parent);
+  auto* button = new FocusFramePushButton(symbolIcon(symbol), text, parent);
   button->setAccessibleName(text);
   button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; }"));
+  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 4px; }"));
   return button;
 }
 
