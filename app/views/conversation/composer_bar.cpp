@@ -80,10 +80,6 @@ ComposerBar::ComposerBar(model::SessionModel& model, ConversationDrafts& drafts,
     send_->setEnabled(!text.trimmed().isEmpty());
     if (!loading_ && shown_) drafts_.setText(*shown_, text);
   });
-  setTabOrder(note_, canned_);
-  setTabOrder(canned_, attach_);
-  setTabOrder(attach_, edit_);
-  setTabOrder(edit_, send_);
   send_->setEnabled(false);
   updateMode();
   connect(&model_, &model::SessionModel::selectedChanged, this, &ComposerBar::showConversation);

@@ -63,7 +63,6 @@ ConversationView::ConversationView(model::SessionModel& model, ConversationDraft
         &model::SessionModel::resolvedKeyChanged})
     connect(&model_, signal, this, &ConversationView::updateComposer);
   updateComposer();
-  setFocusProxy(composer_->edit());
 }
 
 void ConversationView::updateComposer() {

@@ -15,6 +15,7 @@
 #include "views/common/mnemonic.h"
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
+#include "views/common/tab_chain.h"
 #include "views/common/text_styles.h"
 #include "views/settings/account_rows.h"
 #include "views/settings/settings_rules.h"
@@ -74,6 +75,8 @@ SettingsView::SettingsView(model::SessionModel& model, platform::LoginItem& logi
           &SettingsView::updateProfile);
   updateStatus();
   updateProfile();
+  // Account rows come and go after the rest: Tab keeps to the screen order regardless.
+  keepTabChainInScreenOrder(this);
 }
 
 QWidget* SettingsView::buildStatusBox() {
