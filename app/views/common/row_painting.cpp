@@ -7,13 +7,9 @@
 #include <QStyle>
 
 #include "views/common/colors.h"
+#include "views/common/focus_frame.h"
 
 namespace varnel::app::views::rows {
-namespace {
-
-constexpr qreal kFocusFrameWidth = 2;
-
-}  // namespace
 
 void paintBackground(QPainter* painter, QStyleOptionViewItem option) {
   option.text.clear();
@@ -30,15 +26,9 @@ void paintBackground(QPainter* painter, QStyleOptionViewItem option) {
 
 void paintFocusFrame(QPainter* painter, const QStyleOptionViewItem& option) {
   const bool selected = option.state & QStyle::State_Selected;
-  QPen pen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
-  pen.setWidthF(kFocusFrameWidth);
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing);
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  const qreal inset = 1 + kFocusFrameWidth / 2;
-  painter->drawRoundedRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset), 4, 4);
-  painter->restore();
+  views::paintFocusFrame(
+      painter, QRectF(option.rect),
+      option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
 }
 
 QColor ink(const QStyleOptionViewItem& option, bool secondary) {

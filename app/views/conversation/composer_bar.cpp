@@ -12,6 +12,7 @@
 
 #include "model/session_model.h"
 #include "views/common/file_list_locale.h"
+#include "views/common/focus_frame.h"
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/conversation/canned_picker.h"
@@ -22,7 +23,7 @@ namespace {
 
 QToolButton* labelledButton(const QString& text, const QString& symbol, const QString& tip,
                             QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new FocusFrameToolButton(parent);
   button->setText(escapeMnemonic(text));
   button->setIcon(symbolIcon(symbol));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -79,10 +80,6 @@ ComposerBar::ComposerBar(model::SessionModel& model, ConversationDrafts& drafts,
     send_->setEnabled(!text.trimmed().isEmpty());
     if (!loading_ && shown_) drafts_.setText(*shown_, text);
   });
-  setTabOrder(note_, canned_);
-  setTabOrder(canned_, attach_);
-  setTabOrder(attach_, edit_);
-  setTabOrder(edit_, send_);
   send_->setEnabled(false);
   updateMode();
   connect(&model_, &model::SessionModel::selectedChanged, this, &ComposerBar::showConversation);

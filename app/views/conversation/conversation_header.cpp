@@ -10,6 +10,7 @@
 #include "model/session_model.h"
 #include "views/common/colors.h"
 #include "views/common/elided_label.h"
+#include "views/common/focus_frame.h"
 #include "views/common/mnemonic.h"
 #include "views/common/status_badge.h"
 #include "views/common/symbols.h"
@@ -48,7 +49,7 @@ ConversationHeader::ConversationHeader(model::SessionModel& model, QWidget* pare
       assign_(new QPushButton(escapeMnemonic(QStringLiteral("Übernehmen")), this)),
       transfer_(new QPushButton(escapeMnemonic(QStringLiteral("Übergeben")), this)),
       close_(new QPushButton(escapeMnemonic(QStringLiteral("Schließen")), this)),
-      context_(new QToolButton(this)) {
+      context_(new FocusFrameToolButton(this)) {
   for (QLabel* label : {name_, email_}) {
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -66,7 +66,6 @@ ConversationView::ConversationView(model::SessionModel& model, ConversationDraft
         &model::SessionModel::resolvedKeyChanged})
     connect(&model_, signal, this, &ConversationView::updateComposer);
   updateComposer();
-  setFocusProxy(composer_->edit());
 }
 
 void ConversationView::updateComposer() {

@@ -262,6 +262,11 @@ ContextPanel::ContextPanel(model::SessionModel& model, QPlainTextEdit* composer,
   layout->addWidget(scroll, 1);
 
   connect(done_, &QPushButton::clicked, this, &QDialog::close);
+  // However it closes, the agent goes on in the composer, the suggestion possibly in it. Set
+  // while the window is still inactive, the focus lands there when the window is active again.
+  connect(this, &QDialog::finished, this, [this] {
+    if (composer_ && composer_->isVisible()) composer_->setFocus(Qt::OtherFocusReason);
+  });
   connect(history_, &ArticleListView::chosen, this, [this](const QModelIndex& index) {
     const auto session =
         index.data(model::SessionModel::ListModel<bindings::FfiSession>::RecordRole)

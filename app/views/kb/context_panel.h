@@ -22,8 +22,8 @@ class BusyIndicator;
 // loads nothing itself (the conversation header calls loadContext first). Closes on "Fertig",
 // a chosen earlier session, an accepted suggestion, or when the open conversation changes or
 // closes. An accepted suggestion replaces the composer's text as one undoable step. A chosen
-// article opens in the main window's article dialog above the panel. Window-modal, at least
-// 420 × 520, deleted when closed. Main thread.
+// article opens in the main window's article dialog above the panel. When it closes, the
+// composer has the focus. Window-modal, at least 420 × 520, deleted when closed. Main thread.
 class ContextPanel final : public QDialog {
   Q_OBJECT
 

@@ -5,6 +5,7 @@
 
 #include "model/list_model.h"
 #include "views/common/colors.h"
+#include "views/common/row_painting.h"
 #include "views/common/status_badge.h"
 #include "views/common/text_rules.h"
 #include "views/common/text_styles.h"
@@ -63,11 +64,9 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QColor accent = tint;
     accent.setAlphaF(0.15f);
     painter->fillRect(rect, accent);
-  } else if (option.state & QStyle::State_HasFocus) {
-    QColor focus = palette.color(QPalette::Text);
-    focus.setAlphaF(0.06f);
-    painter->fillRect(rect, focus);
   }
+  // Only the open session is tinted; the keyboard's current row is framed.
+  if (option.state & QStyle::State_HasFocus) rows::paintFocusFrame(painter, option);
 
   // Avatar.
   const QRect avatar(rect.left() + kPadX, rect.center().y() - kAvatar / 2 + 1, kAvatar, kAvatar);

@@ -9,6 +9,7 @@
 
 #include "model/session_model.h"
 #include "views/common/colors.h"
+#include "views/common/focus_frame.h"
 #include "views/common/mnemonic.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
@@ -60,8 +61,8 @@ AccountRow::AccountRow(model::SessionModel& model, const QString& key, QWidget* 
       label_(new QLabel(this)),
       userName_(new QLabel(this)),
       pollingNote_(new QWidget(this)),
-      reauth_(new QPushButton(this)),
-      logout_(new QPushButton(QStringLiteral("Abmelden"), this)),
+      reauth_(new FocusFramePushButton(this)),
+      logout_(new FocusFramePushButton(QStringLiteral("Abmelden"), this)),
       divider_(makeDivider(this)) {
   dot_->setFixedSize(8, 8);
   label_->setTextFormat(Qt::PlainText);
@@ -92,7 +93,7 @@ AccountRow::AccountRow(model::SessionModel& model, const QString& key, QWidget* 
   reauth_->setFlat(true);
   reauth_->setCursor(Qt::PointingHandCursor);
   reauth_->setFont(textFont(TextStyle::caption));
-  reauth_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 1px 0; }"));
+  reauth_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 1px 4px; }"));
   connect(reauth_, &QPushButton::clicked, this, [this] {
     model_.beginReauth(account_);
     Q_EMIT signInOpened();
@@ -159,13 +160,13 @@ AccountsBox::AccountsBox(model::SessionModel& model, QWidget* parent)
     : QGroupBox(QStringLiteral("Konten"), parent),
       model_(model),
       rowsLayout_(new QVBoxLayout),
-      add_(new QPushButton(QStringLiteral("Konto hinzufügen"), this)) {
+      add_(new FocusFramePushButton(QStringLiteral("Konto hinzufügen"), this)) {
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(6);
   add_->setAccessibleName(add_->text());
   add_->setIcon(symbolIcon(QStringLiteral("plus.circle")));
   add_->setFlat(true);
-  add_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; }"));
+  add_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 4px; }"));
   connect(add_, &QPushButton::clicked, this, [this] {
     model_.beginAddAccount();
     Q_EMIT signInOpened();

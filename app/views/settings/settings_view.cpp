@@ -11,9 +11,11 @@
 
 #include "model/session_model.h"
 #include "views/common/colors.h"
+#include "views/common/focus_frame.h"
 #include "views/common/mnemonic.h"
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
+#include "views/common/tab_chain.h"
 #include "views/common/text_styles.h"
 #include "views/settings/account_rows.h"
 #include "views/settings/settings_rules.h"
@@ -30,10 +32,10 @@ QLabel* plainLabel(QWidget* parent) {
 }
 
 QPushButton* managementButton(const QString& symbol, const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(symbolIcon(symbol), text, parent);
+  auto* button = new FocusFramePushButton(symbolIcon(symbol), text, parent);
   button->setAccessibleName(text);
   button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; }"));
+  button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 4px; }"));
   return button;
 }
 
@@ -73,6 +75,8 @@ SettingsView::SettingsView(model::SessionModel& model, platform::LoginItem& logi
           &SettingsView::updateProfile);
   updateStatus();
   updateProfile();
+  // Account rows come and go after the rest: Tab keeps to the screen order regardless.
+  keepTabChainInScreenOrder(this);
 }
 
 QWidget* SettingsView::buildStatusBox() {

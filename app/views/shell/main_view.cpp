@@ -6,6 +6,7 @@
 
 #include "model/session_model.h"
 #include "views/common/symbols.h"
+#include "views/common/tab_chain.h"
 #include "views/common/toast.h"
 #include "views/kb/kb_view.h"
 #include "views/shell/offline_banner.h"
@@ -55,6 +56,9 @@ MainView::MainView(model::SessionModel& model, ConversationDrafts& drafts, QWidg
   showKnowledgeBase();
   showOnline();
   showError();
+  // Tab goes through the window as it is laid out: the tabs, the sidebar, the open
+  // conversation (made later than the rest), the knowledge tab and the toast.
+  keepTabChainInScreenOrder(this);
 }
 
 void MainView::showKnowledgeBase() {

@@ -1,12 +1,15 @@
-// Helpers of the widget tests: screenshots into the build folder, a dark palette, typing, and
-// waiting on the event loop.
+// Helpers of the widget tests: screenshots into the build folder, a dark palette, typing, walking
+// the Tab order, and waiting on the event loop.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -56,6 +59,48 @@ inline void typeText(QWidget* widget, const QString& text,
                           Qt::NoModifier);
     }
   }
+}
+
+// The Tab order as the agent meets it: presses Tab (Shift+Tab unless `forward`) on the focus
+// widget until the focus is back where it started, at most `limit` times. The widgets the focus
+// went to, in that order, the start last when the walk came round. The window must be active.
+inline QList<QWidget*> tabWalk(bool forward, int limit = 100) {
+  QList<QWidget*> visited;
+  QWidget* const start = QApplication::focusWidget();
+  QWidget* focus = start;
+  while (focus && visited.size() < limit) {
+    if (forward) {
+      QTest::keyClick(focus, Qt::Key_Tab);
+    } else {
+      QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+    }
+    focus = QApplication::focusWidget();
+    if (!focus) break;
+    visited.append(focus);
+    if (focus == start) break;
+  }
+  return visited;
+}
+
+// What Shift+Tab visits when Tab visited `forward` and came round: the same widgets the other
+// way, the start last.
+inline QList<QWidget*> reversedWalk(const QList<QWidget*>& forward) {
+  if (forward.isEmpty()) return {};
+  QList<QWidget*> back(forward.rbegin() + 1, forward.rend());
+  back.append(forward.last());
+  return back;
+}
+
+// The names `nameOf` gives the widgets of a walk; a name that neighbours repeat counts once (the
+// segments of one control).
+template <typename NameOf>
+QStringList walkNames(const QList<QWidget*>& walk, NameOf nameOf) {
+  QStringList names;
+  for (QWidget* widget : walk) {
+    const QString name = nameOf(widget);
+    if (names.isEmpty() || names.last() != name) names.append(name);
+  }
+  return names;
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passed.

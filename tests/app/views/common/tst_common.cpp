@@ -1,11 +1,17 @@
 // The shared building blocks: theme colour texts, escaping and help texts, the status badge, the
-// text rules, byte counts, the busy indicator and the toast (also as an alert to assistive
-// tools).
+// text rules, byte counts, the busy indicator, the toast (also as an alert to assistive tools)
+// and the Tab order.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,11 +23,23 @@
 #include "views/common/mnemonic.h"
 #include "views/common/status_badge.h"
 #include "views/common/symbols.h"
+#include "views/common/tab_chain.h"
 #include "views/common/text_rules.h"
 #include "views/common/theme.h"
 #include "views/common/toast.h"
 
 using namespace varnel::app::views;
+
+namespace {
+
+// A button by its text, a tab bar as "Tabs".
+QString stopText(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  return qobject_cast<QTabBar*>(widget) ? QStringLiteral("Tabs")
+                                        : QString::fromLatin1(widget->metaObject()->className());
+}
+
+}  // namespace
 
 class CommonTest : public QObject {
   Q_OBJECT
@@ -252,6 +270,50 @@ class CommonTest : public QObject {
     busy->show();
     window.hide();
     QVERIFY(!busy->isAnimating());
+  }
+
+  // Tab follows the layouts, whenever a widget was made: one placed between two others later
+  // takes its place there, a grid goes row by row, a tab widget is entered at its tabs, a child
+  // outside the layouts comes last; Shift+Tab goes the same way back.
+  void tabOrderFollowsTheLayouts() {
+    QWidget window;
+    new QPushButton(QStringLiteral("Überlagert"), &window);  // made first, laid out nowhere
+    auto* layout = new QVBoxLayout(&window);
+    auto* top = new QPushButton(QStringLiteral("Oben"), &window);
+    auto* gridBox = new QWidget(&window);
+    auto* grid = new QGridLayout(gridBox);
+    // Made in reverse: the layout, not the making, decides.
+    for (const int row : {1, 0}) {
+      for (const int column : {1, 0}) {
+        grid->addWidget(
+            new QPushButton(QStringLiteral("%1%2").arg(QChar(u'A' + column)).arg(row), gridBox),
+            row, column);
+      }
+    }
+    auto* tabs = new QTabWidget(&window);
+    auto* page = new QWidget;
+    (new QVBoxLayout(page))->addWidget(new QPushButton(QStringLiteral("Seite"), page));
+    tabs->addTab(page, QStringLiteral("Eins"));
+    auto* bottom = new QPushButton(QStringLiteral("Unten"), &window);
+    layout->addWidget(top);
+    layout->addWidget(gridBox);
+    layout->addWidget(tabs);
+    layout->addWidget(bottom);
+    keepTabChainInScreenOrder(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    auto* late = new QPushButton(QStringLiteral("Später"), &window);
+    layout->insertWidget(1, late);
+    QCoreApplication::processEvents();
+    top->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> forward = varnel::testing::tabWalk(true);
+    QCOMPARE(varnel::testing::walkNames(forward, stopText),
+             (QStringList{"Später", "A0", "B0", "A1", "B1", "Tabs", "Seite", "Unten", "Überlagert",
+                          "Oben"}));
+    QCOMPARE(forward.last(), top);
+    QCOMPARE(varnel::testing::tabWalk(false), varnel::testing::reversedWalk(forward));
   }
 
   void toastShowsServerTextLiterally() {

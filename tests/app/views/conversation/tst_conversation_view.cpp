@@ -1,4 +1,5 @@
 // The conversation view: header by permission and status, composer, scrolling, pickers.
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -41,6 +42,11 @@ bool onScreenAsRendered(QWidget* widget) {
           .convertToFormat(QImage::Format_RGB32);
   const QImage fresh = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
   return !screen.isNull() && screen == fresh;
+}
+
+// A button's look inside the frame that shows its focus.
+QImage inside(const QImage& button) {
+  return button.copy(QRect(QPoint(0, 0), button.size()).adjusted(4, 4, -4, -4));
 }
 
 FfiCannedResponse canned(int64_t id, const QString& body) {
@@ -229,6 +235,47 @@ class ConversationViewTest : public QObject {
     rig.openSession(kAnna, 104, {});
     QVERIFY(!rig.composer()->noteMode());
     QVERIFY(onScreenAsRendered(field));
+  }
+
+  // Focus is a frame: a focused tool of the composer looks inside its frame as it does without
+  // the focus, so "Notiz" switched off never looks switched on, and "Anhang" looks neither
+  // pressed nor checked once its file dialog closed.
+  void focusIsAFrameNeverTheCheckedLook() {
+    ConversationRig rig;
+    rig.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    QToolButton* note = rig.composer()->noteButton();
+    QToolButton* attach = rig.composer()->attachButton();
+    rig.edit()->setFocus();
+    const QImage noteOff = note->grab().toImage();
+    const QImage attachIdle = attach->grab().toImage();
+    note->click();
+    const QImage noteOn = note->grab().toImage();
+    note->click();
+    QVERIFY(inside(noteOn) != inside(noteOff));
+
+    // From the canned-response button back to "Notiz", as the keyboard moves the focus.
+    rig.composer()->cannedButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rig.composer()->cannedButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(note->hasFocus());
+    QVERIFY(!note->isChecked());
+    const QImage noteFocused = note->grab().toImage();
+    QVERIFY(noteFocused != noteOff);  // framed
+    QCOMPARE(inside(noteFocused), inside(noteOff));
+    saveScreenshot(rig.composer(), QStringLiteral("composer-note-focused-off"));
+
+    QTest::keyClick(note, Qt::Key_Tab);
+    QTest::keyClick(rig.composer()->cannedButton(), Qt::Key_Tab);
+    QVERIFY(attach->hasFocus());
+    QTest::keyClick(attach, Qt::Key_Space);
+    QPointer<QFileDialog> dialog = rig.composer()->fileDialog();
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(dialog.isNull());
+    rig.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    QVERIFY(!attach->isDown() && !attach->isChecked());
+    QCOMPARE(inside(attach->grab().toImage()), inside(attachIdle));
   }
 
   void composerScreenshots_data() {

@@ -242,6 +242,41 @@ class KbContextTest : public QObject {
     QCOMPARE(rig.edit()->toPlainText(), QStringLiteral("Entwurf"));
   }
 
+  // However the panel closes, the agent goes on in the composer, not where the focus was before
+  // (here the messages): after "Fertig" (Return), Escape and an accepted suggestion.
+  void closingGivesTheComposerTheFocus_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Fertig") << "done";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("suggestion") << "suggestion";
+  }
+  void closingGivesTheComposerTheFocus() {
+    QFETCH(QString, how);
+    PanelRig rig;
+    rig.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    rig.list()->setFocus(Qt::TabFocusReason);
+    QVERIFY(rig.list()->hasFocus());
+    ContextPanel* panel = rig.openPanel();
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    if (how == "done") {
+      QTest::keyClick(panel, Qt::Key_Return);
+    } else if (how == "escape") {
+      QTest::keyClick(panel, Qt::Key_Escape);
+    } else {
+      rig.client(kAnna)->answer("aiSuggest", FfiAiResult{QStringLiteral("Vorschlag"), {}, {}});
+      panel->suggestButton()->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(panel->suggestButton(), Qt::Key_Space);
+    }
+    QVERIFY(rig.env.waitFor([&] { return !rig.panel; }));
+    if (how == "suggestion") QCOMPARE(rig.edit()->toPlainText(), QStringLiteral("Vorschlag"));
+    // The window system gives the conversation's window back its activation.
+    rig.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), rig.edit());
+  }
+
   void summaryIsSelectablePlainText() {
     PanelRig rig;
     ContextPanel* panel = rig.openPanel();

@@ -275,6 +275,41 @@ class SessionsViewsTest : public QObject {
     QCOMPARE(rowColor(0), view.list()->viewport()->palette().color(QPalette::Base));
   }
 
+  // The keyboard's current row is framed, never tinted as the open one is: with no conversation
+  // open, it looks inside its frame as it does without the focus.
+  void theCurrentRowIsFramedNotChosen() {
+    SessionRig rig({anna});
+    rig.signInAll();
+    SessionListView view(*rig.model);
+    view.resize(320, 400);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    publish(rig, {session(104, "2024-02"), session(105, "2024-01")});
+    SessionListWidget* list = view.list();
+    const QRect rect = list->visualRect(list->model()->index(0, 0));
+    const QRect inner = rect.adjusted(4, 4, -4, -4);
+    const QImage idle = list->viewport()->grab(rect).toImage();
+
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QVERIFY(list->hasFocus());
+    QVERIFY(!rig.model->selected());
+    const QImage current = list->viewport()->grab(rect).toImage();
+    QVERIFY(current != idle);  // framed
+    QCOMPARE(current.copy(inner.translated(-rect.topLeft())),
+             idle.copy(inner.translated(-rect.topLeft())));
+    saveScreenshot(&view, QStringLiteral("sessions-current-row"));
+
+    // The open row keeps its tint under the frame.
+    rig.model->open(anna.key(), session(104));
+    rig.env.settle();
+    QTest::qWait(30);
+    const QImage open = list->viewport()->grab(rect).toImage();
+    QVERIFY(open.copy(inner.translated(-rect.topLeft())) !=
+            idle.copy(inner.translated(-rect.topLeft())));
+  }
+
   // What a screen reader reads of a row: the name, then what the row shows beside it (the
   // unread dot, the badge, the last message).
   void accessibleTexts_data() {

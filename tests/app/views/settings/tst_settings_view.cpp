@@ -43,6 +43,17 @@ void republish(SettingsRig& rig, QList<varnel::app::bindings::FfiAccount> accoun
                   &SessionModel::accountsChanged);
 }
 
+// What the agent hears for a stop: a segment by its control's name, an account row's buttons
+// with the row's account.
+QString stopName(QWidget* widget) {
+  QString name = widget->accessibleName();
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (qobject_cast<varnel::app::views::SegmentedControl*>(w)) name = w->accessibleName();
+    if (auto* row = qobject_cast<AccountRow*>(w)) name += " " + row->label()->text();
+  }
+  return name;
+}
+
 bool checked(varnel::app::views::SegmentedControl* control, const QString& value) {
   return control->button(value)->isChecked();
 }
@@ -247,6 +258,62 @@ class SettingsViewTest : public QObject {
     QTRY_VERIFY(alpha.isNull());
     QVERIFY(!beta->divider()->isVisible());
     QVERIFY(rig.env.waitFor([&] { return rig.client(kAlpha)->callCount("logout") == 1; }));
+  }
+
+  // Tab and Shift+Tab go through the same controls in screen order, the account rows' buttons
+  // before "Konto hinzufügen", also for a row that came while the view was open; each of them
+  // shows the focus.
+  void tabWalksTheAccountsInScreenOrder_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("signedIn");
+    QTest::addColumn<bool>("later");  // the second account is stored while the view is open
+    QTest::addColumn<QStringList>("accounts");
+    QTest::newRow("one account") << 1 << 1 << false << QStringList{"Abmelden Alpha"};
+    QTest::newRow("two accounts") << 2 << 2 << false
+                                  << QStringList{"Abmelden Alpha", "Abmelden Beta"};
+    QTest::newRow("second not signed in")
+        << 2 << 1 << false
+        << QStringList{"Abmelden Alpha", "nicht angemeldet — erneut anmelden Beta",
+                       "Abmelden Beta"};
+    QTest::newRow("second added while open")
+        << 2 << 2 << true << QStringList{"Abmelden Alpha", "Abmelden Beta"};
+  }
+  void tabWalksTheAccountsInScreenOrder() {
+    QFETCH(int, stored);
+    QFETCH(int, signedIn);
+    QFETCH(bool, later);
+    QFETCH(QStringList, accounts);
+    const QList<SessionRig::Account> all{kAlpha, kBeta};
+    SettingsRig rig(all.mid(0, stored), all.mid(0, signedIn));
+    QList<varnel::app::bindings::FfiAccount> records = rig.model->accounts();
+    if (later) republish(rig, records.mid(0, 1));
+    auto& view = rig.build();
+    if (later) republish(rig, records);
+    QCOMPARE(view.accountsBox()->rows().size(), stored);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QCoreApplication::processEvents();
+
+    QPushButton* add = view.accountsBox()->addButton();
+    add->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> forward = tabWalk(true);
+    QStringList expected{"Textbausteine", "Abteilungen", "Einstellungen", "Verfügbarkeit",
+                         "Mit dem System starten"};
+    expected << accounts << "Konto hinzufügen";
+    QCOMPARE(walkNames(forward, stopName), expected);
+    QCOMPARE(forward.last(), add);
+    QCOMPARE(tabWalk(false), reversedWalk(forward));
+
+    // Each of the box's stops shows that Tab reached it, flat buttons included.
+    for (qsizetype i = 1; i < forward.size(); ++i) {
+      QWidget* stop = forward.at(i);
+      if (!view.accountsBox()->isAncestorOf(stop)) continue;
+      forward.at(i - 1)->setFocus();
+      const QImage idle = stop->grab().toImage();
+      QTest::keyClick(forward.at(i - 1), Qt::Key_Tab);
+      QVERIFY(stop->hasFocus());
+      QVERIFY2(stop->grab().toImage() != idle, qPrintable(stop->accessibleName()));
+    }
   }
 
   void addAccountBeginsSignIn() {
