@@ -71,8 +71,7 @@ QList<SessionModel::FailedUpload> SessionModel::failedUploads(const QString& acc
   return of;
 }
 
-void SessionModel::retryUpload(const QString& accountKey, int64_t sessionId,
-                               const QString& path) {
+void SessionModel::retryUpload(const QString& accountKey, int64_t sessionId, const QString& path) {
   VARNEL_ASSERT_MAIN_THREAD();
   auto& kept = d->failedUploads;
   const auto it = std::find_if(kept.begin(), kept.end(), sameFile(accountKey, sessionId, path));

@@ -43,9 +43,9 @@ FailedUploadStrip::FailedUploadStrip(model::SessionModel& model, QWidget* parent
       retry_(button(QStringLiteral("Erneut senden"), this)),
       discard_(button(QStringLiteral("Verwerfen"), this)) {
   setAccessibleName(QStringLiteral("Nicht gesendete Datei"));
-  auto* symbol =
-      new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 16,
-                      [](const QPalette&) { return colors::red(); }, this);
+  auto* symbol = new SymbolLabel(
+      QStringLiteral("exclamationmark.triangle"), 16, [](const QPalette&) { return colors::red(); },
+      this);
   for (QLabel* line : {label_, more_}) {
     line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);

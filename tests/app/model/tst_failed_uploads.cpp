@@ -169,7 +169,8 @@ class FailedUploadsTest : public QObject {
     rig.env.settle();
     QStringList kept;
     for (const Failed& f : rig.model->failedUploads()) kept.append(f.fileName + ": " + f.reason);
-    QCOMPARE(kept, (QStringList{"b.pdf: Sitzung ist geschlossen", "a.pdf: Sitzung ist geschlossen"}));
+    QCOMPARE(kept,
+             (QStringList{"b.pdf: Sitzung ist geschlossen", "a.pdf: Sitzung ist geschlossen"}));
 
     QSignalSpy changed(rig.model.get(), &SessionModel::failedUploadsChanged);
     rig.model->discardFailedUpload(bea.key(), 104, first);

@@ -50,8 +50,8 @@ class FailedUploadStripTest : public QObject {
     ConversationRig rig;
     FailedUploadStrip* strip = rig.view->failedUploads();
     QVERIFY(!strip->isVisible());
-    rig.client(kAnna)->fail("uploadAttachment",
-                            FfiApiError(FfiApiError::Kind::Server, QStringLiteral("Speicher voll")));
+    rig.client(kAnna)->fail("uploadAttachment", FfiApiError(FfiApiError::Kind::Server,
+                                                            QStringLiteral("Speicher voll")));
     choose(rig, fileIn(rig, QStringLiteral("<b>bericht.pdf")));
     QVERIFY(strip->isVisible());
     const QString said = QStringLiteral("„<b>bericht.pdf“ wurde nicht gesendet: Speicher voll");
@@ -91,7 +91,8 @@ class FailedUploadStripTest : public QObject {
     const QString first = QStringLiteral("„a.pdf“ wurde nicht gesendet: Fehler 500");
     QCOMPARE(strip->label()->text(), first);
     QVERIFY(strip->moreLabel()->isVisible());
-    QCOMPARE(strip->moreLabel()->text(), QStringLiteral("Eine weitere Datei wurde nicht gesendet."));
+    QCOMPARE(strip->moreLabel()->text(),
+             QStringLiteral("Eine weitere Datei wurde nicht gesendet."));
     QCOMPARE(retry->accessibleName(), QStringLiteral("Erneut senden"));
     QCOMPARE(discard->accessibleName(), QStringLiteral("Verwerfen"));
     QCOMPARE(description(retry), first);
