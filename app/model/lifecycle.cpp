@@ -14,6 +14,10 @@ namespace {
 
 constexpr Millis kSplashTime{5000};
 
+const QString kSignInsNotKept = QStringLiteral(
+    "Anmeldungen können auf diesem System nicht gespeichert werden: Die "
+    "Schlüsselbund-Bibliothek (libsecret) fehlt.");
+
 }  // namespace
 
 // One run of the signed-in sequence, handed from step to step.
@@ -121,6 +125,7 @@ void SessionModel::bootstrap() {
   }
   if (!taken) {
     d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
+    reportCredentialStoreUnusable();
     return;
   }
   if (!active || active->key != taken->key) {
@@ -198,8 +203,24 @@ void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me)
   d->meByAccount.insert(run.key, me);
   d->changed(&SessionModel::meByAccountChanged);
 
-  d->env.keychain->set(run.token, platform::tokenItemName(run.key));
+  if (!d->env.keychain->set(run.token, platform::tokenItemName(run.key))) {
+    reportCredentialStoreUnusable();
+  }
   refreshTokenKeys();
+}
+
+// A sign-in would otherwise look kept and be gone at the next start. A store that refuses one
+// item (a dismissed unlock prompt) stays silent, as every store failure does.
+void SessionModel::reportCredentialStoreUnusable() {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (d->credentialStoreReported) return;
+  const std::optional<QString> reason = d->env.keychain->unavailableReason();
+  if (!reason) return;
+  d->credentialStoreReported = true;
+  d->log(QStringLiteral("[VRN] Schlüsselbund nicht nutzbar, Anmeldungen werden nicht "
+                        "gespeichert: ") +
+         *reason);
+  showError(kSignInsNotKept);
 }
 
 // The theme comes first; the later steps wait for it.

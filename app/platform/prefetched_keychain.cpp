@@ -191,4 +191,8 @@ void PrefetchedKeychain::remove(const QString& name) {
   state_->changed.notify_all();
 }
 
+std::optional<QString> PrefetchedKeychain::unavailableReason() {
+  return store_->unavailableReason();
+}
+
 }  // namespace varnel::app::platform

@@ -5,12 +5,17 @@
 #include <QTest>
 #include <memory>
 
+#include "fakes/keychain_without_library.h"
 #include "fakes/memory_keychain.h"
+#include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
 
 using varnel::app::platform::Keychain;
+using varnel::app::platform::PrefetchedKeychain;
 using varnel::app::platform::SecretServiceKeychain;
 using varnel::app::platform::tokenItemName;
+using varnel::testing::keychainWithoutLibrary;
+using varnel::testing::kMissingSecretLibrary;
 using varnel::testing::MemoryKeychain;
 
 namespace {
@@ -161,6 +166,25 @@ class KeychainTest : public QObject {
     QCOMPARE(writer.get(name), QStringLiteral("tok-alt"));
     keychain->remove(name);
     QVERIFY(!keychain->get(name));
+  }
+
+  // Without libsecret nothing is kept and nothing read, and the store says why (also through the
+  // store that reads ahead); with it, it has nothing to say.
+  void withoutItsLibraryNothingIsKeptAndTheReasonIsGiven() {
+    auto missing = std::make_shared<SecretServiceKeychain>(keychainWithoutLibrary());
+    const QString name = tokenItemName(QStringLiteral("https://eins.example#7"));
+    QVERIFY(!missing->set(QStringLiteral("tok"), name));
+    QVERIFY(!missing->get(name));
+    missing->remove(name);
+    const std::optional<QString> reason = QString::fromLatin1(kMissingSecretLibrary);
+    QCOMPARE(missing->unavailableReason(), reason);
+    QCOMPARE(PrefetchedKeychain(missing).unavailableReason(), reason);
+
+    SecretServiceKeychain present;
+    QCOMPARE(present.unavailableReason(), std::nullopt);
+    QVERIFY(present.set(QStringLiteral("tok"), name));
+    QCOMPARE(present.unavailableReason(), std::nullopt);
+    present.remove(name);
   }
 
   void invalidUtf8ReadsAsNone() {
