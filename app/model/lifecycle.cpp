@@ -14,9 +14,18 @@ namespace {
 
 constexpr Millis kSplashTime{5000};
 
-const QString kSignInsNotKept = QStringLiteral(
-    "Anmeldungen können auf diesem System nicht gespeichert werden: Die "
-    "Schlüsselbund-Bibliothek (libsecret) fehlt.");
+// What the agent is told when the credential store cannot keep anything on this system.
+QString signInsNotKeptText(platform::Keychain::Unusable::Cause cause) {
+  const QString lead =
+      QStringLiteral("Anmeldungen können auf diesem System nicht gespeichert werden: ");
+  switch (cause) {
+    case platform::Keychain::Unusable::Cause::libraryMissing:
+      return lead + QStringLiteral("Die Schlüsselbund-Bibliothek (libsecret) fehlt.");
+    case platform::Keychain::Unusable::Cause::serviceMissing:
+      return lead + QStringLiteral("Es ist kein Schlüsselbund-Dienst (Secret Service) verfügbar.");
+  }
+  return lead;
+}
 
 }  // namespace
 
@@ -214,13 +223,13 @@ void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me)
 void SessionModel::reportCredentialStoreUnusable() {
   VARNEL_ASSERT_MAIN_THREAD();
   if (d->credentialStoreReported) return;
-  const std::optional<QString> reason = d->env.keychain->unavailableReason();
-  if (!reason) return;
+  const std::optional<platform::Keychain::Unusable> unusable = d->env.keychain->unusable();
+  if (!unusable) return;
   d->credentialStoreReported = true;
   d->log(QStringLiteral("[VRN] Schlüsselbund nicht nutzbar, Anmeldungen werden nicht "
                         "gespeichert: ") +
-         *reason);
-  showError(kSignInsNotKept);
+         unusable->detail);
+  showError(signInsNotKeptText(unusable->cause));
 }
 
 // The theme comes first; the later steps wait for it.

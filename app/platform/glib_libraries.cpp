@@ -45,6 +45,7 @@ const OpenedLibrary<SecretLibrary>& secretLibrary() {
         resolve(e.valueNew, "secret_value_new");
         resolve(e.valueGet, "secret_value_get");
         resolve(e.valueUnref, "secret_value_unref");
+        resolve(e.dbusErrorQuark, "g_dbus_error_quark");
       });
   return opened;
 }

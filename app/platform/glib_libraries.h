@@ -19,6 +19,8 @@ struct SecretLibrary {
   decltype(&secret_value_new) valueNew;
   decltype(&secret_value_get) valueGet;
   decltype(&secret_value_unref) valueUnref;
+  // GIO's, which libsecret loads: tells the bus's own errors.
+  decltype(&g_dbus_error_quark) dbusErrorQuark;
 };
 
 // The GIO and GObject entries the network monitor uses.

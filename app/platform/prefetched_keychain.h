@@ -54,7 +54,7 @@ class PrefetchedKeychain final : public QObject, public Keychain {
   std::optional<QString> get(const QString& name) override;
   void remove(const QString& name) override;
   // The wrapped store's.
-  std::optional<QString> unavailableReason() override;
+  std::optional<Unusable> unusable() override;
 
  Q_SIGNALS:
   // The worker is done; emitted on the main thread, once.

@@ -71,6 +71,7 @@ bool SecretServiceKeychain::set(const QString& text, const QString& name) {
   GError* error = nullptr;
   const gboolean stored = secret->storeBinary(&kSchema, attributes.get(), collection_.constData(),
                                               label.constData(), value.get(), nullptr, &error);
+  noteOutcome(*secret, error);
   g_clear_error(&error);
   return stored != FALSE;
 }
@@ -82,6 +83,7 @@ std::optional<QString> SecretServiceKeychain::get(const QString& name) {
   GError* error = nullptr;
   const std::unique_ptr<SecretValue, SecretValueUnref> value(
       secret->lookupBinary(&kSchema, attributes.get(), nullptr, &error), SecretValueUnref{secret});
+  noteOutcome(*secret, error);
   g_clear_error(&error);
   if (!value) return std::nullopt;
 
@@ -99,11 +101,30 @@ void SecretServiceKeychain::remove(const QString& name) {
     clearItems(*secret, attributesFor(name).get());
 }
 
-std::optional<QString> SecretServiceKeychain::unavailableReason() {
+std::optional<Keychain::Unusable> SecretServiceKeychain::unusable() {
   const Library library = loader_();
-  if (library.entries != nullptr) return std::nullopt;
-  return library.fault.empty() ? QStringLiteral("libsecret cannot be opened")
-                               : QString::fromStdString(library.fault);
+  if (library.entries == nullptr) {
+    return Unusable{Unusable::Cause::libraryMissing,
+                    library.fault.empty() ? QStringLiteral("libsecret cannot be opened")
+                                          : QString::fromStdString(library.fault)};
+  }
+  const std::lock_guard lock(mutex_);
+  if (!serviceMissing_) return std::nullopt;
+  return Unusable{Unusable::Cause::serviceMissing, *serviceMissing_};
+}
+
+void SecretServiceKeychain::noteOutcome(const SecretLibrary& secret, const GError* error) {
+  // A service that is merely not running yet is started by the bus; "unknown" means none is
+  // installed. Other failures (a locked collection, a dismissed prompt) say nothing about it.
+  const bool missing = error != nullptr && error->domain == secret.dbusErrorQuark() &&
+                       error->code == G_DBUS_ERROR_SERVICE_UNKNOWN;
+  if (error != nullptr && !missing) return;
+  const std::lock_guard lock(mutex_);
+  if (missing) {
+    serviceMissing_ = QString::fromUtf8(error->message);
+  } else {
+    serviceMissing_.reset();
+  }
 }
 
 }  // namespace varnel::app::platform

@@ -3,9 +3,13 @@
 
 #include <QByteArray>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/keychain.h"
+
+// GLib's error record, named as glib/gerror.h names it.
+typedef struct _GError GError;
 
 namespace varnel::app::platform {
 
@@ -19,8 +23,9 @@ struct SecretLibrary;  // platform/glib_libraries.h
 // runs it on a private main context, so any thread may call, and calls from several threads do not
 // interfere). It normally takes milliseconds, but storing into a locked collection waits for the
 // user to answer the unlock prompt. The session model calls it on the main thread, where that wait
-// is the expected behaviour. Nothing is cached and nothing is logged. Without a usable libsecret
-// nothing is stored, every item reads as none, and unavailableReason says why.
+// is the expected behaviour. Nothing is cached and nothing is logged. Without a usable libsecret,
+// or on a bus where no Secret Service can be found, nothing is stored, every item reads as none,
+// and `unusable` says why (the latter once a call found the service missing).
 class SecretServiceKeychain final : public Keychain {
  public:
   // libsecret's entries, or none and why it cannot be used.
@@ -39,11 +44,20 @@ class SecretServiceKeychain final : public Keychain {
   bool set(const QString& text, const QString& name) override;
   std::optional<QString> get(const QString& name) override;
   void remove(const QString& name) override;
-  std::optional<QString> unavailableReason() override;
+  std::optional<Unusable> unusable() override;
+
+  SecretServiceKeychain(const SecretServiceKeychain&) = delete;
+  SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
  private:
+  // Notes from a call's error (none: it succeeded) whether the bus knows no Secret Service.
+  void noteOutcome(const SecretLibrary& secret, const GError* error);
+
   const QByteArray collection_;
   const Loader loader_;
+  std::mutex mutex_;
+  // The bus's words when the last call that reached it found no Secret Service.
+  std::optional<QString> serviceMissing_;
 };
 
 }  // namespace varnel::app::platform

@@ -2,8 +2,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "fakes/keychain_without_library.h"
 #include "fakes/model_test_environment.h"
+#include "fakes/unusable_keychain.h"
 #include "model/session_model.h"
 #include "model_probe.h"
 #include "platform/keychain.h"
@@ -146,7 +146,8 @@ class LifecycleTest : public QObject {
     env.settle();
     QCOMPARE(model.phase(), SessionModel::Phase::onboarding);
     QCOMPARE(model.errorMessage(), std::optional(kSignInsNotKept));
-    QCOMPARE(env.logLines.filter(QStringLiteral("Schlüsselbund")), QStringList{kSignInsNotKeptLog});
+    QCOMPARE(env.logLines.filter(QStringLiteral("Schlüsselbund")),
+             QStringList{signInsNotKeptLog(QLatin1String(kMissingSecretLibrary))});
     model.clearError();
     model.bootstrap();
     env.settle();

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "bindings/errors.h"
-#include "fakes/keychain_without_library.h"
 #include "fakes/model_test_environment.h"
+#include "fakes/unusable_keychain.h"
 #include "model/session_model.h"
 #include "model_probe.h"
 
@@ -387,21 +387,29 @@ class SignInTest : public QObject {
   // Without libsecret a sign-in cannot be kept: the agent is told once per run, the log names
   // the reason. A store that refuses one item (a dismissed unlock prompt) stays silent.
   void aSignInThatCannotBeKeptIsToldOnce_data() {
-    QTest::addColumn<bool>("libraryMissing");
+    QTest::addColumn<QString>("store");
     QTest::addColumn<std::optional<QString>>("message");
     QTest::addColumn<QStringList>("log");
     QTest::newRow("libsecret missing")
-        << true << std::optional<QString>(kSignInsNotKept) << QStringList{kSignInsNotKeptLog};
-    QTest::newRow("item refused") << false << std::optional<QString>() << QStringList();
+        << "without library" << std::optional<QString>(kSignInsNotKept)
+        << QStringList{signInsNotKeptLog(QLatin1String(kMissingSecretLibrary))};
+    QTest::newRow("no Secret Service")
+        << "without service" << std::optional<QString>(kSignInsNotKeptWithoutService)
+        << QStringList{signInsNotKeptLog(kNoSecretService)};
+    QTest::newRow("item refused") << "refusing" << std::optional<QString>() << QStringList();
   }
   void aSignInThatCannotBeKeptIsToldOnce() {
-    QFETCH(bool, libraryMissing);
+    QFETCH(QString, store);
     QFETCH(std::optional<QString>, message);
     QFETCH(QStringList, log);
     SecretServiceKeychain withoutLibrary = keychainWithoutLibrary();
     MemoryKeychain refusing;
     refusing.failSets = true;
-    Fixture f(libraryMissing ? static_cast<Keychain*>(&withoutLibrary) : &refusing);
+    if (store == "without service") {
+      refusing.unusableAs =
+          Keychain::Unusable{Keychain::Unusable::Cause::serviceMissing, kNoSecretService};
+    }
+    Fixture f(store == "without library" ? static_cast<Keychain*>(&withoutLibrary) : &refusing);
     f.script.then(auth(QStringLiteral("tok-1")));
     f.client->answer("me", profile(7, QStringLiteral("anna")));
     f.signIn();

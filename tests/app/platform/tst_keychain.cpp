@@ -5,8 +5,8 @@
 #include <QTest>
 #include <memory>
 
-#include "fakes/keychain_without_library.h"
 #include "fakes/memory_keychain.h"
+#include "fakes/unusable_keychain.h"
 #include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
 
@@ -14,9 +14,9 @@ using varnel::app::platform::Keychain;
 using varnel::app::platform::PrefetchedKeychain;
 using varnel::app::platform::SecretServiceKeychain;
 using varnel::app::platform::tokenItemName;
-using varnel::testing::keychainWithoutLibrary;
 using varnel::testing::kMissingSecretLibrary;
 using varnel::testing::MemoryKeychain;
+using varnel::testing::noSecretLibrary;
 
 namespace {
 
@@ -169,21 +169,24 @@ class KeychainTest : public QObject {
   }
 
   // Without libsecret nothing is kept and nothing read, and the store says why (also through the
-  // store that reads ahead); with it, it has nothing to say.
+  // store that reads ahead); with it and its service, it has nothing to say.
   void withoutItsLibraryNothingIsKeptAndTheReasonIsGiven() {
-    auto missing = std::make_shared<SecretServiceKeychain>(keychainWithoutLibrary());
+    auto missing =
+        std::make_shared<SecretServiceKeychain>(QByteArrayLiteral("default"), noSecretLibrary);
     const QString name = tokenItemName(QStringLiteral("https://eins.example#7"));
     QVERIFY(!missing->set(QStringLiteral("tok"), name));
     QVERIFY(!missing->get(name));
     missing->remove(name);
-    const std::optional<QString> reason = QString::fromLatin1(kMissingSecretLibrary);
-    QCOMPARE(missing->unavailableReason(), reason);
-    QCOMPARE(PrefetchedKeychain(missing).unavailableReason(), reason);
+    const std::optional<Keychain::Unusable> unusable = Keychain::Unusable{
+        Keychain::Unusable::Cause::libraryMissing, QString::fromLatin1(kMissingSecretLibrary)};
+    QCOMPARE(missing->unusable(), unusable);
+    QCOMPARE(PrefetchedKeychain(missing).unusable(), unusable);
 
     SecretServiceKeychain present;
-    QCOMPARE(present.unavailableReason(), std::nullopt);
+    QCOMPARE(present.unusable(), std::nullopt);
     QVERIFY(present.set(QStringLiteral("tok"), name));
-    QCOMPARE(present.unavailableReason(), std::nullopt);
+    QVERIFY(present.get(name));
+    QCOMPARE(present.unusable(), std::nullopt);
     present.remove(name);
   }
 
