@@ -89,6 +89,12 @@ class StartDemoTest(unittest.TestCase):
         with open(self.path("keyring.pid")) as f:
             return int(f.read())
 
+    def assert_free_to_start(self):
+        """No demo holds the profile: a new one may start."""
+        check = subprocess.run([START_DEMO, "--check", "", self.profile], capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual(check.returncode, 0, check.stderr)
+
     def end(self, p):
         open(self.path("release"), "w").close()
         out, err = p.communicate(timeout=30)
@@ -138,9 +144,7 @@ class StartDemoTest(unittest.TestCase):
         self.assertTrue(self.answers(url))
         self.assertEqual(self.end(first)[0], 3)
         # Once it ended, a new demo may start (in a fresh profile).
-        check = subprocess.run([START_DEMO, "--check", "", self.profile], capture_output=True,
-                               text=True, timeout=30)
-        self.assertEqual(check.returncode, 0, check.stderr)
+        self.assert_free_to_start()
 
     def test_interrupt_ends_server_and_keyring(self):
         demo = self.start("--preferred-port", str(self.hold_port()))
@@ -168,9 +172,7 @@ class StartDemoTest(unittest.TestCase):
         self.assertFalse(self.answers(url))
         with socket.socket() as s:
             s.bind(("127.0.0.1", urllib.parse.urlsplit(url).port))
-        check = subprocess.run([START_DEMO, "--check", "", self.profile], capture_output=True,
-                               text=True, timeout=30)
-        self.assertEqual(check.returncode, 0, check.stderr)
+        self.assert_free_to_start()
 
     def test_start_after_a_kill_never_removes_a_running_profile(self):
         first = self.start("--preferred-port", str(self.hold_port()))
