@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -17,8 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fakes/keychain_without_library.h"
 #include "fakes/model_test_environment.h"
+#include "fakes/unusable_keychain.h"
 #include "model/model_probe.h"
 #include "model/session_model.h"
 #include "platform/keychain.h"
@@ -42,6 +43,19 @@ using views::Shell;
 using SessionPhase = model::SessionModel::Phase;
 
 namespace {
+
+// The account a profile stores without a server behind it, and its key.
+const QString kStoredKey = QStringLiteral("https://a.example#1");
+
+// Writes a settings file `file` that stores that account, and makes its folder.
+void storeOneAccount(const QString& file) {
+  QDir().mkpath(QFileInfo(file).path());
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(
+      "support.accounts",
+      storeText({storedAccount(QStringLiteral("https://a.example"), 1, QStringLiteral("Demo"))},
+                kStoredKey));
+}
 
 // Runs `program` to its end; its standard output.
 QString output(const QString& program, const QStringList& arguments, const QString& display) {
@@ -234,13 +248,7 @@ class ProgramTest : public QObject {
   void aCredentialStoreWithoutItsLibraryIsToldOnTheSignInForm() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("support.conf"));
-    {
-      QSettings settings(file, QSettings::IniFormat);
-      settings.setValue(
-          "support.accounts",
-          storeText({storedAccount(QStringLiteral("https://a.example"), 1, QStringLiteral("Demo"))},
-                    QStringLiteral("https://a.example#1")));
-    }
+    storeOneAccount(file);
     platform::SecretServiceKeychain keychain = keychainWithoutLibrary();
     program::ProgramEnvironment environment(file, &keychain);
     views::ShellOptions options;
@@ -296,18 +304,9 @@ class ProgramTest : public QObject {
     QFETCH(bool, signedIn);
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config"));
-    const QString key = QStringLiteral("https://a.example#1");
-    {
-      QDir().mkpath(config + QStringLiteral("/de.varnel.support"));
-      QSettings settings(config + QStringLiteral("/de.varnel.support/support.conf"),
-                         QSettings::IniFormat);
-      settings.setValue(
-          "support.accounts",
-          storeText({storedAccount(QStringLiteral("https://a.example"), 1, QStringLiteral("Demo"))},
-                    key));
-    }
+    storeOneAccount(config + QStringLiteral("/de.varnel.support/support.conf"));
     platform::SecretServiceKeychain keychain;
-    if (signedIn) QVERIFY(keychain.set(QStringLiteral("tok"), platform::tokenItemName(key)));
+    if (signedIn) QVERIFY(keychain.set(QStringLiteral("tok"), platform::tokenItemName(kStoredKey)));
     // Found before the real one: an empty file under the core's name.
     const QString libraries = dir.filePath(QStringLiteral("lib"));
     QDir().mkpath(libraries);
@@ -326,7 +325,7 @@ class ProgramTest : public QObject {
     const auto stopRun = qScopeGuard([&] {
       run.kill();
       run.waitForFinished(5000);
-      keychain.remove(platform::tokenItemName(key));
+      keychain.remove(platform::tokenItemName(kStoredKey));
     });
     QByteArray errors;
     QVERIFY(processUntil(
