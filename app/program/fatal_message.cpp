@@ -21,4 +21,8 @@ void showFatalMessage(const QString& text, QuitSignals* quitSignals) {
   box.exec();
 }
 
+bool fatalMessageCanBeSeen(const QString& platformName) {
+  return platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
+}
+
 }  // namespace varnel::app::program

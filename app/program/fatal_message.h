@@ -12,4 +12,8 @@ class QuitSignals;
 // thread.
 void showFatalMessage(const QString& text, QuitSignals* quitSignals = nullptr);
 
+// Whether the Qt platform `platformName` puts the box before a person: not one that draws into
+// memory only (tests, runs without a display), where it would wait for good. Any thread.
+bool fatalMessageCanBeSeen(const QString& platformName);
+
 }  // namespace varnel::app::program

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "bindings/fatal.h"
@@ -76,9 +77,13 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit);
   // A core that cannot be loaded or does not match, and any other fatal error, also reaches the
-  // agent in a box before the program ends.
-  const bindings::FatalPresentation fatalPresentation(
-      [&quitSignals](const QString& text) { showFatalMessage(text, &quitSignals); });
+  // agent in a box before the program ends; on a platform without a screen there is no one to
+  // close it, and the end is not held up.
+  std::optional<bindings::FatalPresentation> fatalPresentation;
+  if (fatalMessageCanBeSeen(QApplication::platformName())) {
+    fatalPresentation.emplace(
+        [&quitSignals](const QString& text) { showFatalMessage(text, &quitSignals); });
+  }
   // The font database (every installed font, read through fontconfig) is read on a thread of its
   // own meanwhile: the first text the window lays out would otherwise wait for it. Joined before
   // the application goes.

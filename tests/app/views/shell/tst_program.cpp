@@ -1,7 +1,8 @@
 // The program over its real environment: a second start on the same bus raises the first and
 // ends; a stored account restores through the splash against the fake support server; a start
 // at login with the minimised option stays iconic under a real window manager; a core that
-// cannot be loaded and a credential store without its library both reach the agent.
+// cannot be loaded (in a box on a screen) and a credential store without its library both reach
+// the agent.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "fakes/model_test_environment.h"
 #include "fakes/unusable_keychain.h"
@@ -292,16 +294,31 @@ class ProgramTest : public QObject {
     program::showFatalMessage(QStringLiteral("The core library cannot be loaded."), &quitSignals);
   }
 
-  // A core library that cannot be loaded ends the program with its reason on standard error and
-  // in a box first, whether the first core call comes from the call pool (a restore) or from the
-  // main thread (stored accounts without a sign-in).
+  // A core library that cannot be loaded ends the program with its reason on standard error and,
+  // on a screen, in a box first, whether the first core call comes from the call pool (a restore)
+  // or from the main thread (stored accounts without a sign-in). Without a screen no one could
+  // close the box: the end is not held up.
   void aCoreThatCannotBeLoadedIsShownBeforeTheEnd_data() {
     QTest::addColumn<bool>("signedIn");
-    QTest::newRow("restore") << true;
-    QTest::newRow("sign-in form") << false;
+    QTest::addColumn<bool>("onScreen");
+    QTest::newRow("restore") << true << true;
+    QTest::newRow("sign-in form") << false << true;
+    QTest::newRow("no screen") << true << false;
   }
   void aCoreThatCannotBeLoadedIsShownBeforeTheEnd() {
     QFETCH(bool, signedIn);
+    QFETCH(bool, onScreen);
+    std::optional<WindowManagerSession> session;
+    if (onScreen) {
+      const QStringList missing = WindowManagerSession::missingTools();
+      if (!missing.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps installs them)")
+                             .arg(missing.join(QStringLiteral(", ")))));
+      }
+      session.emplace();
+      const QString failure = session->start();
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config"));
     storeOneAccount(config + QStringLiteral("/de.varnel.support/support.conf"));
@@ -319,6 +336,12 @@ class ProgramTest : public QObject {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+    if (session) {
+      env.insert(QStringLiteral("DISPLAY"), session->display());
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     run.setProcessEnvironment(env);
     run.start(QStringLiteral(VARNEL_PROGRAM), {});
     QVERIFY(run.waitForStarted());
@@ -337,10 +360,27 @@ class ProgramTest : public QObject {
     QVERIFY2(
         errors.contains("Fatal error: The core library " VARNEL_CORE_SONAME " cannot be loaded: "),
         errors.constData());
-    // The box holds the end until it is closed (here: by a quit request).
-    QTest::qWait(1000);
-    QCOMPARE(run.state(), QProcess::Running);
-    run.terminate();
+    if (session) {
+      // A modal box of the program's own, in front of its window.
+      const auto boxShown = [&] {
+        for (const QString& window : session->clients()) {
+          const QString said = session->xprop(
+              {QStringLiteral("-id"), window, QStringLiteral("WM_NAME"),
+               QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE")});
+          if (said.contains(QStringLiteral("\"VARNEL Support\"")) &&
+              said.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+              said.contains(QStringLiteral("_NET_WM_STATE_MODAL"))) {
+            return true;
+          }
+        }
+        return false;
+      };
+      QVERIFY(processUntil(boxShown, 30000));
+      // It holds the end until it is closed (here: by a quit request).
+      QTest::qWait(500);
+      QCOMPARE(run.state(), QProcess::Running);
+      run.terminate();
+    }
     QVERIFY(run.waitForFinished(10000));
     QCOMPARE(run.exitStatus(), QProcess::CrashExit);
   }
