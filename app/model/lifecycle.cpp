@@ -14,6 +14,19 @@ namespace {
 
 constexpr Millis kSplashTime{5000};
 
+// What the agent is told when the credential store cannot keep anything on this system.
+QString signInsNotKeptText(platform::Keychain::Unusable::Cause cause) {
+  const QString lead =
+      QStringLiteral("Anmeldungen können auf diesem System nicht gespeichert werden: ");
+  switch (cause) {
+    case platform::Keychain::Unusable::Cause::libraryMissing:
+      return lead + QStringLiteral("Die Schlüsselbund-Bibliothek (libsecret) fehlt.");
+    case platform::Keychain::Unusable::Cause::serviceMissing:
+      return lead + QStringLiteral("Es ist kein Schlüsselbund-Dienst (Secret Service) verfügbar.");
+  }
+  return lead;
+}
+
 }  // namespace
 
 // One run of the signed-in sequence, handed from step to step.
@@ -121,6 +134,7 @@ void SessionModel::bootstrap() {
   }
   if (!taken) {
     d->set(d->phase, Phase::onboarding, &SessionModel::phaseChanged);
+    reportCredentialStoreUnusable();
     return;
   }
   if (!active || active->key != taken->key) {
@@ -198,8 +212,24 @@ void SessionModel::adoptSignedInAccount(AuthRun& run, const bindings::FfiMe& me)
   d->meByAccount.insert(run.key, me);
   d->changed(&SessionModel::meByAccountChanged);
 
-  d->env.keychain->set(run.token, platform::tokenItemName(run.key));
+  if (!d->env.keychain->set(run.token, platform::tokenItemName(run.key))) {
+    reportCredentialStoreUnusable();
+  }
   refreshTokenKeys();
+}
+
+// A sign-in would otherwise look kept and be gone at the next start. A store that refuses one
+// item (a dismissed unlock prompt) stays silent, as every store failure does.
+void SessionModel::reportCredentialStoreUnusable() {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (d->credentialStoreReported) return;
+  const std::optional<platform::Keychain::Unusable> unusable = d->env.keychain->unusable();
+  if (!unusable) return;
+  d->credentialStoreReported = true;
+  d->log(QStringLiteral("[VRN] Schlüsselbund nicht nutzbar, Anmeldungen werden nicht "
+                        "gespeichert: ") +
+         unusable->detail);
+  showError(signInsNotKeptText(unusable->cause));
 }
 
 // The theme comes first; the later steps wait for it.

@@ -437,6 +437,9 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void handle(const CallError& error, const std::optional<QString>& accountKey = std::nullopt);
   // handle without showing the error (its text went to the caller).
   void signOutIfRefused(const CallError& error, const std::optional<QString>& accountKey);
+  // Once per run: a credential store that cannot keep anything on this system is logged and
+  // shown to the agent.
+  void reportCredentialStoreUnusable();
 
   // Accounts.
   bindings::FfiAccountsProtocol& accountStore();

@@ -170,6 +170,8 @@ class SessionModelPrivate {
   // The stored account text could not be read; it was set aside and is not overwritten by an
   // empty store.
   bool storeTextUnreadable = false;
+  // The agent was told that the credential store cannot keep sign-ins on this system.
+  bool credentialStoreReported = false;
   // Raised when an account is cleared or gets a new client: outcomes of calls started for an
   // older generation are dropped.
   QHash<QString, quint64> generations;

@@ -2,54 +2,66 @@
 
 #include <dlfcn.h>
 
-#include <optional>
+#include <type_traits>
 
 namespace varnel::app::platform {
 
 namespace {
 
-template <typename Entry>
-bool resolve(void* library, Entry& entry, const char* name) {
-  entry = reinterpret_cast<Entry>(dlsym(library, name));
-  return entry != nullptr;
+// Opens the library `file` and fills in its entries with `resolveAll`, which is handed a
+// function that looks one up by name.
+template <typename Entries, typename ResolveAll>
+OpenedLibrary<Entries> open(const char* file, ResolveAll resolveAll) {
+  OpenedLibrary<Entries> opened;
+  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* reason = dlerror();
+    opened.fault = reason != nullptr ? reason : std::string(file) + ": cannot be opened";
+    return opened;
+  }
+  Entries entries{};
+  std::string missing;
+  const auto resolve = [&](auto& entry, const char* name) {
+    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+    if (entry == nullptr && missing.empty()) missing = name;
+  };
+  resolveAll(entries, resolve);
+  if (!missing.empty()) {
+    opened.fault = std::string(file) + " lacks " + missing;
+    return opened;
+  }
+  opened.entries = entries;
+  return opened;
 }
 
 }  // namespace
 
-const SecretLibrary* secretLibrary() {
-  static const std::optional<SecretLibrary> entries = []() -> std::optional<SecretLibrary> {
-    void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return std::nullopt;
-    SecretLibrary e{};
-    if (!resolve(library, e.storeBinary, "secret_password_storev_binary_sync") ||
-        !resolve(library, e.lookupBinary, "secret_password_lookupv_binary_sync") ||
-        !resolve(library, e.clear, "secret_password_clearv_sync") ||
-        !resolve(library, e.valueNew, "secret_value_new") ||
-        !resolve(library, e.valueGet, "secret_value_get") ||
-        !resolve(library, e.valueUnref, "secret_value_unref")) {
-      return std::nullopt;
-    }
-    return e;
-  }();
-  return entries ? &*entries : nullptr;
+const OpenedLibrary<SecretLibrary>& secretLibrary() {
+  static const OpenedLibrary<SecretLibrary> opened =
+      open<SecretLibrary>("libsecret-1.so.0", [](SecretLibrary& e, const auto& resolve) {
+        resolve(e.storeBinary, "secret_password_storev_binary_sync");
+        resolve(e.lookupBinary, "secret_password_lookupv_binary_sync");
+        resolve(e.clear, "secret_password_clearv_sync");
+        resolve(e.valueNew, "secret_value_new");
+        resolve(e.valueGet, "secret_value_get");
+        resolve(e.valueUnref, "secret_value_unref");
+        resolve(e.dbusErrorQuark, "g_dbus_error_quark");
+      });
+  return opened;
 }
 
-const GioLibrary* gioLibrary() {
-  static const std::optional<GioLibrary> entries = []() -> std::optional<GioLibrary> {
-    // GObject's entries are found through GIO, which depends on it.
-    void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return std::nullopt;
-    GioLibrary e{};
-    if (!resolve(library, e.monitorDefault, "g_network_monitor_get_default") ||
-        !resolve(library, e.connectivity, "g_network_monitor_get_connectivity") ||
-        !resolve(library, e.ref, "g_object_ref") || !resolve(library, e.unref, "g_object_unref") ||
-        !resolve(library, e.connect, "g_signal_connect_data") ||
-        !resolve(library, e.disconnect, "g_signal_handler_disconnect")) {
-      return std::nullopt;
-    }
-    return e;
-  }();
-  return entries ? &*entries : nullptr;
+const OpenedLibrary<GioLibrary>& gioLibrary() {
+  // GObject's entries are found through GIO, which depends on it.
+  static const OpenedLibrary<GioLibrary> opened =
+      open<GioLibrary>("libgio-2.0.so.0", [](GioLibrary& e, const auto& resolve) {
+        resolve(e.monitorDefault, "g_network_monitor_get_default");
+        resolve(e.connectivity, "g_network_monitor_get_connectivity");
+        resolve(e.ref, "g_object_ref");
+        resolve(e.unref, "g_object_unref");
+        resolve(e.connect, "g_signal_connect_data");
+        resolve(e.disconnect, "g_signal_handler_disconnect");
+      });
+  return opened;
 }
 
 }  // namespace varnel::app::platform

@@ -6,6 +6,9 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include <optional>
+#include <string>
+
 namespace varnel::app::platform {
 
 // The libsecret entries the credential store uses.
@@ -16,6 +19,8 @@ struct SecretLibrary {
   decltype(&secret_value_new) valueNew;
   decltype(&secret_value_get) valueGet;
   decltype(&secret_value_unref) valueUnref;
+  // GIO's, which libsecret loads: tells the bus's own errors.
+  decltype(&g_dbus_error_quark) dbusErrorQuark;
 };
 
 // The GIO and GObject entries the network monitor uses.
@@ -28,9 +33,19 @@ struct GioLibrary {
   decltype(&g_signal_handler_disconnect) disconnect;
 };
 
-// The library's entries, or null when it cannot be opened or lacks one. The first call opens it
-// (concurrent first callers wait for it); it stays open. Any thread.
-const SecretLibrary* secretLibrary();
-const GioLibrary* gioLibrary();
+// What opening a library gave: its entries, or why it cannot be used.
+template <typename Entries>
+struct OpenedLibrary {
+  std::optional<Entries> entries;
+  // The dynamic loader's message, or the entry the library lacks; empty when it was opened.
+  std::string fault;
+
+  const Entries* get() const { return entries ? &*entries : nullptr; }
+};
+
+// The library as opened by the first call (concurrent first callers wait for it); it stays
+// open. Any thread.
+const OpenedLibrary<SecretLibrary>& secretLibrary();
+const OpenedLibrary<GioLibrary>& gioLibrary();
 
 }  // namespace varnel::app::platform

@@ -15,7 +15,8 @@ inline QString tokenItemName(const QString& accountKey) {
 }
 
 // Every operation runs synchronously on the calling thread and fails silently: a failed `set`
-// returns false, a missing or unreadable item reads as none, `remove` reports nothing.
+// returns false, a missing or unreadable item reads as none, `remove` reports nothing. Only a
+// store that cannot work on this system at all says so, through `unusable`.
 class Keychain {
  public:
   virtual ~Keychain() = default;
@@ -25,6 +26,20 @@ class Keychain {
   virtual bool set(const QString& text, const QString& name) = 0;
   virtual std::optional<QString> get(const QString& name) = 0;
   virtual void remove(const QString& name) = 0;
+  // Why no item can be kept on this system at all.
+  struct Unusable {
+    enum class Cause {
+      libraryMissing,  // the store's own library cannot be loaded
+      serviceMissing,  // no store service answers on the session bus: none is installed
+    };
+    Cause cause;
+    // In the system's words, for the log.
+    QString detail;
+
+    bool operator==(const Unusable&) const = default;
+  };
+  // None while items can be kept, also while the store refuses one (a dismissed unlock prompt).
+  virtual std::optional<Unusable> unusable() { return std::nullopt; }
 
  protected:
   Keychain() = default;

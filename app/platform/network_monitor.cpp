@@ -22,7 +22,7 @@ void NetworkMonitor::start() {
   source_ = Source::None;
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     QNetworkInformation* info = QNetworkInformation::instance();
-    const GioLibrary* gio = gioLibrary();
+    const GioLibrary* gio = gioLibrary().get();
     if (info->backendName().compare(QLatin1String("glib"), Qt::CaseInsensitive) == 0 &&
         gio != nullptr) {
       source_ = Source::Gio;
@@ -54,7 +54,7 @@ void NetworkMonitor::stop() {
   running_ = false;
   disconnect(qtConnection_);
   if (gioMonitor_ != nullptr) {
-    const GioLibrary* gio = gioLibrary();
+    const GioLibrary* gio = gioLibrary().get();
     gio->disconnect(gioMonitor_, gioHandler_);
     gio->unref(gioMonitor_);
     gioMonitor_ = nullptr;
@@ -97,7 +97,7 @@ bool NetworkMonitor::currentlyOnline() const {
       return isOnline(QNetworkInformation::instance()->reachability());
     case Source::Gio:
       return isOnline(reachabilityFromConnectivity(
-          gioLibrary()->connectivity(static_cast<GNetworkMonitor*>(gioMonitor_))));
+          gioLibrary().get()->connectivity(static_cast<GNetworkMonitor*>(gioMonitor_))));
   }
   return true;
 }

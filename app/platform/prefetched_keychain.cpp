@@ -191,4 +191,8 @@ void PrefetchedKeychain::remove(const QString& name) {
   state_->changed.notify_all();
 }
 
+std::optional<Keychain::Unusable> PrefetchedKeychain::unusable() {
+  return store_->unusable();
+}
+
 }  // namespace varnel::app::platform

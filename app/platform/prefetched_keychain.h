@@ -53,6 +53,8 @@ class PrefetchedKeychain final : public QObject, public Keychain {
   bool set(const QString& text, const QString& name) override;
   std::optional<QString> get(const QString& name) override;
   void remove(const QString& name) override;
+  // The wrapped store's.
+  std::optional<Unusable> unusable() override;
 
  Q_SIGNALS:
   // The worker is done; emitted on the main thread, once.

@@ -22,7 +22,8 @@ struct HashTableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secretLibrary()->valueUnref(value); }
+  const SecretLibrary* secret;
+  void operator()(SecretValue* value) const { secret->valueUnref(value); }
 };
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
 
@@ -47,37 +48,42 @@ void wipe(QByteArray& bytes) {
 
 }  // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(QByteArray collection)
-    : collection_(std::move(collection)) {}
+SecretServiceKeychain::SecretServiceKeychain(QByteArray collection, Loader loader)
+    : collection_(std::move(collection)), loader_(loader ? std::move(loader) : [] {
+        const OpenedLibrary<SecretLibrary>& opened = secretLibrary();
+        return Library{opened.get(), opened.fault};
+      }) {}
 
 bool SecretServiceKeychain::set(const QString& text, const QString& name) {
   // Stored over the old item (the Secret Service replaces an item with the same attributes),
   // never deleted first: a refused store leaves the old token in place.
-  const SecretLibrary* secret = secretLibrary();
+  const SecretLibrary* secret = loader_().entries;
   if (secret == nullptr) return false;
   const Attributes attributes = attributesFor(name);
 
   QByteArray bytes = text.toUtf8();
   // secret_value_new copies the bytes into non-pageable memory.
   const std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret->valueNew(bytes.constData(), bytes.size(), "text/plain"));
+      secret->valueNew(bytes.constData(), bytes.size(), "text/plain"), SecretValueUnref{secret});
   wipe(bytes);
   const QByteArray label =
       (QStringLiteral("%1 %2").arg(QLatin1String(kKeychainService), name)).toUtf8();
   GError* error = nullptr;
   const gboolean stored = secret->storeBinary(&kSchema, attributes.get(), collection_.constData(),
                                               label.constData(), value.get(), nullptr, &error);
+  noteOutcome(*secret, error);
   g_clear_error(&error);
   return stored != FALSE;
 }
 
 std::optional<QString> SecretServiceKeychain::get(const QString& name) {
-  const SecretLibrary* secret = secretLibrary();
+  const SecretLibrary* secret = loader_().entries;
   if (secret == nullptr) return std::nullopt;
   const Attributes attributes = attributesFor(name);
   GError* error = nullptr;
   const std::unique_ptr<SecretValue, SecretValueUnref> value(
-      secret->lookupBinary(&kSchema, attributes.get(), nullptr, &error));
+      secret->lookupBinary(&kSchema, attributes.get(), nullptr, &error), SecretValueUnref{secret});
+  noteOutcome(*secret, error);
   g_clear_error(&error);
   if (!value) return std::nullopt;
 
@@ -91,7 +97,34 @@ std::optional<QString> SecretServiceKeychain::get(const QString& name) {
 }
 
 void SecretServiceKeychain::remove(const QString& name) {
-  if (const SecretLibrary* secret = secretLibrary()) clearItems(*secret, attributesFor(name).get());
+  if (const SecretLibrary* secret = loader_().entries)
+    clearItems(*secret, attributesFor(name).get());
+}
+
+std::optional<Keychain::Unusable> SecretServiceKeychain::unusable() {
+  const Library library = loader_();
+  if (library.entries == nullptr) {
+    return Unusable{Unusable::Cause::libraryMissing,
+                    library.fault.empty() ? QStringLiteral("libsecret cannot be opened")
+                                          : QString::fromStdString(library.fault)};
+  }
+  const std::lock_guard lock(mutex_);
+  if (!serviceMissing_) return std::nullopt;
+  return Unusable{Unusable::Cause::serviceMissing, *serviceMissing_};
+}
+
+void SecretServiceKeychain::noteOutcome(const SecretLibrary& secret, const GError* error) {
+  // A service that is merely not running yet is started by the bus; "unknown" means none is
+  // installed. Other failures (a locked collection, a dismissed prompt) say nothing about it.
+  const bool missing = error != nullptr && error->domain == secret.dbusErrorQuark() &&
+                       error->code == G_DBUS_ERROR_SERVICE_UNKNOWN;
+  if (error != nullptr && !missing) return;
+  const std::lock_guard lock(mutex_);
+  if (missing) {
+    serviceMissing_ = QString::fromUtf8(error->message);
+  } else {
+    serviceMissing_.reset();
+  }
 }
 
 }  // namespace varnel::app::platform

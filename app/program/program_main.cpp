@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include "bindings/fatal.h"
 #include "platform/login_item.h"
 #include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
 #include "platform/system_log.h"
 #include "program/after_first_paint.h"
+#include "program/fatal_message.h"
 #include "program/program_environment.h"
 #include "program/qt_texts.h"
 #include "program/quit_signals.h"
@@ -69,6 +72,18 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
                         }});
   QApplication app(argc, argv);
   useGermanQtTexts(app, [](const QString& line) { platform::writeSystemLog(line); });
+  // A quit request is taken from here on: it ends the event loop once that runs, and closes the
+  // box of a fatal error.
+  QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit);
+  // A core that cannot be loaded or does not match, and any other fatal error, also reaches the
+  // agent in a box before the program ends; on a platform without a screen there is no one to
+  // close it, and the end is not held up.
+  std::optional<bindings::FatalPresentation> fatalPresentation;
+  if (fatalMessageCanBeSeen(QApplication::platformName())) {
+    fatalPresentation.emplace(
+        [&quitSignals](const QString& text) { showFatalMessage(text, &quitSignals); });
+  }
   // The font database (every installed font, read through fontconfig) is read on a thread of its
   // own meanwhile: the first text the window lays out would otherwise wait for it. Joined before
   // the application goes.
@@ -107,8 +122,6 @@ int runProgram(int argc, char* argv[], const std::function<void(views::Shell&)>&
                    Qt::QueuedConnection);
   QObject::connect(&app, &QApplication::aboutToQuit, &shell, &views::Shell::shutdown);
   QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &views::Shell::raise);
-  QuitSignals quitSignals;
-  QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit);
   const AfterFirstPaint afterFirstPaint(
       [&] {
         shell.firstWindowPainted();

@@ -13,6 +13,7 @@
 #include "views/common/colors.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
+#include "views/common/wrapped_label.h"
 #include "views/signin/signin_texts.h"
 
 namespace varnel::app::views {
@@ -176,7 +177,7 @@ void AccountChooserView::rebuildRows() {
 
 void AccountChooserView::showError() {
   const auto& message = model_.errorMessage();
-  error_->setText(message.value_or(QString()));
+  setWrappedText(error_, message.value_or(QString()));
   error_->setVisible(message.has_value());
 }
 

@@ -16,6 +16,7 @@
 #include "views/common/segmented_control.h"
 #include "views/common/symbols.h"
 #include "views/common/text_styles.h"
+#include "views/common/wrapped_label.h"
 #include "views/signin/account_chooser_view.h"
 #include "views/signin/code_feld.h"
 #include "views/signin/freigabe_ansicht.h"
@@ -276,7 +277,7 @@ void OnboardingView::refresh() {
   cancel_->setVisible(!approval && (reauth || model_.addingAccount()));
   busy_->setVisible(model_.busy());
   const auto& message = model_.errorMessage();
-  error_->setText(message.value_or(QString()));
+  setWrappedText(error_, message.value_or(QString()));
   error_->setVisible(message.has_value());
   refreshButtons();
 }

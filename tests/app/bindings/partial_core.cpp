@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "varnel/core.h"
+#include "varnel/interface_table.h"
 
 VARNEL_EXPORT ByteBuffer varnel_core_buffer_from_bytes(ByteView /*bytes*/, CallStatus* /*status*/) {
   return ByteBuffer{0, 0, nullptr};
@@ -12,7 +13,7 @@ VARNEL_EXPORT void varnel_core_buffer_free(ByteBuffer /*buffer*/, CallStatus* /*
 
 #ifndef VARNEL_LEAVE_OUT_CONTRACT_VERSION
 VARNEL_EXPORT uint32_t varnel_core_contract_version(void) {
-  return 26;
+  return VARNEL_CONTRACT_VERSION;  // only the entry left out is wrong
 }
 #endif
 

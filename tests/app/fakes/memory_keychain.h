@@ -20,10 +20,13 @@ class MemoryKeychain final : public app::platform::Keychain {
     return *it;
   }
   void remove(const QString& name) override { items_.remove(name); }
+  std::optional<Unusable> unusable() override { return unusableAs; }
 
   const QHash<QString, QString>& items() const { return items_; }
   // When true, `set` stores nothing and keeps the old item, like a refused store.
   bool failSets = false;
+  // What `unusable` says.
+  std::optional<Unusable> unusableAs;
 
  private:
   QHash<QString, QString> items_;

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "fakes/model_test_environment.h"
+#include "fakes/unusable_keychain.h"
 #include "model/session_model.h"
 #include "model_probe.h"
 #include "platform/keychain.h"
@@ -130,6 +131,28 @@ class LifecycleTest : public QObject {
     model.bootstrap();
     env.settle();
     QCOMPARE(env.core.client(kA)->callCount("me"), 2);
+  }
+
+  // Stored accounts on a system whose credential store lacks its library: the sign-in form says
+  // why they must sign in again, once per run.
+  void aStoreWithoutItsLibraryIsToldOnTheSignInForm() {
+    ModelTestEnvironment env;
+    storeTwo(env);
+    varnel::app::platform::SecretServiceKeychain keychain = keychainWithoutLibrary();
+    ModelEnvironment withoutLibrary = env.env();
+    withoutLibrary.keychain = &keychain;
+    SessionModel model(withoutLibrary);
+    model.bootstrap();
+    env.settle();
+    QCOMPARE(model.phase(), SessionModel::Phase::onboarding);
+    QCOMPARE(model.errorMessage(), std::optional(kSignInsNotKept));
+    QCOMPARE(env.logLines.filter(QStringLiteral("Schlüsselbund")),
+             QStringList{signInsNotKeptLog(QLatin1String(kMissingSecretLibrary))});
+    model.clearError();
+    model.bootstrap();
+    env.settle();
+    QVERIFY(!model.errorMessage());
+    QCOMPARE(env.logLines.filter(QStringLiteral("Schlüsselbund")).size(), 1);
   }
 
   void aRestoreAnsweredUnauthorizedSignsThatAccountOut() {

@@ -7,6 +7,7 @@
 
 #include "bindings/errors.h"
 #include "fakes/model_test_environment.h"
+#include "fakes/unusable_keychain.h"
 #include "model/session_model.h"
 #include "model_probe.h"
 
@@ -16,6 +17,8 @@ using varnel::app::bindings::FfiApproval;
 using varnel::app::bindings::FfiAuth;
 using varnel::app::bindings::FfiPairOutcome;
 using varnel::app::bindings::FfiTwoFactorState;
+using varnel::app::platform::Keychain;
+using varnel::app::platform::SecretServiceKeychain;
 using namespace varnel::testing;
 using namespace std::chrono_literals;
 
@@ -139,9 +142,12 @@ struct Fixture {
   std::shared_ptr<FakeClient> client = env.core.client(kServer);
   AuthScript script{client};
 
-  Fixture() {
+  // `keychain`: the credential store instead of env.keychain.
+  explicit Fixture(Keychain* keychain = nullptr) {
     env.core.pollIntervalMs = 2000;
-    model = std::make_unique<SessionModel>(env.env());
+    ModelEnvironment e = env.env();
+    if (keychain != nullptr) e.keychain = keychain;
+    model = std::make_unique<SessionModel>(e);
     // Past the splash time, so a sign-in enters the main screen at once.
     env.clock.advance(10s);
   }
@@ -376,6 +382,46 @@ class SignInTest : public QObject {
     QVERIFY(!f.d().zugang && !f.d().anmeldeVersuch);
     QCOMPARE(f.env.keychain.get(QStringLiteral("token.") + kServer + QStringLiteral("#7")),
              std::optional<QString>("tok-1"));
+  }
+
+  // Without libsecret a sign-in cannot be kept: the agent is told once per run, the log names
+  // the reason. A store that refuses one item (a dismissed unlock prompt) stays silent.
+  void aSignInThatCannotBeKeptIsToldOnce_data() {
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<std::optional<QString>>("message");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("libsecret missing")
+        << "without library" << std::optional<QString>(kSignInsNotKept)
+        << QStringList{signInsNotKeptLog(QLatin1String(kMissingSecretLibrary))};
+    QTest::newRow("no Secret Service")
+        << "without service" << std::optional<QString>(kSignInsNotKeptWithoutService)
+        << QStringList{signInsNotKeptLog(kNoSecretService)};
+    QTest::newRow("item refused") << "refusing" << std::optional<QString>() << QStringList();
+  }
+  void aSignInThatCannotBeKeptIsToldOnce() {
+    QFETCH(QString, store);
+    QFETCH(std::optional<QString>, message);
+    QFETCH(QStringList, log);
+    SecretServiceKeychain withoutLibrary = keychainWithoutLibrary();
+    MemoryKeychain refusing;
+    refusing.failSets = true;
+    if (store == "without service") {
+      refusing.unusableAs =
+          Keychain::Unusable{Keychain::Unusable::Cause::serviceMissing, kNoSecretService};
+    }
+    Fixture f(store == "without library" ? static_cast<Keychain*>(&withoutLibrary) : &refusing);
+    f.script.then(auth(QStringLiteral("tok-1")));
+    f.client->answer("me", profile(7, QStringLiteral("anna")));
+    f.signIn();
+    QCOMPARE(f.model->phase(), SessionModel::Phase::main);
+    QCOMPARE(f.model->errorMessage(), message);
+    QCOMPARE(f.env.logLines.filter(QStringLiteral("Schlüsselbund")), log);
+    // The next sign-in of the run is not told again.
+    f.model->clearError();
+    f.signIn();
+    QCOMPARE(f.model->phase(), SessionModel::Phase::main);
+    QVERIFY(!f.model->errorMessage());
+    QCOMPARE(f.env.logLines.filter(QStringLiteral("Schlüsselbund")), log);
   }
 
   void wrongQrTextOnlySetsTheMessage() {

@@ -6,12 +6,17 @@
 #include <memory>
 
 #include "fakes/memory_keychain.h"
+#include "fakes/unusable_keychain.h"
+#include "platform/prefetched_keychain.h"
 #include "platform/secret_service_keychain.h"
 
 using varnel::app::platform::Keychain;
+using varnel::app::platform::PrefetchedKeychain;
 using varnel::app::platform::SecretServiceKeychain;
 using varnel::app::platform::tokenItemName;
+using varnel::testing::kMissingSecretLibrary;
 using varnel::testing::MemoryKeychain;
+using varnel::testing::noSecretLibrary;
 
 namespace {
 
@@ -161,6 +166,28 @@ class KeychainTest : public QObject {
     QCOMPARE(writer.get(name), QStringLiteral("tok-alt"));
     keychain->remove(name);
     QVERIFY(!keychain->get(name));
+  }
+
+  // Without libsecret nothing is kept and nothing read, and the store says why (also through the
+  // store that reads ahead); with it and its service, it has nothing to say.
+  void withoutItsLibraryNothingIsKeptAndTheReasonIsGiven() {
+    auto missing =
+        std::make_shared<SecretServiceKeychain>(QByteArrayLiteral("default"), noSecretLibrary);
+    const QString name = tokenItemName(QStringLiteral("https://eins.example#7"));
+    QVERIFY(!missing->set(QStringLiteral("tok"), name));
+    QVERIFY(!missing->get(name));
+    missing->remove(name);
+    const std::optional<Keychain::Unusable> unusable = Keychain::Unusable{
+        Keychain::Unusable::Cause::libraryMissing, QString::fromLatin1(kMissingSecretLibrary)};
+    QCOMPARE(missing->unusable(), unusable);
+    QCOMPARE(PrefetchedKeychain(missing).unusable(), unusable);
+
+    SecretServiceKeychain present;
+    QCOMPARE(present.unusable(), std::nullopt);
+    QVERIFY(present.set(QStringLiteral("tok"), name));
+    QVERIFY(present.get(name));
+    QCOMPARE(present.unusable(), std::nullopt);
+    present.remove(name);
   }
 
   void invalidUtf8ReadsAsNone() {

@@ -1,23 +1,35 @@
 // The program over its real environment: a second start on the same bus raises the first and
 // ends; a stored account restores through the splash against the fake support server; a start
-// at login with the minimised option stays iconic under a real window manager.
+// at login with the minimised option stays iconic under a real window manager; a core that
+// cannot be loaded (in a box on a screen) and a credential store without its library both reach
+// the agent.
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 #include "fakes/model_test_environment.h"
+#include "fakes/unusable_keychain.h"
 #include "model/model_probe.h"
 #include "model/session_model.h"
 #include "platform/keychain.h"
 #include "platform/login_item.h"
 #include "platform/secret_service_keychain.h"
+#include "program/fatal_message.h"
 #include "program/program_environment.h"
+#include "program/quit_signals.h"
 #include "program/single_instance.h"
 #include "testing/fake_server.h"
 #include "view_test_support.h"
@@ -33,6 +45,19 @@ using views::Shell;
 using SessionPhase = model::SessionModel::Phase;
 
 namespace {
+
+// The account a profile stores without a server behind it, and its key.
+const QString kStoredKey = QStringLiteral("https://a.example#1");
+
+// Writes a settings file `file` that stores that account, and makes its folder.
+void storeOneAccount(const QString& file) {
+  QDir().mkpath(QFileInfo(file).path());
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(
+      "support.accounts",
+      storeText({storedAccount(QStringLiteral("https://a.example"), 1, QStringLiteral("Demo"))},
+                kStoredKey));
+}
 
 // Runs `program` to its end; its standard output.
 QString output(const QString& program, const QStringList& arguments, const QString& display) {
@@ -218,6 +243,146 @@ class ProgramTest : public QObject {
     QVERIFY(!shell.model().errorMessage());
     QVERIFY(!server.requests_for("me").empty());
     shell.shutdown();
+  }
+
+  // Stored accounts on a system without libsecret: the sign-in form says why they must sign in
+  // again.
+  void aCredentialStoreWithoutItsLibraryIsToldOnTheSignInForm() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("support.conf"));
+    storeOneAccount(file);
+    platform::SecretServiceKeychain keychain = keychainWithoutLibrary();
+    program::ProgramEnvironment environment(file, &keychain);
+    views::ShellOptions options;
+    options.autostartDirectory = dir.filePath(QStringLiteral("autostart"));
+    Shell shell(environment.env(), options);
+    shell.start();
+    QCOMPARE(shell.model().phase(), SessionPhase::onboarding);
+    QTRY_VERIFY(shell.mainWindow().isVisible());
+    const auto shown = [&] {
+      for (const QLabel* label : shell.mainWindow().findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == kSignInsNotKept) return true;
+      }
+      return false;
+    };
+    QTRY_VERIFY(shown());
+    shell.shutdown();
+  }
+
+  // The box a fatal error shows: its text under the German heading, until the agent closes it.
+  void theFatalMessageShowsItsTextUntilClosed() {
+    QString heading;
+    QString text;
+    // Runs in the box's own event loop, once it shows.
+    QTimer::singleShot(0, [&] {
+      QMessageBox* box = nullptr;
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal()) box = qobject_cast<QMessageBox*>(window);
+      }
+      QVERIFY(box);
+      heading = box->text();
+      text = box->informativeText();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    program::showFatalMessage(QStringLiteral("The core library cannot be loaded."));
+    QCOMPARE(heading, QStringLiteral("VARNEL Support muss beendet werden."));
+    QCOMPARE(text, QStringLiteral("The core library cannot be loaded."));
+
+    // A quit request closes it too, also before the application's event loop runs.
+    program::QuitSignals quitSignals;
+    QTimer::singleShot(0, &quitSignals, &program::QuitSignals::quitRequested);
+    program::showFatalMessage(QStringLiteral("The core library cannot be loaded."), &quitSignals);
+  }
+
+  // A core library that cannot be loaded ends the program with its reason on standard error and,
+  // on a screen, in a box first, whether the first core call comes from the call pool (a restore)
+  // or from the main thread (stored accounts without a sign-in). Without a screen no one could
+  // close the box: the end is not held up.
+  void aCoreThatCannotBeLoadedIsShownBeforeTheEnd_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("onScreen");
+    QTest::newRow("restore") << true << true;
+    QTest::newRow("sign-in form") << false << true;
+    QTest::newRow("no screen") << true << false;
+  }
+  void aCoreThatCannotBeLoadedIsShownBeforeTheEnd() {
+    QFETCH(bool, signedIn);
+    QFETCH(bool, onScreen);
+    std::optional<WindowManagerSession> session;
+    if (onScreen) {
+      const QStringList missing = WindowManagerSession::missingTools();
+      if (!missing.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps installs them)")
+                             .arg(missing.join(QStringLiteral(", ")))));
+      }
+      session.emplace();
+      const QString failure = session->start();
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config"));
+    storeOneAccount(config + QStringLiteral("/de.varnel.support/support.conf"));
+    platform::SecretServiceKeychain keychain;
+    if (signedIn) QVERIFY(keychain.set(QStringLiteral("tok"), platform::tokenItemName(kStoredKey)));
+    // Found before the real one: an empty file under the core's name.
+    const QString libraries = dir.filePath(QStringLiteral("lib"));
+    QDir().mkpath(libraries);
+    QFile broken(libraries + QStringLiteral("/" VARNEL_CORE_SONAME));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.close();
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+    if (session) {
+      env.insert(QStringLiteral("DISPLAY"), session->display());
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(VARNEL_PROGRAM), {});
+    QVERIFY(run.waitForStarted());
+    const auto stopRun = qScopeGuard([&] {
+      run.kill();
+      run.waitForFinished(5000);
+      keychain.remove(platform::tokenItemName(kStoredKey));
+    });
+    QByteArray errors;
+    QVERIFY(processUntil(
+        [&] {
+          errors += run.readAllStandardError();
+          return errors.contains("Reinstall the program.\n") || run.state() != QProcess::Running;
+        },
+        30000));
+    QVERIFY2(
+        errors.contains("Fatal error: The core library " VARNEL_CORE_SONAME " cannot be loaded: "),
+        errors.constData());
+    if (session) {
+      // A modal box of the program's own, in front of its window.
+      const auto boxShown = [&] {
+        for (const QString& window : session->clients()) {
+          const QString said = session->xprop(
+              {QStringLiteral("-id"), window, QStringLiteral("WM_NAME"),
+               QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE")});
+          if (said.contains(QStringLiteral("\"VARNEL Support\"")) &&
+              said.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+              said.contains(QStringLiteral("_NET_WM_STATE_MODAL"))) {
+            return true;
+          }
+        }
+        return false;
+      };
+      QVERIFY(processUntil(boxShown, 30000));
+      // It holds the end until it is closed (here: by a quit request).
+      QTest::qWait(500);
+      QCOMPARE(run.state(), QProcess::Running);
+      run.terminate();
+    }
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
   }
 
   // The items the start reads ahead: the active account's token from the stored text alone, and

@@ -641,6 +641,46 @@ class SignInViewsTest : public QObject {
     QVERIFY(row.accessibleName().contains(subtitle));
   }
 
+  // A message longer than a line shows all its lines, on the form and in the chooser, also when
+  // it was there before the view was built (a start that cannot restore).
+  void aLongMessageShowsAllItsLines_data() {
+    QTest::addColumn<bool>("chooser");
+    QTest::addColumn<bool>("before");
+    QTest::newRow("form") << false << false;
+    QTest::newRow("chooser, at a start") << true << true;
+  }
+  void aLongMessageShowsAllItsLines() {
+    QFETCH(bool, chooser);
+    QFETCH(bool, before);
+    ModelTestEnvironment env;
+    if (chooser) {
+      env.settings.setValue("support.accounts",
+                            accounts({{kServer, "Anna", std::nullopt, std::nullopt}}));
+    }
+    SessionModel model(env.env());
+    model.bootstrap();
+    const QString text = QStringLiteral(
+        "Anmeldungen können auf diesem System nicht gespeichert werden: Die "
+        "Schlüsselbund-Bibliothek (libsecret) fehlt.");
+    const auto fail = [&] {
+      SessionModelProbe::handle(model, FfiApiError(FfiApiError::Kind::Network, text), std::nullopt);
+    };
+    if (before) fail();
+    OnboardingView view(model);
+    view.resize(920, 640);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    if (!before) fail();
+    QLabel* label = chooser ? view.chooser()->errorLabel() : view.errorLabel();
+    QCOMPARE(label->text(), text);
+    const int needed = label->heightForWidth(label->width());
+    QVERIFY2(needed >= 2 * label->fontMetrics().lineSpacing(), "the text fits one line");
+    QTRY_VERIFY2(label->isVisible() && label->height() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(needed)));
+    saveScreenshot(&view, chooser ? "signin-chooser-long-error" : "signin-long-error");
+    model.shutdown();
+  }
+
   void chooserHandsOverTheClickedAccount() {
     QList<std::tuple<QString, QString, std::optional<QString>, std::optional<QString>>> rows;
     for (int i = 0; i < 12; ++i) {
