@@ -76,7 +76,8 @@ bool NoticeTable::live(const LiveMessage& message) {
 
 bool NoticeTable::listed(const ListedMessage& row, ListNotices notices) {
   const bool changed = row.before != nullptr && *row.before != row.now;
-  if (const auto found = listed_.find(row.key); !changed && (found == listed_.end() || !found->held)) {
+  if (const auto found = listed_.find(row.key);
+      !changed && (found == listed_.end() || !found->held)) {
     // The list shows what it showed. A closed session takes no message before its next one,
     // which is news anyway: its entry need not stay with the listed ones.
     if (found != listed_.end() && row.closed && found->learnt.coveredBy(row.now)) {
@@ -97,8 +98,8 @@ bool NoticeTable::listed(const ListedMessage& row, ListNotices notices) {
     }
   } else {
     // A held message is news the list showed before, without raising it.
-    notifies = news && !row.open && (shows || (entry.held && row.before != nullptr &&
-                                               !row.now.time.isEmpty()));
+    notifies = news && !row.open &&
+               (shows || (entry.held && row.before != nullptr && !row.now.time.isEmpty()));
     entry.learnt.note(row.now);
     entry.held.reset();
   }
@@ -236,8 +237,8 @@ std::optional<LocalNotice> noticeRow(const SeenMessage* before, const SessionRow
   return listNotice(row, accounts);
 }
 
-QList<LocalNotice> noticeList(SeenTable& seen, NoticeTable& table, const QList<SessionRow>& sessions,
-                              const ListNoticeContext& context) {
+QList<LocalNotice> noticeList(SeenTable& seen, NoticeTable& table,
+                              const QList<SessionRow>& sessions, const ListNoticeContext& context) {
   QList<LocalNotice> notices;
   SeenTable next;
   next.reserve(sessions.size());

@@ -192,7 +192,7 @@ struct ListNoticeContext {
 // plus what it held of the `unlisted` accounts, so what changes while an account's list fails
 // notifies once it loads again; sessions that left the list are forgotten, and their entries in
 // `table` leave the listed ones.
-QList<LocalNotice> noticeList(SeenTable& seen, NoticeTable& table, const QList<SessionRow>& sessions,
-                              const ListNoticeContext& context);
+QList<LocalNotice> noticeList(SeenTable& seen, NoticeTable& table,
+                              const QList<SessionRow>& sessions, const ListNoticeContext& context);
 
 }  // namespace varnel::app::model

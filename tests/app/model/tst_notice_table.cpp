@@ -183,9 +183,8 @@ class NoticeTableTest : public QObject {
                        "poll active 10:09 c", "poll active 10:09 c"}
         << QStringList{"b", "c"} << "listed";
     QTest::newRow("reopened by a live message, then listed")
-        << QStringList{"poll active 10:00 a",         "poll closed 10:00 a",
-                       "live customer 10:09 c",       "poll active 10:09 c",
-                       "poll closed 10:09 c",         "poll closed 10:09 c"}
+        << QStringList{"poll active 10:00 a", "poll closed 10:00 a", "live customer 10:09 c",
+                       "poll active 10:09 c", "poll closed 10:09 c", "poll closed 10:09 c"}
         << QStringList{"c"} << "kept";
     QTest::newRow("a live message after the closed list's answer was asked for")
         << QStringList{"poll active 10:00 a", "live customer 10:05 b", "poll closed 10:00 a",
@@ -215,8 +214,7 @@ class NoticeTableTest : public QObject {
                        "poll active 10:05 b", "poll active 10:05 b"}
         << QStringList{"b"} << "kept";
     QTest::newRow("back in the list with a message that came meanwhile")
-        << QStringList{"poll active 10:00 a", "left", "poll active 10:09 c",
-                       "poll active 10:09 c"}
+        << QStringList{"poll active 10:00 a", "left", "poll active 10:09 c", "poll active 10:09 c"}
         << QStringList{} << "none";
 
     // Lists asked for by a live event raise nothing; the link tells who wrote.
@@ -244,8 +242,8 @@ class NoticeTableTest : public QObject {
                        "relay active 10:09 c", "poll active 10:09 c"}
         << QStringList{"c"} << "listed";
     QTest::newRow("what a list held goes with the session")
-        << QStringList{"poll active 10:00 a", "relay active 10:05 b", "left",
-                       "poll active 10:05 b", "poll active 10:05 b"}
+        << QStringList{"poll active 10:00 a", "relay active 10:05 b", "left", "poll active 10:05 b",
+                       "poll active 10:05 b"}
         << QStringList{} << "none";
   }
   void noticesAcrossListsAndLiveMessages() {
@@ -279,7 +277,9 @@ class NoticeTableTest : public QObject {
       }
     }
     QCOMPARE(bodies, notified);
-    const QString where = table.containsListed(key) ? "listed" : table.contains(key) ? "kept" : "none";
+    const QString where = table.containsListed(key) ? "listed"
+                          : table.contains(key)     ? "kept"
+                                                    : "none";
     QCOMPARE(where, entry);
   }
 
@@ -302,8 +302,7 @@ class NoticeTableTest : public QObject {
     SeenTable seen;
     NoticeTable table;
     const auto rows = [](const QString& time) {
-      return QList<SessionRow>{{kKeyA, session(1, "Eins", time)},
-                               {kKeyB, session(1, "Bea", time)}};
+      return QList<SessionRow>{{kKeyA, session(1, "Eins", time)}, {kKeyB, session(1, "Bea", time)}};
     };
     QVERIFY(noticeList(seen, table, rows("10:00"), {std::nullopt, {}, {}, {kKeyA, kKeyB}, {}})
                 .isEmpty());
@@ -348,7 +347,9 @@ class NoticeTableTest : public QObject {
                 .isEmpty());
     QCOMPARE(table.listedCount(), 5);
     // Sessions another account of the server listed first stay listed too.
-    const auto hiddenTwo = [](const SessionKey& key) { return key.account == kKeyA && key.id == 2; };
+    const auto hiddenTwo = [](const SessionKey& key) {
+      return key.account == kKeyA && key.id == 2;
+    };
     noticeList(seen, table, {{kKeyB, session(1, "Bea", "10:05")}},
                {std::nullopt, {}, {}, {kKeyB}, hiddenTwo});
     QVERIFY(table.containsListed(SessionKey(kKeyA, 2)));
