@@ -359,6 +359,7 @@ void SessionModel::clearLocal(const QString& key) {
     d->set(d->aiSummary, std::optional<QString>(), &SessionModel::aiSummaryChanged);
   }
   d->dropAccountLists(key);
+  d->notices.dropAccount(key);
 
   bindings::FfiAccountsProtocol& store = accountStore();
   d->activeKey.clear();

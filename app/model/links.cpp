@@ -195,26 +195,29 @@ void SessionModel::linkConnectedChanged(const QString& accountKey, bool connecte
 // Only the link's own account reloads; the list keeps the others' last answers.
 void SessionModel::linkSessionChanged(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
-  loadSessions(false, false, {}, accountKey);
+  loadSessions(false, false, {}, accountKey, false);
   loadStats(false, accountKey);
 }
 
 // A customer message of a conversation that is not open is notified once, however
-// it is learnt first.
+// it is learnt first. Every message is learnt, whoever sent it: the list it changes raises
+// nothing for it.
 void SessionModel::linkMessageReceived(const QString& key, const QString& label,
                                        const QString& host, int64_t sessionId,
                                        const bindings::FfiMessage& message) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (d->isOpen(key, sessionId)) {
-    d->appendNewMessages({message});
-  } else if (message.senderType == kCustomer && d->env.push != nullptr) {
-    const SeenMessage seen{message.createdAt.value_or(QString()), message.body.value_or(QString())};
-    // A list may have shown (and notified) it.
-    if (liveMessageNotifies(d->notified, SessionKey(key, sessionId), seen)) {
-      d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
-    }
+  LiveMessage live;
+  live.key = SessionKey(key, sessionId);
+  live.seen = {message.createdAt.value_or(QString()), message.body.value_or(QString())};
+  live.fromCustomer = message.senderType == kCustomer;
+  live.open = d->isOpen(key, sessionId);
+  live.listed = d->published.shows(live.key);
+  if (live.open) d->appendNewMessages({message});
+  // A list may have shown (and notified) it.
+  if (d->notices.live(live) && d->env.push != nullptr) {
+    d->env.push->postLocal(label, notificationBody(message.body), sessionId, host);
   }
-  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {}, key);
+  if (!d->displayKey || *d->displayKey == key) loadSessions(false, false, {}, key, false);
 }
 
 // The loop holds the model weakly: its timer dies with the model's gate.

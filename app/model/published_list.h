@@ -6,10 +6,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 #include "model/list_update.h"
-#include "model/poll_rules.h"
+#include "model/notice_table.h"
 #include "model/session_merge.h"
 
 namespace varnel::app::model {
@@ -23,6 +24,8 @@ struct ListRun {
   // Against the account's rows in the list when the call started (their version).
   std::optional<AnswerChanges> changes;
   quint64 baseVersion = 0;
+  // Whether its changes may raise notices: a load it served was not asked for by a live event.
+  ListNotices notices = ListNotices::hold;
 };
 
 // What an account's last answer brought to the published list.
@@ -48,6 +51,16 @@ struct PublishedList {
   QStringList scope;  // the account keys of the scope it was published for
   QString listType;
   quint64 versions = 0;
+
+  // Whether the rows, or the account's hidden ones, hold the session. A walk over the rows.
+  bool shows(const SessionKey& key) const {
+    const auto holds = [&key](const QList<SessionRow>& list) {
+      return std::any_of(list.cbegin(), list.cend(), [&key](const SessionRow& row) {
+        return row.session.id == key.id && row.accountKey == key.account;
+      });
+    };
+    return holds(rows) || holds(hidden.value(key.account));
+  }
 };
 
 }  // namespace varnel::app::model

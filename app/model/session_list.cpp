@@ -45,6 +45,29 @@ AccountSessions keptAnswer(const PublishedList& list, const QString& accountKey,
   return answer;
 }
 
+// The account's rows that its new answer no longer lists leave the listed sessions of the
+// notices table. `rows` is the list before the answer goes in.
+void leaveGoneRows(NoticeTable& notices, const QList<SessionRow>& rows, const QString& accountKey,
+                   const AnswerChanges& changes) {
+  const std::vector<qsizetype>& moved = changes.moved;
+  if (notices.listedCount() == 0 ||
+      std::none_of(moved.cbegin(), moved.cend(), [](qsizetype to) { return to < 0; })) {
+    return;
+  }
+  for (const SessionRow& row : rows) {
+    if (row.accountKey != accountKey) continue;
+    if (row.order >= 0 && row.order < qsizetype(moved.size()) && moved[size_t(row.order)] >= 0) {
+      continue;
+    }
+    notices.leave(SessionKey(row.accountKey, row.session.id));
+  }
+}
+
+// Whether an account's contribution may raise notices: it brings a new answer that may.
+bool raises(const ListContribution& contribution) {
+  return contribution.run && contribution.run->notices == ListNotices::raise;
+}
+
 }  // namespace
 
 // Every account of `scope` with its last answer of the current list type, without accounts
@@ -97,7 +120,7 @@ void SessionModel::publishList(const QList<bindings::FfiAccount>& scope) {
 // Whether the new answers can go into the list in place: the list is the one published last,
 // for the same scope and list type, every account's part is still current, no two accounts
 // share a server, and each new answer changed a few sessions of a listed account, keeping the
-// order of the others.
+// order of the others. An answer that may raise the messages a list held goes through all rows.
 bool SessionModel::canPlace(const QList<ListContribution>& contributions,
                             const QStringList& scope) const {
   const PublishedList& list = d->published;
@@ -116,6 +139,7 @@ bool SessionModel::canPlace(const QList<ListContribution>& contributions,
     const ListPart* kept = contribution.kept;
     const ListRun& run = *contribution.run;
     if (kept == nullptr || !kept->ok || kept->count == 0) return false;
+    if (raises(contribution) && d->notices.holds(contribution.account.key)) return false;
     if (!run.answer || run.answer->rows.isEmpty() || !run.answer->repeated.isEmpty()) return false;
     if (!run.changes || run.baseVersion != kept->version || !run.changes->orderKept ||
         run.changes->changed.size() > kMostPlaced) {
@@ -133,9 +157,11 @@ QList<LocalNotice> SessionModel::placeAnswers(const QList<ListContribution>& con
   d->sessions = QList<SessionRow>();
   list.rows = QList<SessionRow>();
   QList<ChangedRow> changed;
+  QStringList raising;
   bool placed = false;
   for (const ListContribution& contribution : contributions) {
     if (!contribution.run) continue;
+    if (raises(contribution)) raising.append(contribution.account.key);
     ListPart& part = list.parts[contribution.account.key];
     AccountSessions& answer = *contribution.run->answer;
     const AnswerChanges& changes = *contribution.run->changes;
@@ -144,6 +170,7 @@ QList<LocalNotice> SessionModel::placeAnswers(const QList<ListContribution>& con
     for (size_t i = 0; same && i < changes.moved.size(); ++i)
       same = changes.moved[i] == qsizetype(i);
     if (!same) {
+      leaveGoneRows(d->notices, d->sessionsModel->items(), contribution.account.key, changes);
       changed += placeAnswer(*d->sessionsModel, list.scope, answer.rows, changes);
       part.count = answer.rows.size();
       part.version = ++list.versions;
@@ -165,8 +192,10 @@ QList<LocalNotice> SessionModel::placeAnswers(const QList<ListContribution>& con
   for (const ChangedRow& row : std::as_const(changed)) {
     const std::optional<SeenMessage> before =
         row.before ? std::optional(seenMessage(row.before->session)) : std::nullopt;
+    const ListNotices mode =
+        raising.contains(row.now.accountKey) ? ListNotices::raise : ListNotices::hold;
     if (auto notice =
-            noticeRow(before ? &*before : nullptr, row.now, d->notified, open, d->accounts)) {
+            noticeRow(before ? &*before : nullptr, row.now, d->notices, open, d->accounts, mode)) {
       notices.append(std::move(*notice));
     }
   }
@@ -210,13 +239,24 @@ QList<LocalNotice> SessionModel::mergeList(const QList<ListContribution>& contri
   for (const SessionRow& row : std::as_const(list.rows)) {
     seen.insert(SessionKey(row.accountKey, row.session.id), seenMessage(row.session));
   }
+  ListNoticeContext context;
   QList<bindings::FfiAccount> scope;
-  for (const ListContribution& contribution : contributions) scope.append(contribution.account);
+  for (const ListContribution& contribution : contributions) {
+    scope.append(contribution.account);
+    if (raises(contribution)) context.raising.append(contribution.account.key);
+  }
   const QSet<QString> unlisted = unlistedAccounts(scope, merged.rows);
-  OpenConversation open;
-  if (d->selected) open = std::pair(d->selectedAccountKey, d->selected->id);
-  QList<LocalNotice> notices =
-      noticeList(seen, d->notified, merged.rows, open, d->accounts, unlisted);
+  context.unlisted = unlisted;
+  if (d->selected) context.open = std::pair(d->selectedAccountKey, d->selected->id);
+  context.accounts = d->accounts;
+  if (!merged.hidden.isEmpty()) {
+    context.hidden = [&hidden = std::as_const(merged.hidden)](const SessionKey& key) {
+      const QList<SessionRow> rows = hidden.value(key.account);
+      return std::any_of(rows.cbegin(), rows.cend(),
+                         [&key](const SessionRow& row) { return row.session.id == key.id; });
+    };
+  }
+  QList<LocalNotice> notices = noticeList(seen, d->notices, merged.rows, context);
   for (auto it = seen.cbegin(); !unlisted.isEmpty() && it != seen.cend(); ++it) {
     if (unlisted.contains(it.key().account)) list.carried.insert(it.key(), it.value());
   }

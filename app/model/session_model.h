@@ -473,9 +473,10 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Session list and statistics. `urgent`: the agent waits for the load, which never waits out
   // the spacing of background reloads (live events, polls, catch-ups). With `account`, the load
   // asks only that account of the display scope (its live link's event), nothing when it is not
-  // in the scope.
+  // in the scope. `raising`: its answers may raise notices; a load for a live event holds what
+  // they changed instead (see NoticeTable).
   void loadSessions(bool signaling, bool urgent, std::function<void()> finished,
-                    const QString& account = {});
+                    const QString& account = {}, bool raising = true);
   void loadStats(bool urgent, const QString& account = {});
   // A load asks its accounts at once, each through the account's coalescing gate, which
   // launches the calls; loads that have all their answers end.

@@ -25,6 +25,7 @@
 #include "model/link_state.h"
 #include "model/list_model.h"
 #include "model/model_environment.h"
+#include "model/notice_table.h"
 #include "model/poll_rules.h"
 #include "model/published_list.h"
 #include "model/session_model.h"
@@ -149,9 +150,10 @@ class SessionModelPrivate {
   QSet<QString> linksDown;
   // Raised by every catch-up of an account: a retry of an earlier one does nothing more.
   QHash<QString, quint64> catchUpRounds;
-  // What was notified of each session, live or from a list: one message is notified once,
-  // whichever way it is learnt first. Closed sessions leave it (see noticeRow).
-  NotifiedTable notified;
+  // What was learnt and notified of each session, live or from a list: one message is notified
+  // once, whichever way it comes first. Bounded by the sessions the published list shows, plus a
+  // few recent others per account (see NoticeTable).
+  NoticeTable notices;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added

@@ -26,8 +26,9 @@ struct ListLoad {
   bool urgent = false;                // the agent waits for it: no spacing
   QList<bindings::FfiAccount> scope;  // the display scope's accounts at its start
   bool oneAccount = false;            // it asks one account of the scope (a live link's event)
-  bool asked = false;                 // it asked an account
-  int waiting = 0;                    // calls it still waits for
+  ListNotices notices = ListNotices::raise;
+  bool asked = false;  // it asked an account
+  int waiting = 0;     // calls it still waits for
   std::function<void()> finished;
 };
 
@@ -116,10 +117,11 @@ void SessionModel::reloadSessionsAsync(bool signaling, std::function<void()> fin
 
 // Each account's answer comes back on the main thread.
 void SessionModel::loadSessions(bool signaling, bool urgent, std::function<void()> finished,
-                                const QString& account) {
+                                const QString& account, bool raising) {
   VARNEL_ASSERT_MAIN_THREAD();
   ++d->listLoadsAsked;
   auto load = std::make_shared<ListLoad>();
+  load->notices = raising ? ListNotices::raise : ListNotices::hold;
   load->listType = d->listType;
   load->displayKey = d->displayKey;
   load->signaling = signaling;
@@ -200,11 +202,21 @@ void SessionModel::startListCall(const QString& accountKey) {
 }
 
 // The answer waits for the next list published (an answer of another list type is dropped);
-// every load that waited for the call and has all its answers ends.
+// every load that waited for the call and has all its answers ends. It raises notices when a
+// load it served may, or the answer it replaces, not published yet, would have.
 void SessionModel::endListCall(const QString& accountKey, const std::shared_ptr<ListRun>& run) {
   VARNEL_ASSERT_MAIN_THREAD();
-  if (run->listType == d->listType) d->listRuns.insert(accountKey, run);
   auto call = d->listGate.finish(accountKey);
+  const bool raising = std::any_of(call.served.cbegin(), call.served.cend(), [](const auto& load) {
+    return load->notices == ListNotices::raise;
+  });
+  if (raising) run->notices = ListNotices::raise;
+  if (run->listType == d->listType) {
+    if (const auto replaced = d->listRuns.value(accountKey)) {
+      if (replaced->notices == ListNotices::raise) run->notices = ListNotices::raise;
+    }
+    d->listRuns.insert(accountKey, run);
+  }
   QList<std::shared_ptr<ListLoad>> ended;
   for (const auto& load : call.served) {
     if (--load->waiting == 0) ended.append(load);

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QString>
 
-#include "model/poll_rules.h"
+#include "model/notice_table.h"
 
 namespace varnel::app::model {
 
@@ -37,7 +37,7 @@ struct ListPollOutcome {
 };
 
 // noticeList over text keys and entries, with nothing notified before: compares a list poll's
-// sessions with what the previous poll saw.
+// sessions with what the previous poll saw (every account may raise notices).
 inline ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
                                        const QList<SessionRow>& sessions,
                                        const OpenConversation& open,
@@ -48,9 +48,13 @@ inline ListPollOutcome listPollNotices(const QMap<QString, QString>& previous,
   for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
     seen.insert(SessionKey(it.key()), parseSeenEntry(it.value()));
   }
-  NotifiedTable notified;
+  NoticeTable table;
+  ListNoticeContext context{open, accounts, unlisted, {}, {}};
+  for (const SessionRow& row : sessions) {
+    if (!context.raising.contains(row.accountKey)) context.raising.append(row.accountKey);
+  }
   ListPollOutcome outcome;
-  outcome.notices = noticeList(seen, notified, sessions, open, accounts, unlisted);
+  outcome.notices = noticeList(seen, table, sessions, context);
   for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
     outcome.seen.insert(it.key().text(), seenEntry(it.value()));
   }

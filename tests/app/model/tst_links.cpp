@@ -91,6 +91,69 @@ FfiSession session(int64_t id, const QString& lastMessageAt, const QString& name
   return s;
 }
 
+// A live message written at `time`.
+FfiMessage liveMessage(int64_t id, int64_t sessionId, const QString& sender, const QString& time,
+                       const QString& body) {
+  FfiMessage m = message(id, sessionId, sender, body);
+  m.createdAt = time;
+  return m;
+}
+
+// Both accounts live, B listing nothing, A's link up and its list (session 1, "Eins") published
+// as `answerA` gives it; reloads are not spaced out.
+struct LiveRig {
+  ModelTestEnvironment env;
+  SessionModel model{env.env()};
+  std::shared_ptr<FakeWebSocket> socketA;
+
+  LiveRig() {
+    env.core.client(kA)->answer("pushConfig", relay(kRelayA));
+    env.core.client(kB)->answer("pushConfig", relay(kRelayB));
+    storeTwo(env, model);
+    SessionModelProbe::withoutReloadSpacing(model);
+    env.core.client(kB)->answer("sessionList", FfiSessionList{{}, 0});
+    answerA(QStringLiteral("10:00"), QStringLiteral("Hallo"));
+    model.startLinks();
+    env.settle();
+    model.reloadSessions(false);
+    env.settle();
+    socketA = socketFor(env, kRelayA);
+    socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    env.settle();
+  }
+  // A's list from now on: session 1 last written at `time`, and the sessions `others`.
+  void answerA(const QString& time, const QString& last, const QString& status = "active",
+               const QList<int64_t>& others = {}) {
+    QList<FfiSession> sessions;
+    if (!time.isEmpty()) {
+      FfiSession one = session(1, time, QStringLiteral("Eins"));
+      one.lastMessage = last;
+      one.status = status;
+      sessions.append(one);
+    }
+    for (const int64_t id : others) sessions.append(session(id, QStringLiteral("09:00"), "Kunde"));
+    env.core.client(kA)->answer("sessionList", FfiSessionList{sessions, 0});
+  }
+  void deliver(const FfiMessage& live) {
+    socketA->deliver([live](FfiWsListener& l) { l.onMessage(live.sessionId, live); });
+    env.settle();
+  }
+  // Reloads that may raise notices: the agent's own and a poll's.
+  void reloadRaising() {
+    model.reloadSessions(false);
+    env.settle();
+    SessionModelProbe::pollList(model);
+    env.settle();
+  }
+  QString lastMessageOfOne() const {
+    for (const auto& row : model.sessions()) {
+      if (row.accountKey == kKeyA && row.session.id == 1)
+        return row.session.lastMessage.value_or("");
+    }
+    return {};
+  }
+};
+
 QList<int64_t> messageIds(const SessionModel& model) {
   QList<int64_t> ids;
   for (const auto& m : model.messages()) ids.append(m.id);
@@ -486,6 +549,128 @@ class LinksTest : public QObject {
     env.clock.advance(std::chrono::minutes(5));
     env.settle();
     QCOMPARE(*polls, failures + 1);
+  }
+
+  // A live account notifies the customers' messages its link brings, once each; a reply of a
+  // colleague (or of the agent on another device) raises nothing, neither through the list its
+  // live event asks for nor through a later list that may raise notices; also when a list asked
+  // for by another event shows it before its live message comes.
+  void liveAccountNotices_data() {
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("listFirst");
+    QTest::addColumn<int>("notices");
+    QTest::newRow("an agent's reply, a colleague's or the agent's own elsewhere")
+        << "agent" << false << 0;
+    QTest::newRow("a colleague's reply a list shows first") << "agent" << true << 0;
+    QTest::newRow("a bot's message") << "bot" << false << 0;
+    QTest::newRow("a customer's message") << "customer" << false << 1;
+    QTest::newRow("a customer's message a list shows first") << "customer" << true << 1;
+  }
+  void liveAccountNotices() {
+    QFETCH(QString, sender);
+    QFETCH(bool, listFirst);
+    QFETCH(int, notices);
+    LiveRig rig;
+    rig.answerA(QStringLiteral("10:05"), QStringLiteral("Antwort"));
+    if (listFirst) {
+      rig.socketA->deliver([](FfiWsListener& l) { l.onSessionAssigned(1, 7); });
+      rig.env.settle();
+      QCOMPARE(rig.lastMessageOfOne(), QStringLiteral("Antwort"));
+    }
+    rig.deliver(liveMessage(70, 1, sender, QStringLiteral("10:05"), QStringLiteral("Antwort")));
+    // The list the live event asked for shows it.
+    QCOMPARE(rig.lastMessageOfOne(), QStringLiteral("Antwort"));
+    rig.reloadRaising();
+    QCOMPARE(rig.env.notifier.posted.size(), notices);
+    if (notices > 0) QCOMPARE(rig.env.notifier.posted[0].title, QStringLiteral("Alpha"));
+  }
+
+  // A message whose live event was lost with the link, although a list asked for by another
+  // live event showed it: the catch-up after the outage notifies it, once.
+  void aMessageOnlyAListForALiveEventShowedIsNotifiedAfterTheOutage() {
+    LiveRig rig;
+    rig.answerA(QStringLiteral("10:05"), QStringLiteral("Noch da?"));
+    rig.socketA->deliver([](FfiWsListener& l) { l.onSessionQueued(1); });
+    rig.env.settle();
+    QCOMPARE(rig.lastMessageOfOne(), QStringLiteral("Noch da?"));
+    QVERIFY(rig.env.notifier.posted.isEmpty());
+
+    rig.socketA->deliver([](FfiWsListener& l) { l.onDisconnected(); });
+    rig.env.settle();
+    rig.env.clock.advance(std::chrono::seconds(1));
+    rig.socketA->deliver([](FfiWsListener& l) { l.onConnected(); });
+    rig.env.settle();
+    QCOMPARE(rig.env.notifier.posted.size(), 1);
+    QCOMPARE(rig.env.notifier.posted[0].title, QStringLiteral("Alpha — Eins"));
+    QCOMPARE(rig.env.notifier.posted[0].body, QStringLiteral("Noch da?"));
+    rig.reloadRaising();
+    QCOMPARE(rig.env.notifier.posted.size(), 1);
+  }
+
+  // A message notified once is never notified again: its live event repeated after a list
+  // showed the session closed or no longer listed it, or coming after a list notified it.
+  void aMessageIsNotifiedOnce_data() {
+    QTest::addColumn<bool>("liveFirst");
+    QTest::addColumn<QString>("listed");  // what the list between shows of session 1
+    QTest::newRow("repeated after the list showed it closed") << true << "closed";
+    QTest::newRow("repeated after it left the list") << true << "gone";
+    QTest::newRow("live after the list notified it and showed it closed") << false << "closed";
+    QTest::newRow("live after the list notified it, then it left") << false << "left later";
+  }
+  void aMessageIsNotifiedOnce() {
+    QFETCH(bool, liveFirst);
+    QFETCH(QString, listed);
+    LiveRig rig;
+    const FfiMessage live =
+        liveMessage(71, 1, QStringLiteral("customer"), QStringLiteral("10:05"), "Noch da?");
+    if (liveFirst) rig.deliver(live);
+    if (listed == u"gone") {
+      rig.answerA({}, {}, {}, {2});
+    } else {
+      rig.answerA(QStringLiteral("10:05"), QStringLiteral("Noch da?"),
+                  listed == u"closed" ? QStringLiteral("closed") : QStringLiteral("active"));
+    }
+    rig.reloadRaising();
+    if (listed == u"left later") {
+      rig.answerA({}, {}, {}, {2});
+      rig.reloadRaising();
+    }
+    rig.deliver(live);
+    rig.deliver(live);
+    QCOMPARE(rig.env.notifier.posted.size(), 1);
+  }
+
+  // The notices table keeps the sessions the lists show; those that left go to a few kept per
+  // account, and a signed-out account leaves nothing.
+  void theNoticesTableKeepsWhatTheListsShow() {
+    LiveRig rig;
+    NoticeTable& notices = SessionModelProbe::d(rig.model).notices;
+    const auto customer = [](int64_t id, int64_t sessionId) {
+      return liveMessage(id, sessionId, QStringLiteral("customer"), QStringLiteral("10:05"),
+                         QStringLiteral("Hallo %1").arg(sessionId));
+    };
+    rig.answerA(QStringLiteral("10:00"), QStringLiteral("Hallo"), "active", {2, 3});
+    rig.reloadRaising();
+    rig.deliver(customer(80, 1));
+    rig.deliver(customer(81, 2));
+    socketFor(rig.env, kRelayB)->deliver([&](FfiWsListener& l) {
+      l.onMessage(9, customer(82, 9));
+    });
+    rig.env.settle();
+    QCOMPARE(rig.env.notifier.posted.size(), 3);
+    QCOMPARE(notices.listedCount(), 2);
+    QCOMPARE(notices.size(), 3);
+
+    rig.answerA(QStringLiteral("10:05"), QStringLiteral("Hallo 1"), "active", {3});
+    rig.reloadRaising();
+    QCOMPARE(notices.listedCount(), 1);
+    QVERIFY(notices.contains(SessionKey(kKeyA, 2)));
+    rig.deliver(customer(81, 2));  // repeated
+    QCOMPARE(rig.env.notifier.posted.size(), 3);
+
+    SessionModelProbe::clearLocal(rig.model, kKeyB);
+    QVERIFY(!notices.contains(SessionKey(kKeyB, 9)));
+    QCOMPARE(notices.size(), 2);
   }
 
   void liveMessages() {

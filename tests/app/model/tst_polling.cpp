@@ -262,8 +262,11 @@ class PollingTest : public QObject {
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();
     // B's session 3 was notified live with the message the list will show.
-    rig.d().notified[kB.key() + QStringLiteral("#3")].note(
-        SeenMessage{QStringLiteral("10:05"), QStringLiteral("Wie geht's?")});
+    QVERIFY(rig.d().notices.live({SessionKey(kB.key(), 3),
+                                  {QStringLiteral("10:05"), QStringLiteral("Wie geht's?")},
+                                  true,
+                                  false,
+                                  true}));
     answer(QStringLiteral("10:05"));
     SessionModelProbe::pollList(*rig.model);
     rig.env.settle();
