@@ -1,6 +1,8 @@
 // The pictures of an article page: web pictures through the fetcher, decoded off the main thread,
 // fitted to the page's width, within the page's budget.
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -10,8 +12,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "view_test_support.h"
 #include "views/kb/article_images.h"
 #include "views/kb/html_data_image.h"
+#include "views/kb/html_page.h"
 #include "views/kb/html_view.h"
 
 using namespace varnel::app::views;
@@ -175,6 +179,75 @@ class PicturesTest : public QObject {
     QTRY_VERIFY(shownSize(view, wide).width() < 150);
     QVERIFY(fits());
     QVERIFY(shownSize(view, sized).width() < 150);
+  }
+
+  // A picture fitted to a page about as tall as the view: whether the vertical scroll bar comes
+  // or goes, the fit settles after a few layouts and the event loop goes idle; no horizontal
+  // scroll bar shows at any turn of it. Rows: the view's height against the page's as laid out
+  // in a view tall enough for no scroll bar, across more than a scroll bar's width.
+  void fittingSettlesAtTheScrollBar_data() {
+    QTest::addColumn<int>("offset");
+    for (int offset = -30; offset <= 8; offset += 2)
+      QTest::addRow("page %+d px", -offset) << offset;
+  }
+  void fittingSettlesAtTheScrollBar() {
+    QFETCH(int, offset);
+    const QString src = dataSrc(png(40, 40, Qt::darkCyan));
+    // Sized by the page wider than the view, so the fit scales it to the width.
+    const QString html = QStringLiteral("<img src=\"%1\" width=\"1000\" height=\"1000\">").arg(src);
+    bool horizontalSeen = false;
+    // Shows the page in an open view, as the article dialog does, until its picture is ready;
+    // then a few hundred turns of the event loop.
+    const auto laidOut = [&](HTMLView& view, int height) {
+      view.setFrameShape(QFrame::NoFrame);
+      view.resize(400, height);
+      view.show();
+      view.setFragment(html);
+      const auto turn = [&] {
+        QCoreApplication::processEvents();
+        horizontalSeen = horizontalSeen || view.horizontalScrollBar()->isVisible();
+      };
+      QElapsedTimer waited;
+      waited.start();
+      while (view.images()->state(QUrl(src)) != State::ready && waited.elapsed() < 20000) turn();
+      for (int i = 0; i < 200; ++i) turn();
+    };
+    int pageHeight = 0;
+    {
+      HTMLView tall;
+      laidOut(tall, 2000);
+      pageHeight = qRound(tall.document()->size().height());
+    }
+
+    HTMLView view;
+    int changes = 0;
+    int layouts = 0;
+    connect(view.document(), &QTextDocument::contentsChange, this, [&] { ++changes; });
+    connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [&] { ++layouts; });
+    horizontalSeen = false;
+    laidOut(view, pageHeight + offset);
+    QCOMPARE(view.images()->state(QUrl(src)), State::ready);
+    const int changesSettled = changes;
+    const int layoutsSettled = layouts;
+    // A layout that keeps undoing itself would go on with every turn.
+    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents();
+    qInfo("%d changes, %d layouts", changes, layouts);
+    QVERIFY2(changes <= 4 && layouts <= 8,
+             qPrintable(QStringLiteral("%1 changes, %2 layouts").arg(changes).arg(layouts)));
+    QCOMPARE(changes, changesSettled);
+    QCOMPARE(layouts, layoutsSettled);
+    QVERIFY(!horizontalSeen);
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+    const qreal room =
+        view.viewport()->width() - 2 * view.document()->documentMargin() - 2 * kArticleBodyPadding;
+    QVERIFY2(shownSize(view, src).width() <= room,
+             qPrintable(QStringLiteral("%1 in %2").arg(shownSize(view, src).width()).arg(room)));
+    QVERIFY(shownSize(view, src).width() > room - 40);
+    if (offset == -8) {
+      view.setFrameShape(QFrame::StyledPanel);
+      varnel::testing::saveScreenshot(&view, QStringLiteral("kb-picture-at-scroll-bar"));
+    }
   }
 
   // The decoder never runs on the main thread: with the decoding thread held, the picture stays
