@@ -49,6 +49,7 @@ class HeldCalls {
     std::lock_guard guard(lock_);
     return most_;
   }
+
  private:
   mutable std::mutex lock_;
   std::condition_variable wake_;

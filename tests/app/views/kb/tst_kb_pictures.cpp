@@ -290,9 +290,9 @@ class PicturesTest : public QObject {
     QVERIFY2(shownSize(view, src).width() <= room,
              qPrintable(QStringLiteral("%1 in %2").arg(shownSize(view, src).width()).arg(room)));
     QVERIFY(shownSize(view, src).width() > room - 40);
-    if (offset == -8) {
-      view.setFrameShape(QFrame::StyledPanel);
-      varnel::testing::saveScreenshot(&view, QStringLiteral("kb-picture-at-scroll-bar"));
+    if (qAbs(offset) == 8) {
+      varnel::testing::saveScreenshot(
+          &view, QStringLiteral("kb-picture-at-scroll-bar-%1").arg(offset < 0 ? "over" : "under"));
     }
   }
 
