@@ -95,9 +95,11 @@ class BoundedLaneTest : public QObject {
     QVERIFY(waitFor([&] { return calls_->started().size() >= 2; }));
     QCOMPARE(lane_->running(), 2);
     QCOMPARE(lane_->waiting(), 4);
+    // Each end lets the next waiting call start.
     for (int i = 0; i < 6; ++i) {
       calls_->release(QString::number(i));
-      QVERIFY(waitFor([&] { return got_.size() == i + 1; }));
+      QVERIFY(waitFor(
+          [&] { return got_.size() == i + 1 && calls_->started().size() == std::min(i + 3, 6); }));
     }
     // The first two start together, in either order.
     QStringList started = calls_->started();

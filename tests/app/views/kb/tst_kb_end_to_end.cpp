@@ -295,6 +295,8 @@ class KbEndToEndTest : public QObject {
     QVERIFY(rig.env.waitFor([&] { return listed; }, 60000));
     const qint64 listMs = took.elapsed();
     const int openWhenListed = drips()["open"].get<int>();
+    // The reads of the rounds before have all ended: the call pool is free of pictures.
+    QVERIFY(rig.env.waitFor([&] { return rig.env.pool->activeThreadCount() == 0; }, 60000));
     rig.server.clear_requests();
     ArticleDialog* dialog = openArticle(rig, presenter, 12);
     QVERIFY(dialog);
