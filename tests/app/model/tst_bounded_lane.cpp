@@ -1,7 +1,6 @@
 // The bounded lane: never more calls at once than its width, oldest first; calls of a context
 // that went before their turn never start, and what a running one brings it is dropped.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 #include <algorithm>
@@ -59,18 +58,6 @@ class HeldCalls {
   int most_ = 0;
 };
 
-// Runs the event loop (which starts the waiting calls) until `done` holds.
-template <typename Pred>
-bool waitFor(Pred done, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 }  // namespace
 
 class BoundedLaneTest : public QObject {
@@ -92,14 +79,14 @@ class BoundedLaneTest : public QObject {
   void aFewAtATimeOldestFirst() {
     QObject context;
     for (int i = 0; i < 6; ++i) post(&context, QString::number(i));
-    QVERIFY(waitFor([&] { return calls_->started().size() >= 2; }));
+    QTRY_VERIFY_WITH_TIMEOUT(calls_->started().size() >= 2, 10000);
     QCOMPARE(lane_->running(), 2);
     QCOMPARE(lane_->waiting(), 4);
     // Each end lets the next waiting call start.
     for (int i = 0; i < 6; ++i) {
       calls_->release(QString::number(i));
-      QVERIFY(waitFor(
-          [&] { return got_.size() == i + 1 && calls_->started().size() == std::min(i + 3, 6); }));
+      QTRY_VERIFY_WITH_TIMEOUT(
+          got_.size() == i + 1 && calls_->started().size() == std::min(i + 3, 6), 10000);
     }
     // The first two start together, in either order.
     QStringList started = calls_->started();
@@ -122,18 +109,18 @@ class BoundedLaneTest : public QObject {
     post(&stays, "neu 1");
     post(gone.get(), "alt 4");
     post(&stays, "neu 2");
-    QVERIFY(waitFor([&] { return calls_->started().size() >= 2; }));
+    QTRY_VERIFY_WITH_TIMEOUT(calls_->started().size() >= 2, 10000);
     gone.reset();
     QCOMPARE(lane_->waiting(), 2);
     QCOMPARE(lane_->running(), 2);
     calls_->release("alt 1");
-    QVERIFY(waitFor([&] { return calls_->started().size() >= 3; }));
+    QTRY_VERIFY_WITH_TIMEOUT(calls_->started().size() >= 3, 10000);
     QCOMPARE(calls_->started().last(), QStringLiteral("neu 1"));
     calls_->release("alt 2");
-    QVERIFY(waitFor([&] { return calls_->started().size() >= 4; }));
+    QTRY_VERIFY_WITH_TIMEOUT(calls_->started().size() >= 4, 10000);
     calls_->release("neu 1");
     calls_->release("neu 2");
-    QVERIFY(waitFor([&] { return lane_->running() == 0; }));
+    QTRY_VERIFY_WITH_TIMEOUT(lane_->running() == 0, 10000);
     QStringList started = calls_->started();
     std::sort(started.begin(), started.begin() + 2);
     QCOMPARE(started, (QStringList{"alt 1", "alt 2", "neu 1", "neu 2"}));
@@ -149,7 +136,7 @@ class BoundedLaneTest : public QObject {
       error = outcome ? QString() : errorText(outcome.error());
     });
     calls_->release("kaputt");
-    QVERIFY(waitFor([&] { return !error.isEmpty(); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 10000);
     QCOMPARE(lane_->running(), 0);
     lane_->post(nullptr, calls_->call("niemand"), [&](Outcome<QString>) { got_.append("?"); });
     QCOMPARE(lane_->waiting() + lane_->running(), 0);
@@ -159,7 +146,7 @@ class BoundedLaneTest : public QObject {
   void aLaneThatWentHearsNothing() {
     QObject context;
     post(&context, "spät");
-    QVERIFY(waitFor([&] { return calls_->started().size() >= 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(calls_->started().size() >= 1, 10000);
     lane_.reset();
     calls_->release("spät");
     pool_->waitForDone();
