@@ -185,20 +185,26 @@ void SessionModel::closeArticle() {
   d->changed(&SessionModel::kbSelectedChanged);
 }
 
-// Not per account: the picture's server is not the agent's, and its failures are nobody's.
+// Not per account: the picture's server is not the agent's, and its failures are nobody's. On
+// the picture lane, never the call pool: pictures of pages long closed may still be arriving.
 void SessionModel::fetchArticleImage(const QUrl& url, uint64_t maxBytes, QObject* context,
                                      std::function<void(std::optional<QByteArray> bytes)> done) {
   VARNEL_ASSERT_MAIN_THREAD();
   if (context == nullptr || !done) return;
+  if (d->pictures.isNull()) {
+    d->post([guard = QPointer<QObject>(context), done = std::move(done)] {
+      if (!guard.isNull()) done(std::nullopt);
+    });
+    return;
+  }
   CoreServices* core = d->env.core;
   const QString text = url.toString(QUrl::FullyEncoded);
-  d->bg([core, text, maxBytes] { return core->fetchWebResource(text, maxBytes); },
-        [this, guard = QPointer<QObject>(context),
-         done = std::move(done)](Outcome<QByteArray> bytes) {
-          if (!bytes) d->log(QStringLiteral("[VRN] Artikelbild: ") + errorText(bytes.error()));
-          if (guard.isNull()) return;
-          done(bytes ? std::optional<QByteArray>(bytes.value()) : std::nullopt);
-        });
+  d->pictures->post(
+      context, [core, text, maxBytes] { return core->fetchWebResource(text, maxBytes); },
+      [this, done = std::move(done)](Outcome<QByteArray> bytes) {
+        if (!bytes) d->log(QStringLiteral("[VRN] Artikelbild: ") + errorText(bytes.error()));
+        done(bytes ? std::optional<QByteArray>(bytes.value()) : std::nullopt);
+      });
 }
 
 }  // namespace varnel::app::model

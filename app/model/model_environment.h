@@ -14,6 +14,9 @@
 
 namespace varnel::app::model {
 
+// Web pictures of articles fetched at once, in the whole program.
+inline constexpr int kPictureFetches = 4;
+
 // Every pointer must outlive the model; none is owned by it. `network` may be null (then the
 // model stays online). Functions are called on the main thread, except `deviceName`, which the
 // call pool may call too.
@@ -27,6 +30,9 @@ struct ModelEnvironment {
   TimerSource* timers = nullptr;
   // Core calls only; its threads may block for minutes.
   QThreadPool* pool = nullptr;
+  // Web pictures of articles only, kPictureFetches threads (makeLanePool): a slow picture server
+  // never holds up anything else. Null: no picture is fetched.
+  QThreadPool* picturePool = nullptr;
   // Every write the agent started (reply, note, upload, session actions, presence, management,
   // vote, sign-out), apart from the reads of `pool`; null: `pool`.
   QThreadPool* writePool = nullptr;

@@ -312,7 +312,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // Fetches a picture an article names on the web through the core (http or https, nothing of
   // the agent's sent along, at most `maxBytes`). `done` gets its bytes, or none when the fetch
   // failed (the agent is not told and no account is touched); on the main thread, only while
-  // `context` lives.
+  // `context` lives. At most kPictureFetches run at once in the whole program, on the picture
+  // pool, oldest first; a fetch whose context is gone before its turn is never made.
   void fetchArticleImage(const QUrl& url, uint64_t maxBytes, QObject* context,
                          std::function<void(std::optional<QByteArray> bytes)> done);
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "bindings/listener.h"
 #include "bindings/records.h"
 #include "model/bg_call.h"
+#include "model/bounded_lane.h"
 #include "model/clock.h"
 #include "model/coalescing_gate.h"
 #include "model/link_mailbox.h"
@@ -47,6 +49,9 @@ class SessionModelPrivate {
   ModelEnvironment env;
   // Receiver of every continuation; dropped by shutdown, so nothing comes back after it.
   std::unique_ptr<QObject> gate;
+  // The web pictures of every article page, on their own pool (a child of the gate); none
+  // without that pool.
+  QPointer<BoundedLane> pictures;
   bool shutDown = false;
 
   // Constants.

@@ -29,6 +29,8 @@ SessionModelPrivate::SessionModelPrivate(SessionModel* owner, ModelEnvironment e
   ctxKbModel = new SessionModel::ListModel<AccountArticle>(
       [](const AccountArticle& a) { return RowId(a.accountKey, a.article.id); },
       [](const AccountArticle& a) { return a.article.title; }, q);
+  if (env.picturePool != nullptr)
+    pictures = new BoundedLane(*env.picturePool, kPictureFetches, gate.get());
 }
 
 SessionModelPrivate::~SessionModelPrivate() = default;

@@ -1,6 +1,7 @@
 #include "program/program_environment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QSysInfo>
 
 #include "model/bg_call.h"
+#include "model/bounded_lane.h"
 #include "platform/attachment_directory.h"
 #include "platform/system_log.h"
 
@@ -55,20 +57,25 @@ ProgramEnvironment::ProgramEnvironment(const QString& settingsFile, platform::Ke
       settings_(settingsFile.isEmpty() ? settingsPath() : settingsFile, QSettings::IniFormat),
       push_(registrar_, notifier_),
       pool_(model::makeCallPool()),
-      writePool_(model::makeCallPool()) {}
+      writePool_(model::makeCallPool()),
+      picturePool_(model::makeLanePool(model::kPictureFetches)) {}
 
 bool ProgramEnvironment::waitForWrites(std::chrono::milliseconds grace) {
   return writePool_->waitForDone(int(grace.count()));
 }
 
 bool ProgramEnvironment::waitForCalls(std::chrono::milliseconds grace) {
-  return pool_->waitForDone(int(grace.count()));
+  QElapsedTimer waited;
+  waited.start();
+  if (!pool_->waitForDone(int(grace.count()))) return false;
+  return picturePool_->waitForDone(int(std::max<qint64>(0, grace.count() - waited.elapsed())));
 }
 
 // Core calls still running finish on the pools before the objects they report to go.
 ProgramEnvironment::~ProgramEnvironment() {
   writePool_->waitForDone();
   pool_->waitForDone();
+  picturePool_->waitForDone();
 }
 
 model::ModelEnvironment ProgramEnvironment::env() {
@@ -82,6 +89,7 @@ model::ModelEnvironment ProgramEnvironment::env() {
   e.timers = &timers_;
   e.pool = pool_.get();
   e.writePool = writePool_.get();
+  e.picturePool = picturePool_.get();
   e.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   e.log = [](const QString& line) { platform::writeSystemLog(line); };
   e.deviceName = [] { return QSysInfo::machineHostName(); };

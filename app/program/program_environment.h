@@ -1,5 +1,5 @@
 // The real model environment of the program: core bindings, Secret Service, settings, network
-// monitor, desktop notifications and the push stand-in, real clock and timers, the call pool.
+// monitor, desktop notifications and the push stand-in, real clock and timers, the call pools.
 #pragma once
 
 #include <QSettings>
@@ -65,6 +65,7 @@ class ProgramEnvironment {
   model::QtTimerSource timers_;
   std::unique_ptr<QThreadPool> pool_;
   std::unique_ptr<QThreadPool> writePool_;
+  std::unique_ptr<QThreadPool> picturePool_;
 };
 
 }  // namespace varnel::app::program

@@ -10,6 +10,7 @@
 #include "bindings/functions.h"
 #include "fakes/core_test_hooks.h"
 #include "model/bg_call.h"
+#include "model/bounded_lane.h"
 #include "model/keys.h"
 #include "model/model_environment.h"
 #include "model/session_model.h"
@@ -44,6 +45,7 @@ E2eRig::E2eRig()
       push_(registrar_, notifier_),
       pool_(app::model::makeCallPool()),
       writePool_(app::model::makeCallPool()),
+      picturePool_(app::model::makeLanePool(app::model::kPictureFetches)),
       random_(20261216) {
   // A ping every second, so a silent link is noticed within two; reconnect waits of at most a
   // second; a stalled handshake given up after three.
@@ -76,6 +78,7 @@ E2eRig::E2eRig()
   env.timers = &timers_;
   env.pool = pool_.get();
   env.writePool = writePool_.get();
+  env.picturePool = picturePool_.get();
   env.appActive = [this] { return foreground_; };
   // The model's diagnostic lines, for a failing run: VARNEL_E2E_TRACE=1.
   env.log = [trace = qEnvironmentVariableIsSet("VARNEL_E2E_TRACE")](const QString& line) {
@@ -99,6 +102,7 @@ E2eRig::~E2eRig() {
   }
   writePool_->waitForDone();
   pool_->waitForDone();
+  picturePool_->waitForDone();
   for (ServerSlot& slot : slots_) keychain_.remove(app::platform::tokenItemName(slot.key));
 }
 

@@ -147,6 +147,7 @@ class E2eRig {
   app::model::QtTimerSource timers_;
   std::unique_ptr<QThreadPool> pool_;
   std::unique_ptr<QThreadPool> writePool_;
+  std::unique_ptr<QThreadPool> picturePool_;
   bool foreground_ = true;
   std::unique_ptr<app::views::Shell> shell_;
   QList<Injected> ledger_;

@@ -11,10 +11,6 @@
 namespace varnel::app::views {
 namespace {
 
-// Web pictures fetched at once: the rest wait, so a page full of them cannot take every
-// thread of the call pool.
-constexpr int kParallelFetches = 4;
-
 // Decoding threads of the application's own, ended with it.
 QThreadPool& decodePool() {
   static QThreadPool* pool = [] {
@@ -39,7 +35,8 @@ bool isData(const QUrl& url) {
 ArticleImages::ArticleImages(QObject* parent, QThreadPool* pool)
     : QObject(parent),
       pool_(pool ? pool : &decodePool()),
-      budget_(std::make_shared<ImageByteBudget>(kPageImageBytes)) {
+      budget_(std::make_shared<ImageByteBudget>(kPageImageBytes)),
+      page_(new QObject(this)) {
   VARNEL_ASSERT_MAIN_THREAD();
   // Every reader stops short of allocating more than one picture may hold, whatever a header
   // claims. Set once, before the first decoder starts.
@@ -58,10 +55,10 @@ void ArticleImages::setFetcher(Fetcher fetcher) {
 
 void ArticleImages::reset() {
   VARNEL_ASSERT_MAIN_THREAD();
-  ++page_;
+  // The old page's fetches not started yet never start; what it still gets is dropped.
+  delete page_;
+  page_ = new QObject(this);
   entries_.clear();
-  waiting_.clear();
-  fetching_ = 0;
   budget_ = std::make_shared<ImageByteBudget>(kPageImageBytes);
 }
 
@@ -105,37 +102,26 @@ void ArticleImages::begin(const QUrl& url) {
     decode(url, [url](ImageByteBudget& budget) { return decodeDataImage(url, &budget); });
     return;
   }
-  waiting_.append(url);
-  fetchMore();
+  fetch(url);
 }
 
-void ArticleImages::fetchMore() {
-  while (fetching_ < kParallelFetches && !waiting_.isEmpty()) {
-    const QUrl url = waiting_.takeFirst();
-    ++fetching_;
-    const quint64 page = page_;
-    fetcher_(url, kMaxDataImageBytes, this, [this, page, url](std::optional<QByteArray> bytes) {
-      if (page != page_) return;
-      --fetching_;
-      if (!bytes) {
-        settle(url, {});
-      } else {
-        decode(url, [bytes = std::move(*bytes)](ImageByteBudget& budget) {
-          const std::optional<QByteArray> format = rasterFormatOf(bytes);
-          return format ? decodeRasterImage(bytes, *format, &budget) : QImage();
-        });
-      }
-      fetchMore();
+void ArticleImages::fetch(const QUrl& url) {
+  fetcher_(url, kMaxDataImageBytes, page_, [this, url](std::optional<QByteArray> bytes) {
+    if (!bytes) {
+      settle(url, {});
+      return;
+    }
+    decode(url, [bytes = std::move(*bytes)](ImageByteBudget& budget) {
+      const std::optional<QByteArray> format = rasterFormatOf(bytes);
+      return format ? decodeRasterImage(bytes, *format, &budget) : QImage();
     });
-  }
+  });
 }
 
 void ArticleImages::decode(const QUrl& url, std::function<QImage(ImageByteBudget&)> work) {
-  const quint64 page = page_;
   model::bgCall(
-      *pool_, this, [budget = budget_, work = std::move(work)] { return work(*budget); },
-      [this, page, url](model::Outcome<QImage> image) {
-        if (page != page_) return;
+      *pool_, page_, [budget = budget_, work = std::move(work)] { return work(*budget); },
+      [this, url](model::Outcome<QImage> image) {
         settle(url, image ? std::move(image).value() : QImage());
       });
 }

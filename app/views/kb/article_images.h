@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QUrl>
@@ -19,15 +18,18 @@ namespace varnel::app::views {
 class ImageByteBudget;
 
 // data: URLs are decoded as their media type declares; http and https pictures come from the
-// fetcher (a few at a time) and are decoded as their signature says, raster formats only. Each
-// picture is asked for once per page; past the page's number of pictures or its decoded bytes,
-// and for every other scheme, a picture fails. Main thread.
+// fetcher and are decoded as their signature says, raster formats only. Each picture is asked for
+// once per page; past the page's number of pictures or its decoded bytes, and for every other
+// scheme, a picture fails. A page's fetches and decodings report to a context of that page's
+// own, destroyed when the page goes: the fetcher need never start those still waiting, and late
+// results find nobody. Main thread.
 class ArticleImages final : public QObject {
   Q_OBJECT
 
  public:
   // Brings the bytes of a web picture (at most `maxBytes`), or none; `done` runs on the main
-  // thread, only while `context` lives.
+  // thread, only while `context` lives. How many come at once is the fetcher's to decide: the
+  // program's fetches a few at a time for all pages together.
   using Fetcher = std::function<void(const QUrl& url, qint64 maxBytes, QObject* context,
                                      std::function<void(std::optional<QByteArray> bytes)> done)>;
   enum class State { pending, ready, failed };
@@ -60,17 +62,16 @@ class ArticleImages final : public QObject {
     qint64 bytes = 0;
   };
   void begin(const QUrl& url);
+  void fetch(const QUrl& url);
   void decode(const QUrl& url, std::function<QImage(ImageByteBudget&)> work);
-  void fetchMore();
   void settle(const QUrl& url, QImage image);
 
   QThreadPool* pool_;
   Fetcher fetcher_;
   QHash<QUrl, Entry> entries_;
   std::shared_ptr<ImageByteBudget> budget_;
-  quint64 page_ = 0;
-  QList<QUrl> waiting_;
-  int fetching_ = 0;
+  // The page's own context (a child); replaced by every new page.
+  QObject* page_;
 };
 
 }  // namespace varnel::app::views

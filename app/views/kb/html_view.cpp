@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -66,7 +68,9 @@ void HTMLView::load() {
     const QPixmap picture = images_->picture(url);
     if (!picture.isNull()) document()->addResource(QTextDocument::ImageResource, url, picture);
   });
-  fitSoon();
+  // At once: a picture the page makes wider than the view would show a horizontal scroll bar
+  // until the next turn of the event loop.
+  fitPictures();
 }
 
 void HTMLView::forEachPicture(
@@ -92,11 +96,24 @@ void HTMLView::fitSoon() {
   QTimer::singleShot(0, this, &HTMLView::fitPictures);
 }
 
+// The page's width as if the vertical scroll bar showed, whether it does or not: fitted to the
+// viewport's width instead, a page about as tall as the view would add the bar by fitting, shrink
+// the pictures to the narrower viewport, lose the bar and start again, without end.
+int HTMLView::pictureRoom() const {
+  int room = maximumViewportSize().width();
+  if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+    room -= verticalScrollBar()->sizeHint().width();
+    if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
+      room -= style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+  }
+  return room;
+}
+
 void HTMLView::fitPictures() {
   fitPending_ = false;
   QTextDocument* doc = document();
-  const qreal available = std::max<qreal>(
-      16, viewport()->width() - 2 * doc->documentMargin() - 2 * kArticleBodyPadding);
+  const qreal available =
+      std::max<qreal>(16, pictureRoom() - 2 * doc->documentMargin() - 2 * kArticleBodyPadding);
   struct Change {
     int position;
     int length;
@@ -105,16 +122,20 @@ void HTMLView::fitPictures() {
   QList<Change> changes;
   forEachPicture([&](const QTextFragment& fragment, QTextImageFormat format) {
     const QUrl url(format.name());
-    if (images_->state(url) != ArticleImages::State::ready) return;
     if (!format.hasProperty(kPageWidth)) {
       format.setProperty(kPageWidth,
                          format.hasProperty(QTextFormat::ImageWidth) ? format.width() : qreal(-1));
       format.setProperty(
           kPageHeight, format.hasProperty(QTextFormat::ImageHeight) ? format.height() : qreal(-1));
     }
-    const QSizeF size = fittedPictureSize(images_->picture(url).deviceIndependentSize(),
-                                          pageLength(format, kPageWidth),
-                                          pageLength(format, kPageHeight), available);
+    const std::optional<qreal> pageWidth = pageLength(format, kPageWidth);
+    const std::optional<qreal> pageHeight = pageLength(format, kPageHeight);
+    // Until it is ready a picture is the 1 × 1 placeholder, at the page's size when it gives one.
+    const bool ready = images_->state(url) == ArticleImages::State::ready;
+    if (!ready && !pageWidth && !pageHeight) return;
+    const QSizeF size =
+        fittedPictureSize(ready ? images_->picture(url).deviceIndependentSize() : QSizeF(1, 1),
+                          pageWidth, pageHeight, available);
     if (format.hasProperty(QTextFormat::ImageWidth) &&
         format.hasProperty(QTextFormat::ImageHeight) && format.width() == size.width() &&
         format.height() == size.height()) {
@@ -124,6 +145,7 @@ void HTMLView::fitPictures() {
     format.setHeight(size.height());
     changes.append({fragment.position(), fragment.length(), format});
   });
+  if (changes.isEmpty()) return;
   for (const Change& change : std::as_const(changes)) {
     QTextCursor cursor(doc);
     cursor.setPosition(change.position);
@@ -133,6 +155,8 @@ void HTMLView::fitPictures() {
   viewport()->update();
 }
 
+// Also the viewport's resizes come here, each time the vertical scroll bar comes or goes; the
+// pictures' room does not change with them, and a fit changes nothing then.
 void HTMLView::resizeEvent(QResizeEvent* event) {
   QTextBrowser::resizeEvent(event);
   if (event->oldSize().width() != event->size().width()) fitSoon();

@@ -14,11 +14,12 @@ namespace varnel::app::views {
 
 // Runs no scripts (QTextBrowser has none) and reads nothing itself: pictures of data: URLs and
 // of the web come from ArticleImages (raster formats only, off the main thread) and are scaled
-// down to the page's width; every other resource, and a picture until it is ready, gets an
-// inert placeholder, since an empty answer makes QTextDocument read the file itself (relative
-// names against the working directory; a FIFO would block the main thread). Inline code is in
-// the system's fixed-pitch font. Links never navigate in the view: "#…" scrolls, http, https
-// and mailto go to the desktop, anything else is ignored. Main thread.
+// down to the page's width (what a vertical scroll bar leaves, whether one shows or not); every
+// other resource, and a picture until it is ready, gets an inert placeholder, since an empty
+// answer makes QTextDocument read the file itself (relative names against the working
+// directory; a FIFO would block the main thread). Inline code is in the system's fixed-pitch
+// font. Links never navigate in the view: "#…" scrolls, http, https and mailto go to the
+// desktop, anything else is ignored. Main thread.
 class HTMLView final : public QTextBrowser {
   Q_OBJECT
 
@@ -54,9 +55,11 @@ class HTMLView final : public QTextBrowser {
   void pictureSettled(const QUrl& url, bool ready);
   void forEachPicture(
       const std::function<void(const QTextFragment&, const QTextImageFormat&)>& visit) const;
-  // Fits every ready picture to the page's width, soon (once for many pictures).
+  // Fits every picture to the page's width (one not ready yet at the size the page gives it),
+  // soon (once for many pictures).
   void fitSoon();
   void fitPictures();
+  int pictureRoom() const;
 
   ArticleImages* images_;
   bool fitPending_ = false;

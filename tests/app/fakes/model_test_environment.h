@@ -1,6 +1,6 @@
 // A ModelEnvironment for tests, owning its fakes: fake core services (real account store),
 // in-memory keychain, settings in a temporary INI file, push adapter over test doubles, fake
-// clock, its own call pool and a recorded log.
+// clock, its own call pools and a recorded log.
 #pragma once
 
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include "fakes/recording_notifier.h"
 #include "fakes/test_push_registrar.h"
 #include "model/bg_call.h"
+#include "model/bounded_lane.h"
 #include "model/model_environment.h"
 #include "platform/push_manager.h"
 
@@ -28,13 +29,15 @@ class ModelTestEnvironment {
       : settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat),
         push(registrar, notifier),
         pool(app::model::makeCallPool()),
-        writePool(app::model::makeCallPool()) {
+        writePool(app::model::makeCallPool()),
+        picturePool(app::model::makeLanePool(app::model::kPictureFetches)) {
     push.setLogSink([this](const QString& line) { logLines.append(line); });
   }
   // Waits for calls still on the pools; release held fake calls before.
   ~ModelTestEnvironment() {
     writePool->waitForDone();
     pool->waitForDone();
+    picturePool->waitForDone();
   }
 
   app::model::ModelEnvironment env() {
@@ -48,6 +51,7 @@ class ModelTestEnvironment {
     e.timers = &clock;
     e.pool = pool.get();
     e.writePool = writeLane ? writePool.get() : nullptr;
+    e.picturePool = picturePool.get();
     e.appActive = [this] { return appActive; };
     e.log = [this](const QString& line) { logLines.append(line); };
     e.deviceName = [] { return QStringLiteral("testrechner"); };
@@ -73,6 +77,7 @@ class ModelTestEnvironment {
     for (int round = 0; round < 20; ++round) {
       writePool->waitForDone();
       pool->waitForDone();
+      picturePool->waitForDone();
       QCoreApplication::sendPostedEvents();
     }
   }
@@ -92,6 +97,8 @@ class ModelTestEnvironment {
   // share `pool`.
   bool writeLane = false;
   std::unique_ptr<QThreadPool> writePool;
+  // Web pictures, as in the program.
+  std::unique_ptr<QThreadPool> picturePool;
 };
 
 }  // namespace varnel::testing

@@ -241,10 +241,18 @@ def make_control_app(server, info):
         if not path.startswith("/files/"):
             raise web.HTTPBadRequest(text="path must start with /files/")
         opts = {k: body[k] for k in ("auth", "range", "content_range", "send", "length",
-                                     "status", "redirect") if k in body}
+                                     "status", "redirect", "drip_ms") if k in body}
         server.state.add_file(path, data, body.get("mimetype", "application/octet-stream"),
                               **opts)
         return _ok({"path": path, "url": server.base_url() + path, "size": len(data)})
+
+    async def get_drips(_):
+        return _ok(server.drips.summary())
+
+    async def release_drips(request):
+        body = await _body(request)
+        server.drips.release(bool(body.get("release", True)))
+        return _ok(server.drips.summary())
 
     async def new_pairing(request):
         body = await _body(request)
@@ -295,6 +303,8 @@ def make_control_app(server, info):
     r.add_post("/__control/revoke", revoke)
     r.add_post("/__control/config", config)
     r.add_post("/__control/file", add_file)
+    r.add_get("/__control/drips", get_drips)
+    r.add_post("/__control/drips", release_drips)
     r.add_post("/__control/pairing", new_pairing)
     r.add_post("/__control/approval", approval)
     r.add_get("/__control/state", state)

@@ -46,6 +46,48 @@ async def _write_body(request, status, headers, body, declared, chunked):
     return resp
 
 
+class Drips:
+    """Downloads that send their body a byte at a time: how many are open, and their release
+    (the rest of every open body at once, later ones whole)."""
+
+    def __init__(self):
+        self.open = 0
+        self.started = 0
+        self.released = asyncio.Event()
+
+    def release(self, released=True):
+        if released:
+            self.released.set()
+        else:
+            self.released.clear()
+
+    def summary(self):
+        return {"open": self.open, "started": self.started,
+                "released": self.released.is_set()}
+
+
+async def _drip(drips, request, status, headers, body, drip_ms):
+    resp = web.StreamResponse(status=status, headers=headers)
+    resp.content_length = len(body)
+    await resp.prepare(request)
+    drips.open += 1
+    drips.started += 1
+    try:
+        sent = 0
+        while sent < len(body) and not drips.released.is_set():
+            await resp.write(body[sent:sent + 1])
+            sent += 1
+            try:
+                await asyncio.wait_for(drips.released.wait(), drip_ms / 1000)
+            except asyncio.TimeoutError:
+                pass
+        await resp.write(body[sent:])
+        await resp.write_eof()
+    finally:
+        drips.open -= 1
+    return resp
+
+
 async def serve(server, request):
     if request.method != "GET":
         raise ApiFailure(405, "Nur GET")
@@ -80,6 +122,8 @@ async def serve(server, request):
         headers["Content-Range"] = entry["content_range"]
     if entry["send"] is not None:
         body = body[:entry["send"]]
+    if entry["drip_ms"] is not None and not server.drips.released.is_set():
+        return await _drip(server.drips, request, status, headers, body, entry["drip_ms"])
     length = entry["length"]
     if length == "none":
         return await _write_body(request, status, headers, body, None, True)

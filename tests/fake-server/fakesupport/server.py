@@ -64,6 +64,7 @@ class Server:
         self.answering.set()
         # Control work that goes on after its request was answered (a burst of events).
         self.tasks = set()
+        self.drips = files.Drips()
 
     # ---- addresses ----
     def scheme(self):
@@ -94,6 +95,9 @@ class Server:
 
     def reset(self):
         self.cancel_background()
+        # Open drips end (each holds its own), later ones drip again.
+        self.drips.release()
+        self.drips = files.Drips()
         self.state = self.state_factory()
         self.signin.state = self.state
         self.faults.clear()

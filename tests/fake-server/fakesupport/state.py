@@ -109,7 +109,7 @@ class State:
     def add_file(self, path, data, mimetype="application/octet-stream", **options):
         entry = {"data": data, "mimetype": mimetype, "auth": True, "range": "honor",
                  "content_range": None, "send": None, "length": "declared", "status": None,
-                 "redirect": None}
+                 "redirect": None, "drip_ms": None}
         entry.update(options)
         self.files[path] = entry
         return entry

@@ -83,3 +83,29 @@ class DownloadTest(ServerTestCase):
         await self.add(path="/files/a.bin", size=1)
         self.assertEqual((await self.fetch("/files/a.bin", auth=False))[0], 401)
         self.assertEqual((await self.fetch("/files/fehlt.bin"))[0], 404)
+
+    async def test_drips_until_released(self):
+        await self.add(path="/files/tropf.bin", size=1000, auth=False, drip_ms=50)
+
+        async def drips():
+            async with self.http.get(self.control + "/__control/drips") as r:
+                return await r.json()
+
+        async with self.http.get(self.base + "/files/tropf.bin") as r:
+            self.assertEqual((r.status, r.headers["Content-Length"]), (200, "1000"))
+            first = await r.content.readexactly(2)
+            state = await drips()
+            self.assertEqual((state["open"], state["started"]), (1, 1))
+            released = await self.ctl("/__control/drips", {"release": True})
+            self.assertTrue(released["released"])
+            body = first + await r.read()
+        self.assertEqual(body, (await self.fetch("/files/tropf.bin", auth=False))[2])
+        self.assertEqual(len(body), 1000)
+        state = await drips()
+        self.assertEqual((state["open"], state["started"]), (0, 1))  # released: served whole
+        await self.ctl("/__control/drips", {"release": False})
+        async with self.http.get(self.base + "/files/tropf.bin") as r:
+            await r.content.readexactly(1)
+            self.assertEqual((await drips())["open"], 1)
+        await self.ctl("/__control/reset")
+        self.assertEqual((await drips())["open"], 0)

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "fifo_watch.h"
+#include "model/model_environment.h"
 #include "signed_in_server.h"
 #include "view_test_support.h"
 #include "views/kb/article_dialog.h"
@@ -237,6 +240,74 @@ class KbEndToEndTest : public QObject {
     QCOMPARE(rig.model.tokenKeys().size(), 1);          // and nobody signed out
     dialog->resize(560, 600);
     varnel::testing::saveScreenshot(dialog, QStringLiteral("kb-article-web-pictures"));
+  }
+
+  // Articles with pictures from a server that sends them a byte at a time, opened and closed
+  // again and again: at most four of their fetches ever run, never on the call pool; the closed
+  // dialogs go at once, and the session list and an article load while the pictures still drip.
+  void drippingPicturesHoldUpNoRead() {
+    SignedInServer rig;
+    QVERIFY(rig.waitForMain());
+    // A call pool a few rounds of pictures would fill.
+    rig.env.pool->setMaxThreadCount(16);
+    QString html;
+    for (int i = 0; i < 8; ++i) {
+      const auto file = rig.server.control_post(
+          "/__control/file", {{"path", "/files/tropf" + std::to_string(i) + ".png"},
+                              {"size", 4096},
+                              {"auth", false},
+                              {"drip_ms", 200}});
+      html += QStringLiteral("<p><img src=\"%1\"></p>")
+                  .arg(QString::fromStdString(file["url"].get<std::string>()));
+    }
+    rig.server.control_post("/__control/article",
+                            {{"id", 12}, {"content", (html + "<p>Ende</p>").toStdString()}});
+    const struct Release {
+      SignedInServer& rig;
+      ~Release() { rig.server.control_post("/__control/drips", {{"release", true}}); }
+    } release{rig};
+    const auto drips = [&] { return rig.server.control_get("/__control/drips"); };
+
+    QWidget window;
+    window.resize(900, 600);
+    auto* presenter = new ArticlePresenter(rig.model, &window);
+    window.show();
+    const int rounds = rig.env.pool->maxThreadCount() / kPictureFetches + 2;
+    for (int round = 0; round < rounds; ++round) {
+      QPointer<ArticleDialog> dialog = openArticle(rig, presenter, 12);
+      QVERIFY(dialog);
+      QVERIFY(rig.env.waitFor(
+          [&] {
+            (void)dialog->grab();
+            return dialog->body()->images()->pendingCount() == 8;
+          },
+          20000));
+      rig.model.closeArticle();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QVERIFY(dialog.isNull());
+    }
+    QVERIFY(rig.env.waitFor([&] { return drips()["open"].get<int>() == kPictureFetches; }, 20000));
+
+    QElapsedTimer took;
+    took.start();
+    bool listed = false;
+    rig.model.reloadSessionsAsync(false, [&] { listed = true; });
+    QVERIFY(rig.env.waitFor([&] { return listed; }, 60000));
+    const qint64 listMs = took.elapsed();
+    const int openWhenListed = drips()["open"].get<int>();
+    // The reads of the rounds before have all ended: the call pool is free of pictures.
+    QVERIFY(rig.env.waitFor([&] { return rig.env.pool->activeThreadCount() == 0; }, 60000));
+    rig.server.clear_requests();
+    ArticleDialog* dialog = openArticle(rig, presenter, 12);
+    QVERIFY(dialog);
+    QVERIFY(rig.env.waitFor([&] { return rig.server.requests_for("kb_get").size() == 1; }, 60000));
+    QVERIFY(rig.env.waitFor([&] { return dialog->body()->toPlainText().contains("Ende"); }, 60000));
+    const auto state = drips();
+    qInfo("session list after %lld ms, %d pictures dripping then, %d still, %d fetched in all",
+          listMs, openWhenListed, state["open"].get<int>(), state["started"].get<int>());
+    QCOMPARE(openWhenListed, kPictureFetches);
+    QCOMPARE(state["open"].get<int>(), kPictureFetches);
+    QCOMPARE(state["started"].get<int>(), kPictureFetches);
   }
 };
 

@@ -1,6 +1,8 @@
 // The pictures of an article page: web pictures through the fetcher, decoded off the main thread,
 // fitted to the page's width, within the page's budget.
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -9,9 +11,15 @@
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
 
+#include "fakes/model_test_environment.h"
+#include "model/session_model.h"
+#include "view_test_support.h"
 #include "views/kb/article_images.h"
 #include "views/kb/html_data_image.h"
+#include "views/kb/html_page.h"
 #include "views/kb/html_view.h"
 
 using namespace varnel::app::views;
@@ -56,6 +64,48 @@ struct FakeWeb {
       QTimer::singleShot(0, context, [answer, done] { done(answer); });
     };
   }
+};
+
+// The core's fetch of web pictures: each blocks until the test lets it end, then brings a
+// small picture; how many ran at once, and which.
+class HeldWeb {
+ public:
+  QByteArray fetch(const QString& url) {
+    std::unique_lock guard(lock_);
+    started_.append(url);
+    most_ = std::max(most_, ++running_);
+    wake_.notify_all();
+    wake_.wait(guard, [&] { return all_ || released_.contains(url); });
+    --running_;
+    return png(3, 3);
+  }
+  void release(const QString& url) {
+    std::lock_guard guard(lock_);
+    released_.append(url);
+    wake_.notify_all();
+  }
+  void releaseAll() {
+    std::lock_guard guard(lock_);
+    all_ = true;
+    wake_.notify_all();
+  }
+  QStringList started() {
+    std::lock_guard guard(lock_);
+    return started_;
+  }
+  int most() {
+    std::lock_guard guard(lock_);
+    return most_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  QStringList started_;
+  QStringList released_;
+  bool all_ = false;
+  int running_ = 0;
+  int most_ = 0;
 };
 
 void render(HTMLView& view, int width = 400) {
@@ -177,6 +227,75 @@ class PicturesTest : public QObject {
     QVERIFY(shownSize(view, sized).width() < 150);
   }
 
+  // A picture fitted to a page about as tall as the view: whether the vertical scroll bar comes
+  // or goes, the fit settles after a few layouts and the event loop goes idle; no horizontal
+  // scroll bar shows at any turn of it. Rows: the view's height against the page's as laid out
+  // in a view tall enough for no scroll bar, across more than a scroll bar's width.
+  void fittingSettlesAtTheScrollBar_data() {
+    QTest::addColumn<int>("offset");
+    for (int offset = -30; offset <= 8; offset += 2)
+      QTest::addRow("page %+d px", -offset) << offset;
+  }
+  void fittingSettlesAtTheScrollBar() {
+    QFETCH(int, offset);
+    const QString src = dataSrc(png(40, 40, Qt::darkCyan));
+    // Sized by the page wider than the view, so the fit scales it to the width.
+    const QString html = QStringLiteral("<img src=\"%1\" width=\"1000\" height=\"1000\">").arg(src);
+    bool horizontalSeen = false;
+    // Shows the page in an open view, as the article dialog does, until its picture is ready;
+    // then a few hundred turns of the event loop.
+    const auto laidOut = [&](HTMLView& view, int height) {
+      view.setFrameShape(QFrame::NoFrame);
+      view.resize(400, height);
+      view.show();
+      view.setFragment(html);
+      const auto turn = [&] {
+        QCoreApplication::processEvents();
+        horizontalSeen = horizontalSeen || view.horizontalScrollBar()->isVisible();
+      };
+      QElapsedTimer waited;
+      waited.start();
+      while (view.images()->state(QUrl(src)) != State::ready && waited.elapsed() < 20000) turn();
+      for (int i = 0; i < 200; ++i) turn();
+    };
+    int pageHeight = 0;
+    {
+      HTMLView tall;
+      laidOut(tall, 2000);
+      pageHeight = qRound(tall.document()->size().height());
+    }
+
+    HTMLView view;
+    int changes = 0;
+    int layouts = 0;
+    connect(view.document(), &QTextDocument::contentsChange, this, [&] { ++changes; });
+    connect(view.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [&] { ++layouts; });
+    horizontalSeen = false;
+    laidOut(view, pageHeight + offset);
+    QCOMPARE(view.images()->state(QUrl(src)), State::ready);
+    const int changesSettled = changes;
+    const int layoutsSettled = layouts;
+    // A layout that keeps undoing itself would go on with every turn.
+    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents();
+    qInfo("%d changes, %d layouts", changes, layouts);
+    QVERIFY2(changes <= 4 && layouts <= 8,
+             qPrintable(QStringLiteral("%1 changes, %2 layouts").arg(changes).arg(layouts)));
+    QCOMPARE(changes, changesSettled);
+    QCOMPARE(layouts, layoutsSettled);
+    QVERIFY(!horizontalSeen);
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+    const qreal room =
+        view.viewport()->width() - 2 * view.document()->documentMargin() - 2 * kArticleBodyPadding;
+    QVERIFY2(shownSize(view, src).width() <= room,
+             qPrintable(QStringLiteral("%1 in %2").arg(shownSize(view, src).width()).arg(room)));
+    QVERIFY(shownSize(view, src).width() > room - 40);
+    if (qAbs(offset) == 8) {
+      varnel::testing::saveScreenshot(
+          &view, QStringLiteral("kb-picture-at-scroll-bar-%1").arg(offset < 0 ? "over" : "under"));
+    }
+  }
+
   // The decoder never runs on the main thread: with the decoding thread held, the picture stays
   // pending while the event loop goes on.
   void decodingLeavesTheMainThread() {
@@ -251,31 +370,67 @@ class PicturesTest : public QObject {
     QCOMPARE(ready, kPageImages);
   }
 
-  // Web pictures come a few at a time, so a page full of them cannot take every call thread;
-  // the answers of a page left behind are dropped.
-  void fetchesAreFewAtATime() {
-    QList<std::function<void(std::optional<QByteArray>)>> open;
-    HTMLView view;
-    view.setImageFetcher(
-        [&](const QUrl&, qint64, QObject*, std::function<void(std::optional<QByteArray>)> done) {
-          open.append(std::move(done));
-        });
-    QString html;
-    for (int i = 0; i < 10; ++i)
-      html += QStringLiteral("<img src=\"https://b.example/%1.png\">").arg(i);
-    view.setFragment(html);
-    render(view);
-    QCOMPARE(open.size(), 4);
-    // The placeholder until it arrives.
-    QCOMPARE(pictureSize(view, QStringLiteral("https://b.example/0.png")), QSize(1, 1));
-    open.takeFirst()(png(5, 5));
-    open.takeFirst()(std::nullopt);
-    QCOMPARE(open.size(), 4);
-    view.setFragment(QStringLiteral("<p>Andere Seite</p>"));
-    for (auto& done : open) done(png(5, 5));
+  // The pictures of every page in the program come through the model, never more than four at
+  // once, on threads of their own: across new pages and closed views, the fetches of a page
+  // left behind that had not started never start, and what the others bring finds nobody.
+  void fourFetchesAtATimeInTheWholeProgram() {
+    HeldWeb web;
+    varnel::testing::ModelTestEnvironment env;
+    const struct Release {
+      HeldWeb& web;
+      ~Release() { web.releaseAll(); }
+    } release{web};
+    env.core.webResource = [&web](const QString& url, uint64_t) { return web.fetch(url); };
+    varnel::app::model::SessionModel model(env.env());
+    const ArticleImages::Fetcher fetcher = [&model](const QUrl& url, qint64 maxBytes,
+                                                    QObject* context, auto done) {
+      model.fetchArticleImage(url, uint64_t(maxBytes), context, std::move(done));
+    };
+    const auto page = [](const QString& name) {
+      QString html;
+      for (int i = 0; i < 8; ++i)
+        html += QStringLiteral("<img src=\"https://bilder.example/%1%2.png\">").arg(name).arg(i);
+      return html;
+    };
+    const auto names = [](const QString& name, int from, int to) {
+      QStringList out;
+      for (int i = from; i < to; ++i)
+        out.append(QStringLiteral("https://bilder.example/%1%2.png").arg(name).arg(i));
+      return out;
+    };
+
+    auto first = std::make_unique<HTMLView>();
+    first->setImageFetcher(fetcher);
+    first->setFragment(page("a"));
+    render(*first);
+    QTRY_COMPARE(web.started().size(), 4);
+    QCOMPARE(first->images()->pendingCount(), 8);
+    QCOMPARE(env.pool->activeThreadCount(), 0);  // the call pool stays free for everything else
+    // A new page in the same view, and another view: everything waits for the four running.
+    first->setFragment(page("b"));
+    render(*first);
+    HTMLView second;
+    second.setImageFetcher(fetcher);
+    second.setFragment(page("c"));
+    render(second);
     QCoreApplication::processEvents();
-    QCOMPARE(view.images()->pendingCount(), 0);
-    QCOMPARE(view.images()->state(QUrl("https://b.example/3.png")), std::nullopt);
+    QCOMPARE(web.started().size(), 4);
+    // The old page's four end: the new page's first four take their places, oldest first.
+    for (const QString& url : names("a", 0, 4)) web.release(url);
+    QTRY_COMPARE(web.started().size(), 8);
+    QStringList next = web.started().mid(4);
+    next.sort();
+    QCOMPARE(next, names("b", 0, 4));
+    // The first view closes while its fetches run: the second view's pictures follow them.
+    first.reset();
+    web.releaseAll();
+    QTRY_COMPARE(second.images()->pendingCount(), 0);
+    for (const QString& url : names("c", 0, 8))
+      QCOMPARE(second.images()->state(QUrl(url)), State::ready);
+    QStringList started = web.started();
+    started.sort();
+    QCOMPARE(started, names("a", 0, 4) + names("b", 0, 4) + names("c", 0, 8));
+    QCOMPARE(web.most(), 4);
   }
 };
 
