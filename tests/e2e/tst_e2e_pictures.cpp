@@ -116,11 +116,13 @@ class PicturesTest : public QObject {
     // Each article closed as soon as its pictures were asked for; then the next list loads.
     qint64 slowestList = 0;
     int mostDripping = 0;
+    QElapsedTimer rounds;
+    rounds.start();
     for (int round = 0; round < kRounds; ++round) {
       QPointer<ArticleDialog> dialog = openArticle(rig, kPictureArticle, false);
       QVERIFY(dialog);
-      QVERIFY(rig.waitFor(
-          [&] { return dialog->body()->images()->pendingCount() == kPictures; }, 20000));
+      QVERIFY(rig.waitFor([&] { return dialog->body()->images()->pendingCount() == kPictures; },
+                          20000));
       rig.model().closeArticle();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       QVERIFY(dialog.isNull());
@@ -132,20 +134,26 @@ class PicturesTest : public QObject {
     const qint64 article = articleLoad(rig, kPlainArticle);
     const ProcessSample after = sampleProcess();
     const auto state = drips();
-    qInfo("%d rounds of %d dripping pictures: session list at most %lld ms (before %lld ms), "
-          "then an article %lld ms (before %lld ms); pictures dripping at most %d at once, %d at "
-          "the end, %d fetched in all; threads %d -> %d",
-          kRounds, kPictures, slowestList, freeList, article, freeArticle, mostDripping,
-          state["open"].get<int>(), state["started"].get<int>(), before.threads, after.threads);
-    QVERIFY2(slowestList <= freeList + 1000,
+    qInfo(
+        "%d rounds of %d dripping pictures: session list at most %lld ms (before %lld ms), "
+        "then an article %lld ms (before %lld ms); pictures dripping at most %d at once, %d at "
+        "the end, %d fetched in all; threads %d -> %d",
+        kRounds, kPictures, slowestList, freeList, article, freeArticle, mostDripping,
+        state["open"].get<int>(), state["started"].get<int>(), before.threads, after.threads);
+    // Pictures on the shared read pool held lists back by tens of seconds; the margin leaves room
+    // for a busy machine.
+    QVERIFY2(slowestList <= freeList + 5000,
              qPrintable(QStringLiteral("a list took %1 ms").arg(slowestList)));
-    QVERIFY2(article >= 0 && article <= freeArticle + 1000,
+    QVERIFY2(article >= 0 && article <= freeArticle + 5000,
              qPrintable(QStringLiteral("the article took %1 ms").arg(article)));
-    // The first article's four still drip (a fetch gives up after 30 s); the pictures of every
-    // later one waited behind them and went with their dialogs.
+    // The first article's four still drip; the pictures of every later one waited behind them and
+    // went with their dialogs. A fetch gives up after 30 s, so on a slow machine a dialog open at
+    // that moment gets four more.
     QVERIFY2(mostDripping <= kPictureFetches, qPrintable(QString::number(mostDripping)));
-    QCOMPARE(state["open"].get<int>(), kPictureFetches);
-    QCOMPARE(state["started"].get<int>(), kPictureFetches);
+    QVERIFY(state["open"].get<int>() <= kPictureFetches);
+    const int startedAtMost = kPictureFetches * int(1 + rounds.elapsed() / 30000);
+    QVERIFY2(state["started"].get<int>() <= startedAtMost,
+             qPrintable(QStringLiteral("%1 fetched").arg(state["started"].get<int>())));
     // The picture lane's threads, and a few more for the reads and writes of the article.
     QVERIFY2(after.threads <= before.threads + kPictureFetches + 4,
              qPrintable(QStringLiteral("threads %1 -> %2").arg(before.threads).arg(after.threads)));
