@@ -91,7 +91,8 @@ void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionI
   d->bg([client, sessionId] { return client->getSession(sessionId); },
         [this, accountKey, sessionId, adoptRecord, generation, fetch,
          retried = std::move(retried)](Outcome<bindings::FfiGetSession> reply) {
-          if (adoptRecord && fetch == d->recordFetches) d->recordAsking = false;
+          const bool latest = adoptRecord && fetch == d->recordFetches;
+          if (latest) d->recordAsking = false;
           // Signed out or in anew meanwhile: an owed record stays owed.
           if (d->generation(accountKey) != generation) return;
           if (!reply) {
@@ -99,18 +100,20 @@ void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionI
             return handle(reply.error(), accountKey);
           }
           if (d->isOpen(accountKey, sessionId))
-            takeFetched(accountKey, sessionId, adoptRecord, std::move(reply).value());
+            takeFetched(accountKey, sessionId, adoptRecord, latest, std::move(reply).value());
           if (retried) retried(true);
         });
 }
 
 void SessionModel::takeFetched(const QString& accountKey, int64_t sessionId, bool adoptRecord,
-                               bindings::FfiGetSession got) {
+                               bool latest, bindings::FfiGetSession got) {
   VARNEL_ASSERT_MAIN_THREAD();
   noteFetchedMessages(accountKey, sessionId, got.messages);
-  // Only a record of that very session.
-  if (adoptRecord && got.session.id == sessionId) {
-    d->recordOwed = false;
+  // Only a record of that very session, and none older than the one taken: an earlier fetch's
+  // record shows while the newest fetch (after an action) is under way or failed, and the record
+  // stays owed until that one brings its own.
+  if (adoptRecord && got.session.id == sessionId && (latest || d->recordOwed)) {
+    if (latest) d->recordOwed = false;
     if (!(*d->selected == got.session)) {
       d->selected = got.session;
       d->changed(&SessionModel::selectedChanged);

@@ -438,7 +438,8 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   // whether it was answered and shows nothing.
   void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord,
                          std::function<void(bool ok)> retried = {});
-  void takeFetched(const QString& accountKey, int64_t sessionId, bool adoptRecord,
+  // `latest`: the answer of the newest fetch of the record, which settles what is owed.
+  void takeFetched(const QString& accountKey, int64_t sessionId, bool adoptRecord, bool latest,
                    bindings::FfiGetSession got);
   // Fetches the open conversation of `accountKey` again when its record is owed and no fetch of
   // it is under way (a poll or live event of that account, the context asked for); false when

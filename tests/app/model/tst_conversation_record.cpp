@@ -1,10 +1,15 @@
 // The open conversation's whole record: a list row opens with part of it and the fetch brings
 // the customer's details; a failed or dropped fetch is asked again with the account's next poll
 // or live event, one fetch at a time; a row opened again never takes away what is known.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "session_rig.h"
 
@@ -13,7 +18,6 @@ using namespace varnel::testing;
 using namespace std::chrono_literals;
 using varnel::app::bindings::FfiApiError;
 using varnel::app::bindings::FfiGetSession;
-using varnel::app::bindings::FfiMessage;
 using varnel::app::bindings::FfiPushConfig;
 using varnel::app::bindings::FfiSession;
 using varnel::app::bindings::FfiSessionList;
@@ -231,9 +235,9 @@ class ConversationRecordTest : public QObject {
     QCOMPARE(rig.email(), std::optional(kEmail));
   }
 
-  // Answers that used to be lost: the list row of the open conversation opened again replaced
-  // the whole record with the row (and a failing fetch then left it so); an answer dropped since
-  // its account was signed in anew meanwhile left the record owed for good.
+  // The open conversation's row opened again (a second click, Return in the list) keeps the
+  // customer's details already fetched, also while its new fetch fails; what the server changed
+  // comes with the next fetch. Another row opens with what the row holds until fetched.
   void aRowOpenedAgainKeepsTheDetails() {
     RecordRig rig;
     rig.client(live)->answer("getSession", fetched(whole(104)));
@@ -274,6 +278,7 @@ class ConversationRecordTest : public QObject {
     QCOMPARE(rig.email(), std::optional<QString>("paul@pohl.test"));
   }
 
+  // An answer dropped because its account was signed in anew meanwhile leaves the record owed.
   void anAnswerDroppedForANewSignInIsAskedAgain() {
     RecordRig rig;
     rig.client(live)->answer("getSession", fetched(whole(104)));
@@ -287,6 +292,57 @@ class ConversationRecordTest : public QObject {
     rig.trigger(Trigger::liveMessageElsewhere);
     QCOMPARE(rig.fetches(live), 2);
     QCOMPARE(rig.email(), std::optional(kEmail));
+  }
+
+  // An action fetches the record anew while the open's fetch is still under way, and that older
+  // answer comes last: it never replaces the newer record; when the action's fetch failed, it
+  // shows, and the record is still asked for with the next event.
+  void theNewestFetchSettlesTheRecord_data() {
+    QTest::addColumn<bool>("actionFetchFails");
+    QTest::newRow("the action's fetch answers") << false;
+    QTest::newRow("the action's fetch fails") << true;
+  }
+  void theNewestFetchSettlesTheRecord() {
+    QFETCH(bool, actionFetchFails);
+    RecordRig rig;
+    // The first fetch answers only when the test lets it, with the record before the action.
+    struct Staged {
+      std::atomic<int> calls{0};
+      std::promise<void> gate;
+      std::shared_future<void> opened = gate.get_future().share();
+      std::once_flag once;
+      void letFirstAnswer() {
+        std::call_once(once, [this] { gate.set_value(); });
+      }
+    };
+    const auto staged = std::make_shared<Staged>();
+    // Also when a check fails: the rig waits for every call at its end.
+    const auto atEnd = qScopeGuard([staged] { staged->letFirstAnswer(); });
+    rig.client(live)->on("getSession", [staged, actionFetchFails]() -> std::any {
+      const int call = ++staged->calls;
+      if (call == 1) {
+        staged->opened.wait();
+        return fetched(whole(104, QStringLiteral("queue")));
+      }
+      if (call == 2 && actionFetchFails) throw unavailable();
+      return fetched(whole(104));
+    });
+    QVERIFY(rig.openRow(live, 104));
+    QVERIFY(rig.client(live)->waitForCall("getSession"));
+    rig.model->assign(104);
+    QVERIFY(rig.env.waitFor([&rig] { return rig.fetches(live) == 2; }));
+    QVERIFY(rig.env.waitFor([&rig, actionFetchFails] {
+      return actionFetchFails ? rig.model->errorMessage().has_value() : rig.email().has_value();
+    }));
+    staged->letFirstAnswer();
+    rig.env.settle();
+    QCOMPARE(rig.email(), std::optional(kEmail));
+    QCOMPARE(rig.model->selected()->status,
+             actionFetchFails ? QStringLiteral("queue") : QStringLiteral("active"));
+
+    rig.trigger(Trigger::liveSessionEvent);
+    QCOMPARE(rig.fetches(live), actionFetchFails ? 3 : 2);
+    QCOMPARE(rig.model->selected()->status, QStringLiteral("active"));
   }
 
   // Opened from a full record (an earlier session in the context), the conversation owes nothing:
