@@ -1,8 +1,9 @@
 // The customer's details through a long stretch of work, against the live, the polled and the TLS
 // server: customers write, the agent opens chats from the list, replies, hands chats over and
-// reloads the list while live events come; now and then a chat's first fetch fails. Every chat
-// opened shows its customer's e-mail in the header once the server gave it, and at the end the
-// context panel of a chat opened long after the start shows it too.
+// reloads the list while live events come; now and then a chat's first fetch is refused, or the
+// open chat's row is clicked again while its fetch is refused. Every chat opened shows its
+// customer's e-mail in the header once the server gave it and keeps it; at the end a chat whose
+// fetch is refused shows it in the context panel asked for right after.
 #include <QTest>
 #include <QToolButton>
 #include <random>
@@ -18,7 +19,6 @@
 #include "views/shell/shell.h"
 
 using namespace varnel::e2e;
-using namespace std::chrono_literals;
 using varnel::app::views::ContextPanel;
 using varnel::app::views::ConversationView;
 using varnel::app::views::SessionListView;
@@ -205,8 +205,13 @@ class CustomerRecordTest : public QObject {
                qPrintable(QStringLiteral("round %1: %2").arg(number).arg(failed)));
     }
 
-    // Long after the start: a chat opened from the list, then its context panel.
-    QCOMPARE(agent.open(kLive, 105, false), QString());
+    // Long after the start: a chat opened from the list while its fetch is refused, then its
+    // context panel, which asks for the record again.
+    QCOMPARE(agent.open(kTls, 101, false), QString());
+    agent.refuseNextFetch(kLive);
+    QVERIFY(agent.clickRow(kLive, 105));
+    agent.dismissRefusal();
+    QCOMPARE(agent.headerEmail(), QString());
     agent.conversation()->header()->contextButton()->click();
     ContextPanel* panel = nullptr;
     QVERIFY(rig.waitFor(
@@ -214,6 +219,7 @@ class CustomerRecordTest : public QObject {
         5000));
     QVERIFY(rig.waitFor([&] { return panel->emailRow()->isVisibleTo(panel); }, 6000));
     QCOMPARE(panel->emailLabel()->text(), emailOn(rig, kLive, 105));
+    QCOMPARE(agent.headerEmail(), emailOn(rig, kLive, 105));
     panel->close();
   }
 };
