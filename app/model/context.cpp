@@ -29,6 +29,8 @@ void SessionModel::loadContext(int64_t sessionId) {
   d->setList(d->ctxHistory, {}, d->ctxHistoryModel, &SessionModel::ctxHistoryChanged);
   d->setList(d->ctxKb, {}, d->ctxKbModel, &SessionModel::ctxKbChanged);
   if (key.isEmpty() || !client) return;
+  // The agent looks for the customer: a record still owed is asked for again.
+  retryOwedRecord(key);
 
   const auto conversation = openConversation(*d);
   const auto current = [this, request, conversation] {

@@ -52,8 +52,12 @@ void SessionModel::open(const QString& accountKey, const bindings::FfiSession& s
   openRecord(accountKey, session, false);
 }
 
+// A row lacks the customer's details: opened again, the open conversation keeps those it knows.
 void SessionModel::open(const QString& accountKey, const ListedSession& session) {
-  openRecord(accountKey, session.record(), true);
+  bindings::FfiSession record = session.record();
+  const QString key = accountKey.isEmpty() ? accountKeyFor(record) : accountKey;
+  if (d->isOpen(key, session.id)) record = session.record(*d->selected);
+  openRecord(key, record, true);
 }
 
 void SessionModel::openRecord(const QString& accountKey, const bindings::FfiSession& session,
@@ -65,46 +69,86 @@ void SessionModel::openRecord(const QString& accountKey, const bindings::FfiSess
   if (!d->clientOf(key)) return;
   d->selectedAccountKey = key;
   d->selected = session;
+  d->recordOwed = false;
+  d->recordAsking = false;
   d->changed(&SessionModel::selectedChanged);
   d->setList(d->messages, {}, d->messagesModel, &SessionModel::messagesChanged);
   fetchConversation(key, session.id, adoptRecord);
 }
 
-void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionId,
-                                     bool adoptRecord) {
+// Not bgFor: the fetch of an owed record must end as under way however the account fared.
+void SessionModel::fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord,
+                                     std::function<void(bool ok)> retried) {
   VARNEL_ASSERT_MAIN_THREAD();
   const ClientPtr client = d->clientOf(accountKey);
   if (!client) return;
-  d->bgFor(
-      accountKey, [client, sessionId] { return client->getSession(sessionId); },
-      [this, accountKey, sessionId, adoptRecord](Outcome<bindings::FfiGetSession> reply) {
-        if (!reply) return handle(reply.error(), accountKey);
-        if (!d->isOpen(accountKey, sessionId)) return;
-        bindings::FfiGetSession got = std::move(reply).value();
-        noteFetchedMessages(accountKey, sessionId, got.messages);
-        // Only a record of that very session.
-        if (adoptRecord && got.session.id == sessionId && !(*d->selected == got.session)) {
-          d->selected = got.session;
-          d->changed(&SessionModel::selectedChanged);
-        }
-        // Each id once. A message that arrived live after the server wrote its reply is newer
-        // than all of the reply's and stays.
-        QList<bindings::FfiMessage> rows;
-        QSet<int64_t> seen;
-        for (auto& message : got.messages) {
-          if (seen.contains(message.id)) continue;
-          seen.insert(message.id);
-          rows.append(std::move(message));
-        }
-        const int64_t newestFetched = highestMessageId(rows);
-        for (const auto& message : std::as_const(d->messages)) {
-          if (message.id > newestFetched && !seen.contains(message.id)) {
-            seen.insert(message.id);
-            rows.append(message);
+  const quint64 generation = d->generation(accountKey);
+  const quint64 fetch = adoptRecord ? ++d->recordFetches : 0;
+  if (adoptRecord) {
+    d->recordOwed = true;
+    d->recordAsking = true;
+  }
+  d->bg([client, sessionId] { return client->getSession(sessionId); },
+        [this, accountKey, sessionId, adoptRecord, generation, fetch,
+         retried = std::move(retried)](Outcome<bindings::FfiGetSession> reply) {
+          const bool latest = adoptRecord && fetch == d->recordFetches;
+          if (latest) d->recordAsking = false;
+          // Signed out or in anew meanwhile: an owed record stays owed.
+          if (d->generation(accountKey) != generation) return;
+          if (!reply) {
+            if (retried) return retried(false);
+            return handle(reply.error(), accountKey);
           }
-        }
-        d->setList(d->messages, std::move(rows), d->messagesModel, &SessionModel::messagesChanged);
-      });
+          if (d->isOpen(accountKey, sessionId))
+            takeFetched(accountKey, sessionId, adoptRecord, latest, std::move(reply).value());
+          if (retried) retried(true);
+        });
+}
+
+void SessionModel::takeFetched(const QString& accountKey, int64_t sessionId, bool adoptRecord,
+                               bool latest, bindings::FfiGetSession got) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  noteFetchedMessages(accountKey, sessionId, got.messages);
+  // Only a record of that very session, and none older than the one taken: an earlier fetch's
+  // record shows while the newest fetch (after an action) is under way or failed, and the record
+  // stays owed until that one brings its own.
+  if (adoptRecord && got.session.id == sessionId && (latest || d->recordOwed)) {
+    if (latest) d->recordOwed = false;
+    if (!(*d->selected == got.session)) {
+      d->selected = got.session;
+      d->changed(&SessionModel::selectedChanged);
+    }
+  }
+  // Each id once. A message that arrived live after the server wrote its reply is newer than all
+  // of the reply's and stays.
+  QList<bindings::FfiMessage> rows;
+  QSet<int64_t> seen;
+  for (auto& message : got.messages) {
+    if (seen.contains(message.id)) continue;
+    seen.insert(message.id);
+    rows.append(std::move(message));
+  }
+  const int64_t newestFetched = highestMessageId(rows);
+  for (const auto& message : std::as_const(d->messages)) {
+    if (message.id > newestFetched && !seen.contains(message.id)) {
+      seen.insert(message.id);
+      rows.append(message);
+    }
+  }
+  d->setList(d->messages, std::move(rows), d->messagesModel, &SessionModel::messagesChanged);
+}
+
+// A retry fails quietly: it rides on a poll or a live event, which show nothing either.
+bool SessionModel::retryOwedRecord(const QString& accountKey,
+                                   std::function<void(bool ok)> fetched) {
+  VARNEL_ASSERT_MAIN_THREAD();
+  if (!d->recordOwed || d->recordAsking || !d->selected || d->selectedAccountKey != accountKey ||
+      !d->clientOf(accountKey)) {
+    return false;
+  }
+  if (!fetched) fetched = [](bool) {};
+  fetchConversation(accountKey, d->selected->id, true, std::move(fetched));
+  return true;
 }
 
 void SessionModel::send(const QString& text, bool asNote) {

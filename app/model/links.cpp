@@ -195,6 +195,7 @@ void SessionModel::linkConnectedChanged(const QString& accountKey, bool connecte
 // Only the link's own account reloads; the list keeps the others' last answers.
 void SessionModel::linkSessionChanged(const QString& accountKey) {
   VARNEL_ASSERT_MAIN_THREAD();
+  retryOwedRecord(accountKey);
   loadSessions(false, false, {}, accountKey, false);
   loadStats(false, accountKey);
 }
@@ -206,6 +207,7 @@ void SessionModel::linkMessageReceived(const QString& key, const QString& label,
                                        const QString& host, int64_t sessionId,
                                        const bindings::FfiMessage& message) {
   VARNEL_ASSERT_MAIN_THREAD();
+  retryOwedRecord(key);
   LiveMessage live;
   live.key = SessionKey(key, sessionId);
   live.seen = {message.createdAt.value_or(QString()), message.body.value_or(QString())};
@@ -283,6 +285,17 @@ void SessionModel::pollOpenConversation(const QString& accountKey,
   VARNEL_ASSERT_MAIN_THREAD();
   const ClientPtr client = d->clientOf(accountKey);
   if (!d->selected || d->selectedAccountKey != accountKey || !client) return;
+  // An answer resets the account's factor, a failure raises it; `fetched` learns which.
+  const auto answered = [this, accountKey, fetched = std::move(fetched)](bool ok) {
+    if (ok) {
+      d->pollBackoff.insert(accountKey, 1.0);
+    } else {
+      raiseBackoff(accountKey);
+    }
+    if (fetched) fetched(ok);
+  };
+  // An owed record comes with the whole conversation: that fetch is this poll.
+  if (retryOwedRecord(accountKey, answered)) return;
   const int64_t sessionId = d->selected->id;
   // After the highest id a fetch brought: the agent's own newer reply must not hide a customer
   // message that is still unseen. Without a fetch on record, after the last message held.
@@ -291,18 +304,12 @@ void SessionModel::pollOpenConversation(const QString& accountKey,
                               : (d->messages.isEmpty() ? 0 : d->messages.constLast().id);
   d->bgFor(
       accountKey, [client, sessionId, afterId] { return client->pollMessages(sessionId, afterId); },
-      [this, accountKey, sessionId, fetched](Outcome<QList<bindings::FfiMessage>> polled) {
-        if (!polled) {
-          raiseBackoff(accountKey);
-          if (fetched) fetched(false);
-          return;
-        }
-        d->pollBackoff.insert(accountKey, 1.0);
-        if (d->isOpen(accountKey, sessionId)) {
+      [this, accountKey, sessionId, answered](Outcome<QList<bindings::FfiMessage>> polled) {
+        if (polled && d->isOpen(accountKey, sessionId)) {
           noteFetchedMessages(accountKey, sessionId, polled.value());
           d->appendNewMessages(polled.value());
         }
-        if (fetched) fetched(true);
+        answered(polled.ok());
       });
 }
 

@@ -24,8 +24,8 @@ ListedSession ListedSession::of(bindings::FfiSession&& session) {
   return listed;
 }
 
-bindings::FfiSession ListedSession::record() const {
-  bindings::FfiSession session{};
+bindings::FfiSession ListedSession::record(bindings::FfiSession known) const {
+  bindings::FfiSession session = std::move(known);
   session.id = id;
   session.displayName = displayName;
   session.status = status;

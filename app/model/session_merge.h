@@ -27,8 +27,8 @@ struct ListedSession {
   int64_t unreadCount = 0;
 
   static ListedSession of(bindings::FfiSession&& session);
-  // The record as far as the list knows it.
-  bindings::FfiSession record() const;
+  // The record as far as the list knows it: its fields over those of `known` (by default none).
+  bindings::FfiSession record(bindings::FfiSession known = {}) const;
   bool operator==(const ListedSession&) const = default;
 };
 

@@ -468,8 +468,18 @@ class SessionModel final : public QObject, public platform::PushSessionHooks {
   void startUpload(const QString& accountKey, int64_t sessionId, const QString& path,
                    const QString& fileName);
   // Fetches the messages of `sessionId` under `accountKey` into `messages` while that is still
-  // the open conversation; `adoptRecord` also replaces `selected` with the reply's record.
-  void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord);
+  // the open conversation; `adoptRecord` also replaces `selected` with the reply's record, which
+  // is owed until one is taken. Without `retried` a failure is shown; a retry tells `retried`
+  // whether it was answered and shows nothing.
+  void fetchConversation(const QString& accountKey, int64_t sessionId, bool adoptRecord,
+                         std::function<void(bool ok)> retried = {});
+  // `latest`: the answer of the newest fetch of the record, which settles what is owed.
+  void takeFetched(const QString& accountKey, int64_t sessionId, bool adoptRecord, bool latest,
+                   bindings::FfiGetSession got);
+  // Fetches the open conversation of `accountKey` again when its record is owed and no fetch of
+  // it is under way (a poll or live event of that account, the context asked for); false when
+  // none started. `fetched` as `retried` above.
+  bool retryOwedRecord(const QString& accountKey, std::function<void(bool ok)> fetched = {});
 
   // Session list and statistics. `urgent`: the agent waits for the load, which never waits out
   // the spacing of background reloads (live events, polls, catch-ups). With `account`, the load

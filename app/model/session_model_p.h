@@ -160,6 +160,13 @@ class SessionModelPrivate {
   // few recent others per account (see NoticeTable).
   NoticeTable notices;
   QMap<QString, QString> kbArticleAccount;  // article key -> account key
+  // The open conversation's whole record is owed: it was opened from a list row, which lacks the
+  // customer's details, or an action changed it, and no fetch has brought it since. A failed or
+  // dropped fetch leaves it owed; the next poll or live event of its account asks again, one
+  // fetch at a time: `recordAsking` while the latest of the `recordFetches` is under way.
+  bool recordOwed = false;
+  bool recordAsking = false;
+  quint64 recordFetches = 0;
   // The highest message id a fetch (getSession, pollMessages) brought for the conversation named
   // by fetchedFor (its session key); conversation polls ask for what follows it. Messages added
   // otherwise (the agent's own reply, live events) do not count: they may overtake unseen ones.

@@ -10,6 +10,7 @@
 
 #include "../conversation/conversation_fixture.h"
 #include "views/common/busy_indicator.h"
+#include "views/common/elided_label.h"
 #include "views/conversation/conversation_header.h"
 #include "views/kb/article_dialog.h"
 #include "views/kb/article_list_view.h"
@@ -20,9 +21,12 @@
 using namespace varnel::app::views;
 using namespace varnel::testing;
 using varnel::app::bindings::FfiAiResult;
+using varnel::app::bindings::FfiApiError;
 using varnel::app::bindings::FfiCustomerHistory;
 using varnel::app::bindings::FfiKbArticle;
 using varnel::app::bindings::FfiSession;
+using varnel::app::model::ListedSession;
+using varnel::app::model::SessionModelProbe;
 
 namespace {
 
@@ -155,6 +159,48 @@ class KbContextTest : public QObject {
     ContextPanel bare(*rig.model, nullptr, nullptr);
     QCOMPARE(bare.nameLabel()->text(), QStringLiteral("—"));
     QVERIFY(!bare.emailRow()->isVisibleTo(&bare));
+  }
+
+  // A conversation opened from its list row whose fetch failed lacks the customer's e-mail in
+  // the header and the panel until a retry brings the record: asking for the context is one,
+  // and an open panel follows a later one (the conversation's next poll).
+  void theEmailComesWithARetriedFetch() {
+    PanelRig rig;
+    FfiSession whole = session(105, QStringLiteral("2026-12-16T10:00:00+01:00"),
+                               QStringLiteral("Kundin 105"), QStringLiteral("queue"));
+    whole.customerEmail = QStringLiteral("kundin105@beispiel.de");
+    const FfiApiError unavailable(FfiApiError::Kind::Server, QStringLiteral("Nicht verfügbar"));
+    const varnel::app::bindings::FfiGetSession fetched{whole, {}, false};
+    ElidedLabel* headerEmail = rig.view->header()->emailLabel();
+
+    // Asking for the context fetches the record again.
+    rig.client(kAnna)->fail("getSession", unavailable);
+    rig.model->open(kAnna.key(), ListedSession::of(FfiSession(whole)));
+    rig.env.settle();
+    QCOMPARE(rig.view->header()->nameLabel()->fullText(), QStringLiteral("Kundin 105"));
+    QVERIFY(!shown(headerEmail));
+    rig.client(kAnna)->answer("getSession", fetched);
+    ContextPanel* panel = rig.openPanel();
+    QVERIFY(shown(panel->emailRow()));
+    QCOMPARE(panel->emailLabel()->text(), QStringLiteral("kundin105@beispiel.de"));
+    QVERIFY(shown(headerEmail));
+    QCOMPARE(headerEmail->fullText(), QStringLiteral("kundin105@beispiel.de"));
+    panel->close();
+
+    // The panel opened while the server still fails follows the next poll's fetch.
+    rig.client(kBea)->fail("getSession", unavailable);
+    rig.model->open(kBea.key(), ListedSession::of(FfiSession(whole)));
+    rig.env.settle();
+    panel = rig.openPanel();
+    QVERIFY(!shown(panel->emailRow()));
+    QVERIFY(!shown(headerEmail));
+    rig.client(kBea)->answer("getSession", fetched);
+    SessionModelProbe::pollOpenConversation(*rig.model, kBea.key());
+    rig.env.settle();
+    QVERIFY(rig.panel);
+    QVERIFY(shown(panel->emailRow()));
+    QCOMPARE(panel->emailLabel()->text(), QStringLiteral("kundin105@beispiel.de"));
+    QVERIFY(shown(headerEmail));
   }
 
   void earlierSessionOpensOnTheConversationsAccount() {
