@@ -101,7 +101,7 @@ class WindowManagerSession {
     server_.start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
+                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QByteArray number;
     while (!number.endsWith('\n')) {
       if (!server_.waitForReadyRead(30000)) return QStringLiteral("Xvfb named no display");
@@ -114,7 +114,9 @@ class WindowManagerSession {
     manager_.setStandardOutputFile(QProcess::nullDevice());
     manager_.setProcessChannelMode(QProcess::SeparateChannels);
     // Now and then openbox gives up right after starting on a server that has only just come
-    // up; it is started again then.
+    // up; it is started again then. The server keeps its state when the last client leaves
+    // (-noreset): the xprop polls below would otherwise reset it under a manager still
+    // connecting.
     QByteArray said;
     for (int attempt = 0; attempt < 3; ++attempt) {
       manager_.start(QStringLiteral("openbox"), {});
@@ -131,6 +133,8 @@ class WindowManagerSession {
       if (manager_.state() == QProcess::Running) manager_.kill();
       manager_.waitForFinished(5000);
       said = manager_.readAllStandardError().trimmed();
+      said += " (exit " + QByteArray::number(manager_.exitCode()) +
+              (manager_.exitStatus() == QProcess::CrashExit ? ", crashed)" : ")");
     }
     return QStringLiteral("openbox did not take over %1: %2")
         .arg(display_, QString::fromLocal8Bit(said));
